@@ -1,0 +1,2 @@
+// quorvel-import (placeholder).
+int main() { return 1; }

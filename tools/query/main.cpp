@@ -1,0 +1,2 @@
+// quorvel-query (placeholder).
+int main() { return 1; }
