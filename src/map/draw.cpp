@@ -1,0 +1,134 @@
+// The map drawing: background, links in the colours of their kind and state,
+// border lines, place names and the scale bar.
+#include <cstdint>
+#include <cstdio>
+
+#include "frame/frame.h"
+#include "map/map.h"
+#include "network/network.h"
+#include "platform/graphics.h"
+#include "ui/ui.h"
+
+namespace {
+
+void set_map_clip_region() { gfx_set_clip_region(0, cell_height, map_right, map_bottom); }
+
+}  // namespace
+
+void draw_map() {
+  int16_t w = video_config.x_pixels, h = video_config.y_pixels;
+  // The whole screen below the menu bar is cleared, the strips right of and
+  // below the map area included.
+  gfx_set_colour(colour_table[17]);
+  gfx_set_clip_region(0, cell_height, w - 1, h - 1);
+  gfx_rectangle(true, 0, cell_height, w - 1, h - 1);
+  set_map_clip_region();
+  // The isochrone commands redraw on their own scale; Coord never reaches here.
+  if (menu_choice < 6) fit_view();
+  draw_links();
+  draw_border();
+  draw_place_names();
+  draw_scale_bar();
+  set_map_clip_region();
+}
+
+// Every link in array order. A drawing after Clear (and the first one at
+// start-up, menu_choice 0) takes the fixed-route marks off the links.
+void draw_links() {
+  int16_t current = -1;
+  for (uint32_t i = 0; i < link_count; ++i) {
+    uint8_t type = pointer_weg_type[i];
+    uint8_t cls = (uint8_t)((uint16_t)(type - 1) >> 4);
+    if (menu_choice == 0 && cls > 5) {
+      type = (uint8_t)(type - 96);
+      pointer_weg_type[i] = type;
+      cls = (uint8_t)(cls - 6);
+    }
+    int16_t colour;
+    if (cls <= 2)
+      colour = (int16_t)colour_table[type - 16 * cls];
+    else if (cls <= 5)
+      colour = (int16_t)colour_table[22];
+    else
+      colour = (int16_t)(colour_table[18] != 0 ? colour_table[18] : colour_table[1]);
+    if (colour != current) {
+      gfx_set_colour(colour);
+      current = colour;
+    }
+    const link_record& link = pointer_segment[i];
+    const coord_record& a = pointer_coord[link.first_node - 1];
+    const coord_record& b = pointer_coord[link.second_node - 1];
+    draw_clipped_line(a.x, a.y, b.x, b.y);
+  }
+}
+
+void draw_border() {
+  gfx_set_colour((int16_t)colour_table[33]);
+  for (uint32_t i = 0; i < border_count; ++i) {
+    const border_segment& s = border_segments[i];
+    draw_clipped_line(s.x1, s.y1, s.x2, s.y2);
+  }
+}
+
+// Places up to one window width or height beyond each edge are drawn, so
+// that labels starting outside can reach into the map. The label is the
+// twelve characters from the seventh of the name field, standing on the row
+// above the place's position.
+void draw_place_names() {
+  int64_t x_low = 2 * (int64_t)view_x_min - view_x_max;
+  int64_t x_high = 2 * (int64_t)view_x_max - view_x_min;
+  int64_t y_low = 2 * (int64_t)view_y_min - view_y_max;
+  int64_t y_high = 2 * (int64_t)view_y_max - view_y_min;
+  for (int pass = 0; pass < 2; ++pass) {
+    int32_t first = pass == 0 ? 1 : place_count + 1;
+    int32_t last = pass == 0 ? place_count : place_count + added_place_count;
+    int16_t colour = (int16_t)colour_table[pass == 0 ? 21 : 32];
+    for (int32_t e = first; e <= last; ++e) {
+      const place_entry& p = pointer_plaats[e];
+      if (!(x_low < p.x && p.x < x_high && y_low < p.y && p.y < y_high)) continue;
+      int16_t sx, sy;
+      world_to_screen(p.x, p.y, &sx, &sy);
+      for (int16_t k = 0; k < 12; ++k)
+        draw_rom_char((int16_t)(sx + 8 * k), (int16_t)(sy - 8), (int16_t)(signed char)p.name[6 + k],
+                      colour, 1);
+    }
+  }
+}
+
+// A bar of 80 to 200 pixels at the bottom left of the screen in round units.
+// One world unit is taken as 100 m: the bar computes with a distance factor
+// of its own, 10 (tens of metres per world unit), whatever the parameter file
+// says. The products are formed in 64 bits for very large windows.
+void draw_scale_bar() {
+  const int64_t f = 10;
+  int16_t w = video_config.x_pixels, h = video_config.y_pixels;
+  int64_t l = (int64_t)scale_x * 10 / 5;
+  int64_t step = 1;
+  for (int n = 0; n < 8; ++n) {
+    if (step * 100 > l) break;
+    step *= 10;
+  }
+  int64_t m = step * 20 > l ? 1 : step * 50 > l ? 2 : 5;
+  int16_t len = (int16_t)(m * step * 10000 / ((int64_t)scale_x * f));
+
+  gfx_set_clip_region(0, 0, w - 1, h - 1);
+  gfx_set_colour((int16_t)colour_table[32]);
+  int16_t y0 = h - 1;
+  gfx_move_to(0, y0);
+  gfx_line_to(len, y0);
+  gfx_move_to(0, y0 - 2);
+  gfx_line_to(len, y0 - 2);
+  for (int64_t j = 0; j <= m; ++j) {
+    int16_t xj = (int16_t)(j * len / m);
+    gfx_move_to(xj, y0);
+    gfx_line_to(xj, (int16_t)(y0 - (j == 0 || j == m ? 6 : 4)));
+  }
+
+  if (step < 100)
+    snprintf(message_buffer, sizeof message_buffer, "%6li m*", (long)(m * step * 10));
+  else
+    snprintf(message_buffer, sizeof message_buffer, "%6li Km*", (long)(m * step / 100));
+  for (int16_t k = 0; message_buffer[k] != '\0' && message_buffer[k] != '*'; ++k)
+    draw_rom_char((int16_t)(len - 52 + 8 * k), (int16_t)(y0 - 12), (int16_t)(signed char)message_buffer[k],
+                  (int16_t)colour_table[32], 1);
+}
