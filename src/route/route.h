@@ -17,22 +17,33 @@ void shortest_path_search();
 extern int32_t pointer_world_x;
 extern int32_t pointer_world_y;
 extern uint16_t picked_node;
-extern double nearest_distance;
+extern double nearest_distance;  // a whole number: the distance truncated toward zero
 void find_nearest_node();
 void pick_node();
 
-// Node information.
-extern uint16_t info_node;
+// Node information and the label box on the map.
+extern int16_t info_node;   // node last shown, -1 = none
+extern int32_t info_place;  // PLACES record last shown, -1 = none since the last reset
+extern int16_t label_left, label_top, label_right, label_bottom;
+extern bool label_saved;  // the PLACE image holds a saved picture (false until the first box)
 void show_node_info();
+// Puts the picture saved under the last label box back in place (replace
+// mode), which removes the box; does nothing while no box has been saved.
+void restore_label_box();
 
 // Route marking.
 extern uint16_t route_end;
 extern uint16_t found_link;
 extern uint8_t found_link_type;
+// The colour entry of colour_table in which the map shows a link of this road_type.
+int16_t link_colour_entry(uint8_t road_type);
 void draw_route(int16_t restore);
 void mark_link(uint16_t a, uint16_t b, int16_t mode);
 
 // Commands.
+extern uint16_t shown_node;
+extern int32_t leg_distance, leg_time;
+extern int64_t total_distance, total_time;
 void route_command();
 void place_command();
 void route_hover_step();

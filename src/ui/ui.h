@@ -24,6 +24,10 @@ void crosshair_hide();
 // Menu state.
 extern int16_t menu_choice;
 extern int16_t abort_flag;
+// The PLACE image: allocated by the menu loop at entry for the rectangle
+// (0,0)-(96,8), released at Quit; node picking saves the picture under its
+// label box in it.
+extern void* place_image;
 void menu_loop();
 
 // View commands.

@@ -5,6 +5,7 @@ int16_t kbd_x, kbd_y, kbd_x_min, kbd_x_max, kbd_y_min, kbd_y_max;
 int16_t enter_count, escape_count;
 int16_t crosshair_ready, crosshair_visible, crosshair_drawn_x, crosshair_drawn_y;
 int16_t menu_choice, abort_flag;
+void* place_image;
 int16_t pointer_init() { return 0; }
 void pointer_show() {}
 void pointer_hide() {}

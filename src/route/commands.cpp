@@ -1,0 +1,165 @@
+// The Route and Place commands: a trip of one or more legs with a live
+// preview and its figures, and the labelling of picked nodes.
+#include <cstdio>
+#include <cstring>
+
+#include "frame/frame.h"
+#include "map/map.h"
+#include "network/network.h"
+#include "platform/graphics.h"
+#include "platform/memory.h"
+#include "route/route.h"
+#include "ui/ui.h"
+
+uint16_t shown_node;
+int32_t leg_distance, leg_time;
+// The trip totals and every product with distance_factor are 64-bit, so that
+// long trips never show wrapped figures.
+int64_t total_distance, total_time;
+
+namespace {
+
+// Writes "km.tenths Km hours:minutes" for a distance and a time at a column of
+// the menu bar. distance_factor turns length units into hundredths of a
+// kilometre; a time unit is one length unit at 50 km/h.
+void write_figures(int64_t distance, int64_t time, const char* format, int16_t column, int16_t colour_entry) {
+  const int64_t scaled = distance * distance_factor;
+  const int64_t km = scaled / 100;
+  const int64_t tenths = scaled / 10 - km * 10;
+  int64_t minutes = time * distance_factor * 60 / 5000;
+  const int64_t hours = minutes / 60;
+  minutes -= hours * 60;
+  std::snprintf(message_buffer, sizeof message_buffer, format, (long)km, (long)tenths, (long)hours, (long)minutes);
+  gfx_set_text_position(1, column);
+  gfx_set_text_colour((int16_t)colour_table[colour_entry]);
+  gfx_output_text(message_buffer);
+}
+
+bool settled(uint16_t node) {
+  return node >= 1 && node <= node_count && pointer_kortste[node - 1].status == STATUS_SETTLED;
+}
+
+// Gives the links of the path from route_end back to search_start the route mark.
+void mark_leg() {
+  uint16_t node = route_end;
+  for (uint32_t steps = 0; node != search_start && steps < node_count; ++steps) {
+    const uint16_t pred = pointer_kortste[node - 1].predecessor;
+    if (pred == 0 || pred > node_count) break;
+    mark_link(pred, node, 1);
+    node = pred;
+  }
+}
+
+}  // namespace
+
+void show_route_figures() {
+  leg_distance = pointer_kortste[route_end - 1].distance;
+  leg_time = pointer_kortste[route_end - 1].time;
+  write_figures(leg_distance, leg_time, "%5li.%1li Km%3li:%2li", 50, 18);
+  write_figures(total_distance + leg_distance, total_time + leg_time, "%4li.%1li Km%3li:%2li", 66, 19);
+}
+
+void route_hover_step() {
+  screen_to_world(pointer_x(), pointer_y(), &pointer_world_x, &pointer_world_y);
+  find_nearest_node();
+  route_end = picked_node;
+  if (!settled(route_end) || route_end == shown_node) return;
+
+  const coord_record c = pointer_coord[picked_node - 1];
+  std::snprintf(message_buffer, sizeof message_buffer, "v%6u x%5li y%5li", (unsigned)picked_node,
+                (long)((int32_t)c.x * coordinate_factor), (long)((int32_t)c.y * coordinate_factor));
+  gfx_set_text_position(1, 28);
+  gfx_set_text_colour((int16_t)colour_table[23]);
+  gfx_output_text(message_buffer);
+
+  if (shown_node != 0) {
+    route_end = shown_node;
+    draw_route(1);
+  }
+  show_node_info();
+
+  route_end = picked_node;
+  gfx_set_colour((int16_t)colour_table[18]);
+  draw_route(0);
+  show_route_figures();
+  shown_node = picked_node;
+}
+
+void add_picked_place() {
+  if (info_place < 1) return;
+  if (picked_node == 0 || picked_node > node_count) return;
+
+  ++added_place_count;
+  const size_t entries = (size_t)place_count + (size_t)added_place_count + 1;
+  void* grown = platform_realloc(pointer_plaats, entries * sizeof(place_entry));
+  if (grown == nullptr) {
+    --added_place_count;
+    fatal_errorf("Not enough memory to reallocate  pointer_plaats");
+  }
+  pointer_plaats = static_cast<place_entry*>(grown);
+
+  place_entry& e = pointer_plaats[place_count + added_place_count];
+  e.x = pointer_coord[picked_node - 1].x;
+  e.y = pointer_coord[picked_node - 1].y;
+  std::memcpy(e.name, pointer_plaats[0].name, sizeof e.name);
+}
+
+void route_command() {
+  total_distance = 0;
+  total_time = 0;
+
+  pick_node();
+  if (abort_flag) {
+    pointer_hide();
+    return;
+  }
+  add_picked_place();
+  search_start = picked_node;
+
+  for (;;) {
+    pointer_show();
+    shown_node = 0;
+    shortest_path_search();
+
+    for (;;) {
+      if (left_button_down()) break;
+      if (right_button_down()) break;
+      if (abort_flag) break;
+      route_hover_step();
+    }
+    pointer_hide();
+
+    if (right_button_down()) {
+      while (right_button_down()) {
+      }
+      break;
+    }
+    while (left_button_down()) {
+    }
+    if (!settled(route_end)) break;
+
+    abort_flag = 0;
+    total_distance += pointer_kortste[route_end - 1].distance;
+    total_time += pointer_kortste[route_end - 1].time;
+    add_picked_place();
+    mark_leg();
+    search_start = route_end;
+  }
+
+  // End of the trip: the preview goes, and so does the last label box.
+  if (shown_node != 0) {
+    route_end = shown_node;
+    draw_route(1);
+  }
+  restore_label_box();
+  abort_flag = 1;
+  pointer_hide();
+}
+
+void place_command() {
+  while (!abort_flag) {
+    pick_node();
+    if (!abort_flag) add_picked_place();
+  }
+  pointer_hide();
+}

@@ -1,0 +1,106 @@
+// Node information: the name of the node under the pointer from the PLACES
+// file, its number and coordinates on the menu bar, and a name label on the
+// map drawn over a saved piece of the picture.
+#include <cstdio>
+
+#include "frame/frame.h"
+#include "map/map.h"
+#include "network/network.h"
+#include "platform/graphics.h"
+#include "route/route.h"
+#include "ui/ui.h"
+
+int16_t info_node = -1;
+// Wider than a node number: a PLACES record number can be anything up to
+// 65535, and every one of them must stay distinct from the -1 of "none".
+int32_t info_place = -1;
+int16_t label_left, label_top, label_right, label_bottom;
+bool label_saved;
+
+namespace {
+
+// Reads PLACES record r (counted from 1) into the name buffer, entry 0 of
+// pointer_plaats. The file stays open for the whole run; each lookup rewinds
+// and seeks anew.
+void read_places_record(uint16_t r) {
+  if (places_file == nullptr) fatal_errorf("Error in seek file PLACES");
+  std::rewind(places_file);
+  if (std::fseek(places_file, (long)(r - 1) * 26L, SEEK_SET) != 0) {
+    fatal_errorf("Error in seek file PLACES");
+  }
+  if (std::fread(pointer_plaats[0].name, 1, 26, places_file) < 26) {
+    fatal_errorf("Error in read file PLACES");
+  }
+}
+
+}  // namespace
+
+void restore_label_box() {
+  if (!label_saved) return;
+  gfx_put_image(label_left, label_top, place_image, GFX_PUT_REPLACE);
+}
+
+void show_node_info() {
+  if (picked_node == 0 || picked_node > node_count) return;
+  if ((int32_t)picked_node == info_node) return;
+
+  if (info_place != -1) {
+    pointer_hide();
+    restore_label_box();
+    pointer_show();
+  }
+
+  const uint16_t r = pointer_ingang[picked_node - 1];
+  if ((int32_t)r != info_place) {
+    info_place = r;
+    if (r != 0) {
+      read_places_record(r);
+      std::snprintf(message_buffer, sizeof message_buffer, "%26.26s", pointer_plaats[0].name);
+    } else {
+      std::snprintf(message_buffer, sizeof message_buffer, "%26s", "");
+    }
+    gfx_set_text_colour((int16_t)colour_table[24]);
+    gfx_set_text_position(1, 1);
+    gfx_output_text(message_buffer);
+  }
+
+  const coord_record c = pointer_coord[picked_node - 1];
+  int16_t sx, sy;
+  world_to_screen(c.x, c.y, &sx, &sy);
+
+  // The box covers the label: 97 x 9 pixels from the node's point up and to
+  // the right, cut to the map area (and never onto the menu bar).
+  int32_t left = sx, right = sx + 96, top = sy - 8, bottom = sy;
+  if (left < 0) left = 0;
+  if (right > map_right) right = map_right;
+  if (top < cell_height) top = cell_height;
+  if (bottom > map_bottom) bottom = map_bottom;
+  if (left > right || top > bottom) {
+    left = right;
+    top = bottom;
+  }
+  label_left = (int16_t)left;
+  label_right = (int16_t)right;
+  label_top = (int16_t)top;
+  label_bottom = (int16_t)bottom;
+
+  pointer_hide();
+  gfx_get_image(label_left, label_top, label_right, label_bottom, place_image);
+  label_saved = true;
+
+  if (r != 0) {
+    // The map label leaves out the first six characters of the name.
+    for (int k = 0; k < 12; ++k) {
+      draw_rom_char((int16_t)(sx + 8 * k), (int16_t)(sy - 8), (int16_t)(int8_t)pointer_plaats[0].name[6 + k],
+                    (int16_t)colour_table[32], 1);
+    }
+  }
+  pointer_show();
+  info_node = (int16_t)picked_node;
+
+  std::snprintf(message_buffer, sizeof message_buffer, "v%6u x%5li y%5li", (unsigned)picked_node,
+                (long)((int32_t)c.x * coordinate_factor), (long)((int32_t)c.y * coordinate_factor));
+  gfx_set_text_position(1, 28);
+  gfx_set_text_colour((int16_t)colour_table[23]);
+  gfx_output_text(message_buffer);
+}

@@ -1,0 +1,99 @@
+// Route marking and drawing: the path of a settled node drawn back to the
+// start of the search, and the road_type changes that mark a fixed route or
+// toggle a blocked link.
+#include "map/map.h"
+#include "network/network.h"
+#include "platform/graphics.h"
+#include "route/route.h"
+#include "ui/ui.h"
+
+uint16_t route_end;
+uint16_t found_link;
+uint8_t found_link_type;
+
+// Plain links take the colour of their road kind, blocked links colour 22,
+// links on a fixed route the route colour 18 (colour 1 when 18 is 0). The map
+// drawing uses the same rule. A road_type of 0 has no valid class and counts
+// as a route link.
+int16_t link_colour_entry(uint8_t road_type) {
+  const int c = road_class(road_type);
+  if (c <= 2) return (int16_t)road_kind(road_type);
+  if (c <= 5) return 22;
+  return colour_table[18] != 0 ? 18 : 1;
+}
+
+namespace {
+
+void node_screen_point(uint16_t node, int16_t* sx, int16_t* sy) {
+  const coord_record c = pointer_coord[node - 1];
+  world_to_screen(c.x, c.y, sx, sy);
+}
+
+}  // namespace
+
+void draw_route(int16_t restore) {
+  if (route_end == 0 || route_end > node_count || search_start == 0 || search_start > node_count) return;
+
+  if (restore != 0) {
+    gfx_set_line_style(0xFFFF);
+  } else if (colour_table[18] == 0) {
+    gfx_set_line_style(0x9249);  // one pixel in three: visible even in the background colour
+  }
+
+  const work_record* p = &pointer_kortste[route_end - 1];
+  int16_t sx, sy;
+  node_screen_point(route_end, &sx, &sy);
+  gfx_move_to(sx, sy);
+  pointer_hide();
+
+  // A settled node's predecessors lead back to the start; the walk never takes
+  // more steps than there are nodes, whatever the records hold.
+  for (uint32_t steps = 0; p->predecessor != search_start && steps < node_count; ++steps) {
+    const uint16_t q = p->predecessor;
+    if (q == 0 || q > node_count) break;
+    node_screen_point(q, &sx, &sy);
+    if (restore != 0) gfx_set_colour((int16_t)colour_table[link_colour_entry(p->link_type)]);
+    gfx_line_to(sx, sy);
+    p = &pointer_kortste[q - 1];
+  }
+  node_screen_point(search_start, &sx, &sy);
+  if (restore != 0) gfx_set_colour((int16_t)colour_table[link_colour_entry(p->link_type)]);
+  gfx_line_to(sx, sy);
+
+  pointer_show();
+  gfx_set_line_style(0xFFFF);
+}
+
+// All links between a and b are stored among the links whose first node is
+// the larger of the two, so only those are looked at; parallel links are all
+// changed alike.
+void mark_link(uint16_t a, uint16_t b, int16_t mode) {
+  if (a < b) {
+    const uint16_t t = a;
+    a = b;
+    b = t;
+  }
+  if (a == 0 || a > node_count) return;
+
+  for (uint32_t l = pointer_eerste_rec[a - 1].first_out; l < link_count && pointer_segment[l].first_node == a;
+       ++l) {
+    if (pointer_segment[l].second_node != b) continue;
+    found_link = (uint16_t)l;
+    found_link_type = pointer_weg_type[l];
+    const int c = road_class(pointer_weg_type[l]);
+    switch (mode) {
+      case 1:
+        if (c <= 5) pointer_weg_type[l] = (uint8_t)(pointer_weg_type[l] + 96);
+        break;
+      case 2:
+        if (c <= 2 || (c >= 6 && c <= 8)) {
+          pointer_weg_type[l] = (uint8_t)(pointer_weg_type[l] + 48);
+        } else {
+          pointer_weg_type[l] = (uint8_t)(pointer_weg_type[l] - 48);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
