@@ -53,6 +53,7 @@ extern uint16_t* pointer_ingang;             // PLACES record per node, 0 = none
 extern uint8_t* pointer_weg_type;            // road_type per link
 extern work_record* pointer_kortste;         // per node
 extern table_slot* pointer_tabel_2;          // candidate table (grows when needed)
+extern uint32_t table_capacity;              // slots allocated in pointer_tabel_2
 extern place_entry* pointer_plaats;          // entry 0, place list, added places
 
 extern uint16_t link_count;
@@ -69,9 +70,22 @@ extern int32_t added_place_count;  // entries added by commands after them
 inline int road_kind(uint8_t t) { return ((uint16_t)(t - 1) % 16) + 1; }
 inline int road_class(uint8_t t) { return (uint16_t)(t - 1) / 16; }
 
+// Loads LINKS, NODES, SPEED/COLOR and ROADTYPES, named by parameter_lines[0],
+// [1], [2] and [4], and builds the model; any failure goes to fatal_error.
+// Progress lines are written with the graphics text output on the last text
+// row but one (video_config.text_rows - 1). Besides the read errors, data
+// that would crash or mislead later is refused with a message naming the
+// file and record: unsorted or misordered LINKS records, node number 0,
+// more than 65535 links or 32767 nodes, nodes not in ascending x, road types
+// outside 1 to 48, SPEED/COLOR speeds above 65535 and colours above 255.
 void load_network();
 void allocate_work_arrays();
 void free_work_arrays();
 void build_link_indexes();
+// BORDER (parameter_lines[9]) and the place list (parameter_lines[8]); a
+// line starting with "*" means none.
 void load_border();
 void load_place_list();
+// Releases border_segments (the planner leaves them to the process end;
+// tools and tests that load more than once use this).
+void free_border_segments();

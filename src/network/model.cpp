@@ -1,0 +1,124 @@
+// The network model's arrays: allocation, release and the link indexes.
+#include <cstring>
+
+#include "frame/frame.h"
+#include "network/network.h"
+#include "platform/memory.h"
+#include "route/route.h"
+
+link_record* pointer_segment;
+first_link_record* pointer_eerste_rec;
+coord_record* pointer_coord;
+uint16_t* pointer_ingang;
+uint8_t* pointer_weg_type;
+work_record* pointer_kortste;
+table_slot* pointer_tabel_2;
+uint32_t table_capacity;
+place_entry* pointer_plaats;
+
+uint16_t link_count;
+uint16_t node_count;
+int32_t map_x_min, map_y_min, map_x_max, map_y_max;
+uint16_t speed_table[17];
+uint16_t colour_table[41];
+
+border_segment* border_segments;
+uint32_t border_count;
+int32_t place_count;
+int32_t added_place_count;
+
+namespace {
+// Allocates one array; on failure the message is shown and the program ends.
+void* allocate_or_fail(size_t size, const char* message) {
+  void* block = platform_alloc(size);
+  if (!block) {
+    std::snprintf(message_buffer, sizeof message_buffer, "%s", message);
+    fatal_error();
+  }
+  return block;
+}
+}  // namespace
+
+void allocate_work_arrays() {
+  // The order decides which message a short memory produces.
+  pointer_kortste = (work_record*)allocate_or_fail((size_t)node_count * sizeof(work_record),
+                                                   "Not enough memory to allocate  pointer_kortste");
+  pointer_coord = (coord_record*)allocate_or_fail((size_t)node_count * sizeof(coord_record),
+                                                  "Not enough memory to allocate  pointer_coord ");
+  pointer_eerste_rec = (first_link_record*)allocate_or_fail((size_t)node_count * sizeof(first_link_record),
+                                                            "Not enough memory to allocate    pointer_eerste_rec");
+  pointer_weg_type = (uint8_t*)allocate_or_fail(link_count, "Not enough memory to allocate  pointer_weg_type");
+  pointer_ingang = (uint16_t*)allocate_or_fail((size_t)node_count * sizeof(uint16_t),
+                                               "Not enough memory to allocate  pointer_ingang ");
+  // The candidate table starts with 1024 slots; the search doubles it when a
+  // frontier outgrows it.
+  table_slots = 1024;
+  pointer_tabel_2 = (table_slot*)allocate_or_fail(table_slots * sizeof(table_slot),
+                                                  "Not enough memory to allocate  pointer_tabel_2");
+  table_capacity = table_slots;
+  pointer_plaats = (place_entry*)allocate_or_fail(sizeof(place_entry), "Not enough memory to allocate  pointer_plaats");
+  std::memset(pointer_plaats, ' ', sizeof(place_entry::name));
+  pointer_plaats[0].x = pointer_plaats[0].y = 0;
+}
+
+void free_work_arrays() {
+  platform_free(pointer_plaats);
+  platform_free(pointer_tabel_2);
+  platform_free(pointer_ingang);
+  platform_free(pointer_weg_type);
+  platform_free(pointer_eerste_rec);
+  platform_free(pointer_coord);
+  platform_free(pointer_kortste);
+  platform_free(pointer_segment);
+  pointer_plaats = nullptr;
+  pointer_tabel_2 = nullptr;
+  pointer_ingang = nullptr;
+  pointer_weg_type = nullptr;
+  pointer_eerste_rec = nullptr;
+  pointer_coord = nullptr;
+  pointer_kortste = nullptr;
+  pointer_segment = nullptr;
+  table_slots = table_capacity = 0;
+}
+
+void free_border_segments() {
+  platform_free(border_segments);
+  border_segments = nullptr;
+  border_count = 0;
+}
+
+// first_out: the first link whose first node is the node (the records are
+// sorted by first node, so its links follow it). first_in: the head of the
+// chain, in file order, of the links whose second node is the node, chained
+// through next_in; 0 ends a chain, which is unambiguous because link 0 can
+// only ever be a chain's head.
+//
+// Each chain is appended at its tail; while the indexes are built the tail
+// of every node's chain is kept in the node's search work record (distance =
+// tail link, status 2 = has a chain), which gives the same chains as walking
+// each chain from its head, without the walk's quadratic cost on nodes with
+// many incoming links. The work records are reset afterwards.
+void build_link_indexes() {
+  for (uint32_t n = 0; n < node_count; n++) {
+    pointer_eerste_rec[n].first_out = pointer_eerste_rec[n].first_in = 0;
+    pointer_kortste[n] = work_record{0, 0, 0, STATUS_UNREACHED, 0};
+  }
+  uint16_t prev = 0;
+  for (uint32_t i = 0; i < link_count; i++) {
+    link_record& link = pointer_segment[i];
+    uint16_t m = link.first_node;
+    if (m != prev) {
+      prev = m;
+      pointer_eerste_rec[m - 1].first_out = (uint16_t)i;
+    }
+    work_record& tail = pointer_kortste[link.second_node - 1];
+    if (tail.status == STATUS_UNREACHED) {
+      pointer_eerste_rec[link.second_node - 1].first_in = (uint16_t)i;
+      tail.status = STATUS_CANDIDATE;
+    } else {
+      pointer_segment[tail.distance].next_in = (uint16_t)i;
+    }
+    tail.distance = (uint16_t)i;
+  }
+  for (uint32_t n = 0; n < node_count; n++) pointer_kortste[n] = work_record{0, 0, 0, STATUS_UNREACHED, 0};
+}

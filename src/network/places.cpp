@@ -1,0 +1,63 @@
+// The optional BORDER file and the place list.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "frame/frame.h"
+#include "network/network.h"
+#include "platform/dos.h"
+#include "platform/memory.h"
+
+// BORDER: 8-byte records x1, y1, x2, y2, stored plain. The number of
+// segments is limited by memory only; a block that cannot be allocated means
+// a map without border, not an error.
+void load_border() {
+  border_count = 0;
+  const std::string& name = parameter_lines[9];
+  if (!name.empty() && name[0] == '*') return;
+  FILE* file = dos_open(name, "rb");
+  if (!file) fatal_errorf("Failed to open file BORDER");
+  long length = dos_file_length(file);
+  uint64_t records = length < 0 ? 0 : (uint64_t)length / sizeof(border_segment);
+  border_segments = nullptr;
+  if (records > 0 && records <= UINT32_MAX)
+    border_segments = (border_segment*)platform_alloc((size_t)records * sizeof(border_segment));
+  if (border_segments) {
+    border_count = (uint32_t)records;
+    if (std::fread(border_segments, sizeof(border_segment), border_count, file) != border_count)
+      fatal_errorf("Error in read file BORDER");
+  }
+  std::fclose(file);
+}
+
+// The place list: entries "%26c %5u %5u " (a 26-character name, x, y),
+// appended to pointer_plaats after entry 0. A number that does not convert
+// keeps the value of the entry before; a number above 65535 is refused
+// (entries are counted from 1 in the message). An unreadable place list is
+// ignored.
+void load_place_list() {
+  place_count = 0;
+  const std::string& name = parameter_lines[8];
+  if (!name.empty() && name[0] == '*') return;
+  FILE* file = dos_open(name, "r");
+  if (!file) return;
+  char text[26];
+  std::memset(text, ' ', sizeof text);
+  unsigned x = 0, y = 0;
+  for (;;) {
+    int converted = std::fscanf(file, "%26c %5u %5u ", text, &x, &y);
+    if (converted < 1) break;
+    if (x > 65535 || y > 65535)
+      fatal_errorf("Error in file place list entry %ld: coordinate %u above 65535", (long)place_count + 1,
+                   x > 65535 ? x : y);
+    place_count++;
+    void* grown = platform_realloc(pointer_plaats, sizeof(place_entry) * ((size_t)place_count + 1));
+    if (!grown) fatal_errorf("Not enough memory to reallocate  pointer_plaats");
+    pointer_plaats = (place_entry*)grown;
+    place_entry& entry = pointer_plaats[place_count];
+    std::memcpy(entry.name, text, sizeof entry.name);
+    entry.x = (uint16_t)x;
+    entry.y = (uint16_t)y;
+  }
+  std::fclose(file);
+}

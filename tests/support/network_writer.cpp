@@ -1,0 +1,291 @@
+#include "network_writer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "frame/frame.h"
+#include "network/network.h"
+#include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/platform.h"
+#include "support.h"
+
+const uint16_t default_speeds[16] = {120, 100, 80, 80, 70, 60, 50, 50, 50, 40, 30, 30, 30, 20, 20, 10};
+
+// Roads in bright colours on black; the other entries as the Parts that use
+// them expect something visible in 16-colour modes.
+const uint16_t default_colours[40] = {
+    15, 14, 12, 12, 10, 11, 9, 7, 7, 7, 8, 8, 6, 6, 3, 2,  // road kinds 1..16
+    0,                                                     // 17 background
+    13,                                                    // 18 route
+    14,                                                    // 19 trip totals
+    15,                                                    // 20 rubber band
+    11,                                                    // 21 place-list names
+    4,                                                     // 22 blocked links
+    15,                                                    // 23 bar labels
+    14,                                                    // 24 highlight
+    4, 12, 6, 14, 2, 10, 3,                                // 25..31 isochrone bands
+    15,                                                    // 32 scale bar, added places
+    8,                                                     // 33 border
+    15,                                                    // 34 crosshair
+    7, 7, 7, 7, 7, 7,                                      // 35..40 unused
+};
+
+namespace {
+const char* const entry_names[40] = {
+    "motorway", "trunk road", "main road", "main road 2", "secondary", "secondary 2", "tertiary", "tertiary 2",
+    "local road", "local road 2", "street", "street 2", "minor road", "track", "ferry", "other",
+    "background", "route", "trip totals", "rubber band", "place names", "blocked link", "bar labels",
+    "bar highlight", "isochrone 1", "isochrone 2", "isochrone 3", "isochrone 4", "isochrone 5",
+    "isochrone 6", "isochrone 7", "scale bar", "border", "crosshair", "spare 35", "spare 36", "spare 37",
+    "spare 38", "spare 39", "spare 40"};
+
+std::string pad26(const std::string& name) {
+  std::string s = name.substr(0, 26);
+  s.resize(26, ' ');
+  return s;
+}
+}  // namespace
+
+network_description::network_description() {
+  std::copy(default_speeds, default_speeds + 16, speeds);
+  std::copy(default_colours, default_colours + 40, colours);
+}
+
+network_description& network_description::node(uint16_t x, uint16_t y, const std::string& name) {
+  nodes.push_back({x, y, name});
+  return *this;
+}
+network_description& network_description::link(uint16_t a, uint16_t b, uint16_t length, uint8_t kind,
+                                                link_direction direction) {
+  links.push_back({a, b, length, kind, direction});
+  return *this;
+}
+network_description& network_description::place(const std::string& name, uint16_t x, uint16_t y) {
+  places.push_back({name, x, y});
+  return *this;
+}
+network_description& network_description::border_line(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
+  border.push_back({x1, y1, x2, y2});
+  return *this;
+}
+
+std::string u16_bytes(uint16_t value) {
+  std::string s(2, '\0');
+  s[0] = (char)(value & 0xFF);
+  s[1] = (char)(value >> 8);
+  return s;
+}
+
+std::string scramble(const std::string& bytes) {
+  std::string s = bytes;
+  for (char& c : s) c = (char)((uint8_t)c ^ network_scramble_mask);
+  return s;
+}
+
+std::string link_bytes(const std::vector<raw_link_record>& records) {
+  std::string s;
+  s.reserve(records.size() * 8);
+  for (const auto& r : records) s += u16_bytes(r.first) + u16_bytes(r.second) + u16_bytes(r.length) + u16_bytes(r.reserved);
+  return s;
+}
+
+std::string node_bytes(const std::vector<net_node>& nodes, const std::vector<uint16_t>& place_records) {
+  std::string s;
+  s.reserve(nodes.size() * 6);
+  for (size_t i = 0; i < nodes.size(); i++)
+    s += u16_bytes(nodes[i].x) + u16_bytes(nodes[i].y) + u16_bytes(i < place_records.size() ? place_records[i] : 0);
+  return s;
+}
+
+std::string speed_colour_text(const uint16_t speeds[16], const uint16_t colours[40]) {
+  std::string s;
+  char line[64];
+  for (int i = 0; i < 40; i++) {
+    std::snprintf(line, sizeof line, "%5u%5u%-20.20s\n", i < 16 ? speeds[i] : 0u, colours[i], entry_names[i]);
+    s += line;
+  }
+  return s;
+}
+
+stored_links store_links(const network_description& net) {
+  stored_links out;
+  std::vector<size_t> order(net.links.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  auto larger = [&](size_t i) { return std::max(net.links[i].a, net.links[i].b); };
+  std::stable_sort(order.begin(), order.end(), [&](size_t p, size_t q) { return larger(p) < larger(q); });
+  for (size_t i : order) {
+    const net_link& l = net.links[i];
+    raw_link_record r;
+    uint8_t direction = l.direction;
+    if (l.a >= l.b) {
+      r.first = l.a;
+      r.second = l.b;
+    } else {
+      r.first = l.b;
+      r.second = l.a;
+      if (direction != two_way) direction = 2 - direction;
+    }
+    if (l.length > 6553) ADD_FAILURE() << "network_writer: link length " << l.length << " does not fit the file (at most 6553)";
+    r.length = (uint16_t)(l.length * 10);
+    out.records.push_back(r);
+    out.road_types.push_back((uint8_t)(16 * direction + l.kind));
+    out.source.push_back(i);
+  }
+  return out;
+}
+
+std::string write_network(const std::string& directory, const network_description& net) {
+  namespace fs = std::filesystem;
+  auto path = [&](const std::string& name) { return (fs::path(directory) / name).string(); };
+
+  stored_links stored = store_links(net);
+  write_file(path(net.links_name()), scramble(net.raw_links ? *net.raw_links : link_bytes(stored.records)));
+  write_file(path(net.roadtypes_name()),
+             scramble(net.raw_roadtypes ? *net.raw_roadtypes
+                                        : std::string(stored.road_types.begin(), stored.road_types.end())));
+
+  std::vector<uint16_t> place_records;
+  std::string places;
+  for (const auto& n : net.nodes) {
+    if (n.name.empty()) {
+      place_records.push_back(0);
+    } else {
+      places += pad26(n.name);
+      place_records.push_back((uint16_t)(places.size() / 26));
+    }
+  }
+  write_file(path(net.nodes_name()), scramble(net.raw_nodes ? *net.raw_nodes : node_bytes(net.nodes, place_records)));
+  write_file(path(net.places_name()), net.raw_places ? *net.raw_places : places);
+  write_file(path(net.speed_colour_name()),
+             net.raw_speed_colour ? *net.raw_speed_colour : speed_colour_text(net.speeds, net.colours));
+
+  if (net.write_place_list || net.raw_place_list) {
+    std::string text;
+    char line[80];
+    for (const auto& p : net.places) {
+      std::snprintf(line, sizeof line, "%s %u %u\n", pad26(p.name).c_str(), p.x, p.y);
+      text += line;
+    }
+    write_file(path(net.place_list_name()), net.raw_place_list ? *net.raw_place_list : text);
+  }
+  if (net.write_border || net.raw_border) {
+    std::string bytes;
+    for (const auto& b : net.border) bytes += u16_bytes(b.x1) + u16_bytes(b.y1) + u16_bytes(b.x2) + u16_bytes(b.y2);
+    write_file(path(net.border_name()), net.raw_border ? *net.raw_border : bytes);
+  }
+
+  std::string parameters = net.links_name() + "\n" + net.nodes_name() + "\n" + net.speed_colour_name() + "\n" +
+                           net.places_name() + "\n" + net.roadtypes_name() + "\n" +
+                           std::to_string(net.time_percentage) + "\n" + std::to_string(net.distance_factor) + "\n" +
+                           std::to_string(net.coordinate_factor) + "\n" +
+                           (net.write_place_list ? net.place_list_name() : std::string("*")) + "\n" +
+                           (net.write_border ? net.border_name() : std::string("*")) + "\n" + net.base +
+                           ".geo.json\n";
+  write_file(path(net.parameter_name), net.raw_parameters ? *net.raw_parameters : parameters);
+
+  if (net.copy_help_file) {
+    std::error_code ec;
+    fs::copy_file(QUORVEL_HELP_FILE, path("hlpidx.dat"), fs::copy_options::overwrite_existing, ec);
+  }
+  return path(net.parameter_name);
+}
+
+void use_network_parameters(const std::string& directory, const network_description& net) {
+  namespace fs = std::filesystem;
+  auto path = [&](const std::string& name) { return fs::absolute(fs::path(directory) / name).string(); };
+  parameter_lines[0] = path(net.links_name());
+  parameter_lines[1] = path(net.nodes_name());
+  parameter_lines[2] = path(net.speed_colour_name());
+  parameter_lines[3] = path(net.places_name());
+  parameter_lines[4] = path(net.roadtypes_name());
+  parameter_lines[5] = std::to_string(net.time_percentage);
+  parameter_lines[6] = std::to_string(net.distance_factor);
+  parameter_lines[7] = std::to_string(net.coordinate_factor);
+  parameter_lines[8] = net.write_place_list ? path(net.place_list_name()) : "*";
+  parameter_lines[9] = net.write_border ? path(net.border_name()) : "*";
+  parameter_lines[10] = net.base + ".geo.json";
+  parameter_count = 11;
+  time_percentage = std::min(net.time_percentage, 100);
+  distance_percentage = 100 - time_percentage;
+  distance_factor = net.distance_factor;
+  coordinate_factor = net.coordinate_factor;
+}
+
+void unload_test_network() {
+  if (places_file) {
+    std::fclose(places_file);
+    places_file = nullptr;
+  }
+  if (pointer_segment) free_work_arrays();
+  if (border_segments) {
+    platform_free(border_segments);
+    border_segments = nullptr;
+  }
+  border_count = 0;
+  place_count = 0;
+  added_place_count = 0;
+}
+
+void load_test_network(const std::string& directory, const network_description& net) {
+  unload_test_network();
+  write_network(directory, net);
+  use_network_parameters(directory, net);
+  load_network();
+  places_file = dos_open(parameter_lines[3], "r");
+  if (!places_file) ADD_FAILURE() << "cannot open " << parameter_lines[3];
+  load_border();
+  load_place_list();
+  added_place_count = 0;
+}
+
+std::string fatal_message_of(const std::function<void()>& body) {
+  display_options headless;
+  headless.headless = true;
+  display_configure(headless);
+  keyboard_clear();
+  keyboard_input_key(0x1C0D, 0);  // the key that ends the fatal error's wait
+  message_buffer[0] = '\0';
+
+  std::fflush(stderr);
+  std::string capture = make_test_dir() + "/.stderr.txt";
+  int saved = dup(2);
+  FILE* f = std::fopen(capture.c_str(), "w");
+  if (f) dup2(fileno(f), 2);
+  bool raised = false;
+  int status = -1;
+  std::string in_buffer;
+  try {
+    body();
+  } catch (const program_exit_request& e) {
+    raised = true;
+    status = e.status;
+    in_buffer = message_buffer;
+  }
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  if (f) std::fclose(f);
+  keyboard_clear();
+  if (!raised) return "";
+  EXPECT_EQ(status, 1) << "a fatal error ends the program with status 1";
+
+  // The last non-empty line written to standard error is the message.
+  std::string err = read_file(capture);
+  std::string last;
+  size_t start = 0;
+  while (start < err.size()) {
+    size_t end = err.find('\n', start);
+    if (end == std::string::npos) end = err.size();
+    std::string line = err.substr(start, end - start);
+    if (!line.empty()) last = line;
+    start = end + 1;
+  }
+  return last.empty() ? in_buffer : last;
+}
