@@ -36,7 +36,6 @@ bool script_load(const std::string&, std::string*) { return true; }
 bool script_active() { return false; }
 void script_poll() {}
 void script_until_key() {}
-bool platform_snapshot_png(const std::string&, std::string*) { return false; }
 [[noreturn]] void program_exit(int status) { throw program_exit_request{status}; }
 void platform_init(int argc, char** argv, std::vector<std::string>* positional) {
   for (int i = 1; i < argc; i++) positional->push_back(argv[i]);

@@ -57,15 +57,23 @@ enum : int16_t { GFX_PUT_REPLACE = 0, GFX_PUT_XOR = 1 };
 void gfx_set_adapter(int16_t adapter, int16_t monitor);
 
 // Sets a mode of the table above (or GFX_DEFAULT_MODE). Returns the number of
-// text rows of the new mode, 0 when the mode cannot be set on the adapter.
+// text rows of the new mode, 0 when the mode cannot be set on the adapter
+// (nothing changes) or when no window can be opened (display_error() says why).
+// Every mode starts cleared, with the clip region the whole screen, colour
+// and text colour the largest colour, line style solid, text position (1, 1).
 int16_t gfx_set_video_mode(int16_t mode);
 void gfx_get_video_config(gfx_video_config* config);
 
+// Absolute pixel coordinates, corners in any order, inclusive; the origin
+// does not move. Setting a mode makes it the whole screen.
 void gfx_set_clip_region(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void gfx_clear_screen();
 // A colour above the mode's largest is reduced to it. Returns the previous colour.
 int16_t gfx_set_colour(int16_t colour);
 int16_t gfx_get_colour();
+// Bit 15 of the mask decides the first pixel of every line, the mask
+// rotating one bit per pixel (0xFFFF solid, 0x9249 one pixel in three).
+// Outlined rectangles use it too; filled ones do not.
 void gfx_set_line_style(uint16_t mask);
 void gfx_move_to(int16_t x, int16_t y);
 void gfx_line_to(int16_t x, int16_t y);
@@ -73,9 +81,13 @@ void gfx_set_pixel(int16_t x, int16_t y);
 // The colour of a pixel, or -1 outside the screen. Not clipped.
 int16_t gfx_get_pixel(int16_t x, int16_t y);
 void gfx_rectangle(bool fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// Fills the 4-connected area around (x, y) up to pixels of the boundary
+// colour with the current colour, within the clip region.
 void gfx_flood_fill(int16_t x, int16_t y, int16_t boundary_colour);
 
-// Image buffers: a small header and the pixels of the rectangle, corners included.
+// Image buffers: a small header and the pixels of the rectangle, corners
+// included (corners in any order). Pixels off the screen are captured as 0;
+// a put cuts what falls off the screen.
 size_t gfx_image_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void gfx_get_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* buffer);
 void gfx_put_image(int16_t x, int16_t y, const void* buffer, int16_t action);
@@ -84,9 +96,17 @@ void gfx_put_image(int16_t x, int16_t y, const void* buffer, int16_t action);
 void gfx_set_text_position(int16_t row, int16_t column);
 void gfx_get_text_position(int16_t* row, int16_t* column);
 int16_t gfx_set_text_colour(int16_t colour);
+// Every character, blanks included, paints its whole cell: the glyph in the
+// text colour on colour 0. A newline goes on at column 1 of the next row.
+// Wrapping is on after a mode is set (text reaching the end of a row goes on
+// in the next row); after gfx_wrap_off it is cut at the last column. Text and
+// image puts are confined to the screen, not to the clip region. Nothing is
+// drawn in the text mode.
 void gfx_output_text(const char* text);
 void gfx_wrap_off();
 void gfx_text_cursor_on();
+// Whether gfx_text_cursor_on has been called (the cursor shows in the text mode after the end).
+bool gfx_text_cursor_visible();
 
 // The framebuffer itself, for the display, snapshots and tests.
 const uint8_t* gfx_framebuffer();

@@ -18,3 +18,18 @@ run_result run_program(const std::string& program, const std::vector<std::string
 std::string make_test_dir(const std::string& name = "");
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
+
+// An indexed (palette) PNG as the snapshots write it: one palette index per
+// pixel, rows from the top, and the palette as RGB triples.
+struct indexed_png {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> pixels;   // width * height indices
+  std::vector<unsigned char> palette;  // 3 bytes per colour
+  int at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  int colours() const { return static_cast<int>(palette.size() / 3); }
+};
+
+// Reads an indexed PNG of any bit depth. Returns false (with a message naming
+// the file) when it cannot be read or is not an indexed image.
+bool read_indexed_png(const std::string& path, indexed_png* image, std::string* error = nullptr);

@@ -1,0 +1,392 @@
+// Graphics services on a framebuffer of palette indices.
+//
+// One framebuffer holds the picture of the graphics mode now set, one byte
+// (a palette index) per pixel, rows from the top. The default text mode has
+// no framebuffer: drawing in it changes nothing.
+#include "platform/graphics.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/fonts.h"
+
+namespace {
+
+struct mode_info {
+  int16_t mode;
+  int16_t width;
+  int16_t height;
+  int16_t colours;
+  int16_t columns;
+  int16_t rows;
+  int16_t cell_height;  // the font's height; cells are 8 pixels wide
+};
+
+const mode_info mode_table[] = {
+    {GFX_MODE_CGA_2, 640, 200, 2, 80, 25, 8},        {GFX_MODE_HERCULES, 720, 348, 2, 90, 24, 14},
+    {GFX_MODE_EGA_16_200, 640, 200, 16, 80, 25, 8},  {GFX_MODE_EGA_MONO, 640, 350, 2, 80, 25, 14},
+    {GFX_MODE_EGA_16_350, 640, 350, 16, 80, 25, 14}, {GFX_MODE_MCGA_2, 640, 480, 2, 80, 30, 16},
+    {GFX_MODE_VGA_16, 640, 480, 16, 80, 30, 16},
+};
+const mode_info text_mode = {GFX_MODE_TEXT, 0, 0, 0, 80, 25, 16};
+constexpr int cell_width = 8;
+
+const uint8_t palette_16[16 * 3] = {
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA,  // black blue green cyan
+    0xAA, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA,  // red magenta brown grey
+    0x55, 0x55, 0x55, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0x55, 0x55, 0xFF, 0xFF,  // the light ones
+    0xFF, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0xFF, 0xFF, 0xFF,
+};
+const uint8_t palette_2[2 * 3] = {0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF};
+
+// Image buffers start with this header; the pixels follow, one byte each, rows from the top.
+struct image_header {
+  uint16_t width;
+  uint16_t height;
+};
+
+struct graphics_state {
+  int16_t adapter = GFX_ADAPTER_VGA;
+  int16_t monitor = GFX_MONITOR_COLOUR;
+  mode_info mode = text_mode;
+  std::vector<uint8_t> pixels;
+  // The clip region, inclusive; empty when x1 > x2 or y1 > y2.
+  int clip_x1 = 0, clip_y1 = 0, clip_x2 = -1, clip_y2 = -1;
+  uint8_t colour = 0;
+  uint8_t text_colour = 0;
+  uint16_t line_style = 0xFFFF;
+  int x = 0, y = 0;                // the current position of move_to / line_to
+  int text_row = 1, text_column = 1;
+  bool wrap = true;
+  bool cursor_on = false;
+  uint64_t generation = 0;
+};
+
+graphics_state g;
+
+int max_colour() { return g.mode.colours > 0 ? g.mode.colours - 1 : 0; }
+
+uint8_t reduce_colour(int colour) { return static_cast<uint8_t>(std::clamp(colour, 0, max_colour())); }
+
+bool on_screen(int x, int y) { return x >= 0 && y >= 0 && x < g.mode.width && y < g.mode.height; }
+
+bool in_clip(int x, int y) { return x >= g.clip_x1 && x <= g.clip_x2 && y >= g.clip_y1 && y <= g.clip_y2; }
+
+// The clip region lies within the screen, so a clipped pixel is always on it.
+void plot_clipped(int x, int y, uint8_t colour) {
+  if (in_clip(x, y)) g.pixels[static_cast<size_t>(y) * g.mode.width + x] = colour;
+}
+
+void changed() { g.generation++; }
+
+// A line from (x0, y0) to (x1, y1), both ends included, in the line style:
+// bit 15 of the mask decides the first pixel, the mask rotating by one bit per
+// pixel along the line. Every line starts at bit 15.
+void draw_line(int x0, int y0, int x1, int y1) {
+  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int error = dx + dy;
+  uint16_t mask = g.line_style;
+  for (;;) {
+    if (mask & 0x8000) plot_clipped(x0, y0, g.colour);
+    mask = static_cast<uint16_t>((mask << 1) | (mask >> 15));
+    if (x0 == x1 && y0 == y1) break;
+    const int e2 = 2 * error;
+    if (e2 >= dy) {
+      error += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      error += dx;
+      y0 += sy;
+    }
+  }
+  changed();
+}
+
+const uint8_t* glyph(uint8_t code) {
+  switch (g.mode.cell_height) {
+    case 8: return gfx_font_8[code];
+    case 14: return gfx_font_14[code];
+    default: return gfx_font_16[code];
+  }
+}
+
+// Paints one whole text cell: the glyph's pixels in the text colour, the rest in colour 0.
+void draw_cell(int row, int column, uint8_t code) {
+  const uint8_t* rows = glyph(code);
+  const int x0 = (column - 1) * cell_width, y0 = (row - 1) * g.mode.cell_height;
+  for (int r = 0; r < g.mode.cell_height; r++) {
+    const int y = y0 + r;
+    if (y < 0 || y >= g.mode.height) continue;
+    for (int c = 0; c < cell_width; c++) {
+      const int x = x0 + c;
+      if (x < 0 || x >= g.mode.width) continue;
+      g.pixels[static_cast<size_t>(y) * g.mode.width + x] = (rows[r] & (0x80 >> c)) ? g.text_colour : 0;
+    }
+  }
+}
+
+bool adapter_shows(int16_t mode) {
+  switch (g.adapter) {
+    case GFX_ADAPTER_VGA: return mode != GFX_MODE_HERCULES;
+    case GFX_ADAPTER_MCGA: return mode == GFX_MODE_CGA_2 || mode == GFX_MODE_MCGA_2;
+    case GFX_ADAPTER_CGA: return mode == GFX_MODE_CGA_2;
+    case GFX_ADAPTER_HERCULES: return mode == GFX_MODE_HERCULES;
+    case GFX_ADAPTER_EGA:
+      // A monochrome monitor shows the 350-line monochrome mode only; a
+      // colour monitor only the 200-line modes; an enhanced monitor all but that.
+      if (g.monitor == GFX_MONITOR_MONO) return mode == GFX_MODE_EGA_MONO;
+      if (g.monitor == GFX_MONITOR_COLOUR) return mode == GFX_MODE_CGA_2 || mode == GFX_MODE_EGA_16_200;
+      return mode == GFX_MODE_CGA_2 || mode == GFX_MODE_EGA_16_200 || mode == GFX_MODE_EGA_16_350;
+    default: return false;  // a monochrome text adapter has no graphics modes
+  }
+}
+
+void enter_mode(const mode_info& mode) {
+  g.mode = mode;
+  g.pixels.assign(static_cast<size_t>(mode.width) * mode.height, 0);
+  g.clip_x1 = 0;
+  g.clip_y1 = 0;
+  g.clip_x2 = mode.width - 1;
+  g.clip_y2 = mode.height - 1;
+  g.colour = reduce_colour(max_colour());
+  g.text_colour = g.colour;
+  g.line_style = 0xFFFF;
+  g.x = g.y = 0;
+  g.text_row = g.text_column = 1;
+  g.wrap = true;
+  changed();
+}
+
+}  // namespace
+
+void gfx_set_adapter(int16_t adapter, int16_t monitor) {
+  g.adapter = adapter;
+  g.monitor = monitor;
+}
+
+int16_t gfx_set_video_mode(int16_t mode) {
+  if (mode == GFX_DEFAULT_MODE || mode == GFX_MODE_TEXT) {
+    display_mode_changed(0, 0, true);
+    enter_mode(text_mode);
+    return text_mode.rows;
+  }
+  const mode_info* info = nullptr;
+  for (const mode_info& m : mode_table)
+    if (m.mode == mode) info = &m;
+  if (!info || !adapter_shows(mode)) return 0;
+  if (!display_mode_changed(info->width, info->height, false)) return 0;
+  enter_mode(*info);
+  return info->rows;
+}
+
+void gfx_get_video_config(gfx_video_config* config) {
+  config->x_pixels = g.mode.width;
+  config->y_pixels = g.mode.height;
+  config->text_columns = g.mode.columns;
+  config->text_rows = g.mode.rows;
+  config->colours = g.mode.colours;
+  config->bits_per_pixel = g.mode.colours == 16 ? 4 : g.mode.colours == 2 ? 1 : 0;
+  config->mode = g.mode.mode;
+  config->adapter = g.adapter;
+  config->monitor = g.monitor;
+}
+
+void gfx_set_clip_region(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  g.clip_x1 = std::max<int>(0, std::min(x1, x2));
+  g.clip_y1 = std::max<int>(0, std::min(y1, y2));
+  g.clip_x2 = std::min<int>(g.mode.width - 1, std::max(x1, x2));
+  g.clip_y2 = std::min<int>(g.mode.height - 1, std::max(y1, y2));
+}
+
+void gfx_clear_screen() {
+  std::fill(g.pixels.begin(), g.pixels.end(), 0);
+  changed();
+}
+
+int16_t gfx_set_colour(int16_t colour) {
+  const int16_t previous = g.colour;
+  g.colour = reduce_colour(colour);
+  return previous;
+}
+
+int16_t gfx_get_colour() { return g.colour; }
+
+void gfx_set_line_style(uint16_t mask) { g.line_style = mask; }
+
+void gfx_move_to(int16_t x, int16_t y) {
+  g.x = x;
+  g.y = y;
+}
+
+void gfx_line_to(int16_t x, int16_t y) {
+  draw_line(g.x, g.y, x, y);
+  g.x = x;
+  g.y = y;
+}
+
+void gfx_set_pixel(int16_t x, int16_t y) {
+  plot_clipped(x, y, g.colour);
+  changed();
+}
+
+int16_t gfx_get_pixel(int16_t x, int16_t y) {
+  if (!on_screen(x, y)) return -1;
+  return g.pixels[static_cast<size_t>(y) * g.mode.width + x];
+}
+
+void gfx_rectangle(bool fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  const int left = std::min(x1, x2), right = std::max(x1, x2);
+  const int top = std::min(y1, y2), bottom = std::max(y1, y2);
+  if (!fill) {
+    draw_line(left, top, right, top);
+    if (bottom != top) draw_line(left, bottom, right, bottom);
+    if (bottom - top > 1) {
+      draw_line(left, top + 1, left, bottom - 1);
+      if (right != left) draw_line(right, top + 1, right, bottom - 1);
+    }
+    return;
+  }
+  const int x_from = std::max(left, g.clip_x1), x_to = std::min(right, g.clip_x2);
+  const int y_from = std::max(top, g.clip_y1), y_to = std::min(bottom, g.clip_y2);
+  for (int y = y_from; y <= y_to; y++)
+    for (int x = x_from; x <= x_to; x++) g.pixels[static_cast<size_t>(y) * g.mode.width + x] = g.colour;
+  changed();
+}
+
+// Fills the 4-connected area around (x, y) that holds no pixel of the
+// boundary colour, within the clip region, with the current colour. Works
+// span by span with an explicit stack, marking visited pixels, so that a fill
+// colour different from the boundary colour cannot loop.
+void gfx_flood_fill(int16_t x, int16_t y, int16_t boundary_colour) {
+  if (!in_clip(x, y)) return;
+  const uint8_t boundary = reduce_colour(boundary_colour);
+  const int width = g.mode.width;
+  auto at = [&](int px, int py) { return static_cast<size_t>(py) * width + px; };
+  if (g.pixels[at(x, y)] == boundary) return;
+  std::vector<bool> visited(g.pixels.size(), false);
+  auto open = [&](int px, int py) { return !visited[at(px, py)] && g.pixels[at(px, py)] != boundary; };
+  std::vector<std::pair<int, int>> stack{{x, y}};
+  while (!stack.empty()) {
+    auto [sx, sy] = stack.back();
+    stack.pop_back();
+    if (!open(sx, sy)) continue;
+    int left = sx, right = sx;
+    while (left > g.clip_x1 && open(left - 1, sy)) left--;
+    while (right < g.clip_x2 && open(right + 1, sy)) right++;
+    for (int px = left; px <= right; px++) {
+      visited[at(px, sy)] = true;
+      g.pixels[at(px, sy)] = g.colour;
+    }
+    for (int ny : {sy - 1, sy + 1}) {
+      if (ny < g.clip_y1 || ny > g.clip_y2) continue;
+      bool in_run = false;
+      for (int px = left; px <= right; px++) {
+        const bool o = open(px, ny);
+        if (o && !in_run) stack.emplace_back(px, ny);
+        in_run = o;
+      }
+    }
+  }
+  changed();
+}
+
+size_t gfx_image_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  const size_t width = static_cast<size_t>(std::abs(x2 - x1) + 1);
+  const size_t height = static_cast<size_t>(std::abs(y2 - y1) + 1);
+  return sizeof(image_header) + width * height;
+}
+
+// Pixels of the rectangle outside the screen are captured as colour 0.
+void gfx_get_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* buffer) {
+  const int left = std::min(x1, x2), top = std::min(y1, y2);
+  image_header header{static_cast<uint16_t>(std::abs(x2 - x1) + 1), static_cast<uint16_t>(std::abs(y2 - y1) + 1)};
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  std::memcpy(bytes, &header, sizeof header);
+  uint8_t* out = bytes + sizeof header;
+  for (int r = 0; r < header.height; r++)
+    for (int c = 0; c < header.width; c++) {
+      const int16_t p = gfx_get_pixel(static_cast<int16_t>(left + c), static_cast<int16_t>(top + r));
+      *out++ = p < 0 ? 0 : static_cast<uint8_t>(p);
+    }
+}
+
+// The image's top-left corner goes to (x, y); what falls outside the screen is cut.
+void gfx_put_image(int16_t x, int16_t y, const void* buffer, int16_t action) {
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  image_header header;
+  std::memcpy(&header, bytes, sizeof header);
+  const uint8_t* in = bytes + sizeof header;
+  const uint8_t mask = static_cast<uint8_t>(max_colour());
+  for (int r = 0; r < header.height; r++) {
+    const int py = y + r;
+    for (int c = 0; c < header.width; c++) {
+      const int px = x + c;
+      const uint8_t value = in[static_cast<size_t>(r) * header.width + c] & mask;
+      if (!on_screen(px, py)) continue;
+      uint8_t& target = g.pixels[static_cast<size_t>(py) * g.mode.width + px];
+      target = action == GFX_PUT_XOR ? static_cast<uint8_t>(target ^ value) : value;
+    }
+  }
+  changed();
+}
+
+void gfx_set_text_position(int16_t row, int16_t column) {
+  g.text_row = std::clamp<int>(row, 1, g.mode.rows);
+  g.text_column = std::clamp<int>(column, 1, g.mode.columns);
+}
+
+void gfx_get_text_position(int16_t* row, int16_t* column) {
+  *row = static_cast<int16_t>(std::min(g.text_row, static_cast<int>(g.mode.rows)));
+  *column = static_cast<int16_t>(std::min(g.text_column, static_cast<int>(g.mode.columns)));
+}
+
+int16_t gfx_set_text_colour(int16_t colour) {
+  const int16_t previous = g.text_colour;
+  g.text_colour = reduce_colour(colour);
+  return previous;
+}
+
+// Writes the text from the text position. A newline moves to column 1 of the
+// next row. With wrapping on (the default of a mode) text that reaches the
+// end of a row goes on at the start of the next; with wrapping off it is cut.
+// Rows below the last are not drawn. In the text mode nothing is drawn.
+void gfx_output_text(const char* text) {
+  if (g.pixels.empty()) return;
+  for (const char* p = text; *p; p++) {
+    const uint8_t code = static_cast<uint8_t>(*p);
+    if (code == '\n') {
+      g.text_row++;
+      g.text_column = 1;
+      continue;
+    }
+    if (g.text_column > g.mode.columns) {
+      if (!g.wrap) continue;
+      g.text_row++;
+      g.text_column = 1;
+    }
+    if (g.text_row <= g.mode.rows) draw_cell(g.text_row, g.text_column, code);
+    g.text_column++;
+  }
+  g.text_row = std::min(g.text_row, static_cast<int>(g.mode.rows) + 1);
+  changed();
+}
+
+void gfx_wrap_off() { g.wrap = false; }
+
+void gfx_text_cursor_on() { g.cursor_on = true; }
+
+bool gfx_text_cursor_visible() { return g.cursor_on; }
+
+const uint8_t* gfx_framebuffer() { return g.pixels.data(); }
+int16_t gfx_width() { return g.mode.width; }
+int16_t gfx_height() { return g.mode.height; }
+uint64_t gfx_generation() { return g.generation; }
+
+const uint8_t* gfx_palette() { return g.mode.colours == 2 ? palette_2 : palette_16; }
+int16_t gfx_palette_size() { return g.mode.colours == 2 ? 2 : 16; }
+
+const uint8_t* gfx_font8_glyph(uint8_t code) { return gfx_font_8[code]; }
