@@ -101,8 +101,11 @@ TEST_F(DrawRoute, PreviewIsDottedWhenTheRouteColourIsZero) {
     untouched += h[i] == background;
   }
   EXPECT_EQ(zero + untouched, (int)h.size());
-  EXPECT_NEAR(zero, (int)h.size() / 3, 1) << "one pixel in three";
-  for (size_t i = 0; i + 3 < h.size(); ++i) EXPECT_EQ(h[i] == 0, h[i + 3] == 0) << "a pattern of period 3";
+  // 0x9249 sets 6 pixels of every 16 (one in three, the mask repeating).
+  EXPECT_NEAR(zero, (int)h.size() * 6 / 16, 2);
+  for (size_t i = 0; i + 16 < h.size(); ++i) ASSERT_EQ(h[i] == 0, h[i + 16] == 0) << "the mask repeats at " << i;
+  const std::vector<int> v = vertical();
+  EXPECT_NEAR(std::count(v.begin(), v.end(), 0), (int)v.size() * 6 / 16, 2);
 
   // The line style is solid again afterwards.
   gfx_set_colour(1);

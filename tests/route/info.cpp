@@ -180,9 +180,11 @@ TEST_P(LabelBox, IsCutToTheMapArea) {
   EXPECT_EQ(label_bottom, c.bottom) << c.what;
   // Whatever the box, putting it back restores the picture.
   restore_label_box();
-  for (int y = 0; y < 480; y += 1)
-    for (int x = 0; x < 640; x += 1)
-      if (y >= cell_height) ASSERT_EQ(gfx_get_pixel(x, y), background) << x << "," << y;
+  for (int y = cell_height; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      ASSERT_EQ(gfx_get_pixel(x, y), background) << x << "," << y;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
