@@ -92,7 +92,8 @@ bool dos_find_first(const std::string& pattern, std::string* name, const std::st
     bare = pattern.substr(cut + 1);
   }
   std::string found;
-  if (!first_file(dir, [&](const std::string& n) { return matches(bare.c_str(), n.c_str()); }, &found))
+  if (!first_file(
+          dir, [&](const std::string& n) { return matches(bare.c_str(), n.c_str()); }, &found))
     return false;
   *name = found;
   return true;
@@ -131,7 +132,8 @@ FILE* dos_open(const std::string& path, const char* mode) {
   const std::string dir = cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
   const std::string base = cut == std::string::npos ? path : path.substr(cut + 1);
   std::string found;
-  if (base.empty() || !first_file(dir, [&](const std::string& n) { return equal_folded(n, base); }, &found)) {
+  if (base.empty() || !first_file(
+                          dir, [&](const std::string& n) { return equal_folded(n, base); }, &found)) {
     errno = ENOENT;
     return nullptr;
   }

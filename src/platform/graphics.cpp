@@ -43,8 +43,8 @@ const uint8_t palette_2[2 * 3] = {0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF};
 
 // Image buffers start with this header; the pixels follow, one byte each, rows from the top.
 struct image_header {
-  uint16_t width;
-  uint16_t height;
+  uint32_t width;
+  uint32_t height;
 };
 
 struct graphics_state {
@@ -57,7 +57,7 @@ struct graphics_state {
   uint8_t colour = 0;
   uint8_t text_colour = 0;
   uint16_t line_style = 0xFFFF;
-  int x = 0, y = 0;                // the current position of move_to / line_to
+  int x = 0, y = 0;  // the current position of move_to / line_to
   int text_row = 1, text_column = 1;
   bool wrap = true;
   bool cursor_on = false;
@@ -108,9 +108,12 @@ void draw_line(int x0, int y0, int x1, int y1) {
 
 const uint8_t* glyph(uint8_t code) {
   switch (g.mode.cell_height) {
-    case 8: return gfx_font_8[code];
-    case 14: return gfx_font_14[code];
-    default: return gfx_font_16[code];
+    case 8:
+      return gfx_font_8[code];
+    case 14:
+      return gfx_font_14[code];
+    default:
+      return gfx_font_16[code];
   }
 }
 
@@ -131,17 +134,22 @@ void draw_cell(int row, int column, uint8_t code) {
 
 bool adapter_shows(int16_t mode) {
   switch (g.adapter) {
-    case GFX_ADAPTER_VGA: return mode != GFX_MODE_HERCULES;
-    case GFX_ADAPTER_MCGA: return mode == GFX_MODE_CGA_2 || mode == GFX_MODE_MCGA_2;
-    case GFX_ADAPTER_CGA: return mode == GFX_MODE_CGA_2;
-    case GFX_ADAPTER_HERCULES: return mode == GFX_MODE_HERCULES;
+    case GFX_ADAPTER_VGA:
+      return mode != GFX_MODE_HERCULES;
+    case GFX_ADAPTER_MCGA:
+      return mode == GFX_MODE_CGA_2 || mode == GFX_MODE_MCGA_2;
+    case GFX_ADAPTER_CGA:
+      return mode == GFX_MODE_CGA_2;
+    case GFX_ADAPTER_HERCULES:
+      return mode == GFX_MODE_HERCULES;
     case GFX_ADAPTER_EGA:
       // A monochrome monitor shows the 350-line monochrome mode only; a
       // colour monitor only the 200-line modes; an enhanced monitor all but that.
       if (g.monitor == GFX_MONITOR_MONO) return mode == GFX_MODE_EGA_MONO;
       if (g.monitor == GFX_MONITOR_COLOUR) return mode == GFX_MODE_CGA_2 || mode == GFX_MODE_EGA_16_200;
       return mode == GFX_MODE_CGA_2 || mode == GFX_MODE_EGA_16_200 || mode == GFX_MODE_EGA_16_350;
-    default: return false;  // a monochrome text adapter has no graphics modes
+    default:
+      return false;  // a monochrome text adapter has no graphics modes
   }
 }
 
@@ -303,14 +311,15 @@ size_t gfx_image_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 // Pixels of the rectangle outside the screen are captured as colour 0.
 void gfx_get_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* buffer) {
   const int left = std::min(x1, x2), top = std::min(y1, y2);
-  image_header header{static_cast<uint16_t>(std::abs(x2 - x1) + 1), static_cast<uint16_t>(std::abs(y2 - y1) + 1)};
+  image_header header{static_cast<uint32_t>(std::abs(x2 - x1) + 1),
+                      static_cast<uint32_t>(std::abs(y2 - y1) + 1)};
   auto* bytes = static_cast<uint8_t*>(buffer);
   std::memcpy(bytes, &header, sizeof header);
   uint8_t* out = bytes + sizeof header;
-  for (int r = 0; r < header.height; r++)
-    for (int c = 0; c < header.width; c++) {
-      const int16_t p = gfx_get_pixel(static_cast<int16_t>(left + c), static_cast<int16_t>(top + r));
-      *out++ = p < 0 ? 0 : static_cast<uint8_t>(p);
+  for (int r = 0; r < static_cast<int>(header.height); r++)
+    for (int c = 0; c < static_cast<int>(header.width); c++) {
+      const int x = left + c, y = top + r;
+      *out++ = on_screen(x, y) ? g.pixels[static_cast<size_t>(y) * g.mode.width + x] : 0;
     }
 }
 
@@ -321,13 +330,14 @@ void gfx_put_image(int16_t x, int16_t y, const void* buffer, int16_t action) {
   std::memcpy(&header, bytes, sizeof header);
   const uint8_t* in = bytes + sizeof header;
   const uint8_t mask = static_cast<uint8_t>(max_colour());
-  for (int r = 0; r < header.height; r++) {
-    const int py = y + r;
-    for (int c = 0; c < header.width; c++) {
-      const int px = x + c;
-      const uint8_t value = in[static_cast<size_t>(r) * header.width + c] & mask;
-      if (!on_screen(px, py)) continue;
-      uint8_t& target = g.pixels[static_cast<size_t>(py) * g.mode.width + px];
+  const int64_t r_from = std::max<int64_t>(0, -y), r_to = std::min<int64_t>(header.height, g.mode.height - y);
+  const int64_t c_from = std::max<int64_t>(0, -x), c_to = std::min<int64_t>(header.width, g.mode.width - x);
+  for (int64_t r = r_from; r < r_to; r++) {
+    const uint8_t* row = in + static_cast<size_t>(r) * header.width;
+    const size_t line = static_cast<size_t>(y + r) * g.mode.width;
+    for (int64_t c = c_from; c < c_to; c++) {
+      const uint8_t value = row[c] & mask;
+      uint8_t& target = g.pixels[line + static_cast<size_t>(x + c)];
       target = action == GFX_PUT_XOR ? static_cast<uint8_t>(target ^ value) : value;
     }
   }

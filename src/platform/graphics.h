@@ -38,15 +38,15 @@ enum : int16_t {
 };
 
 struct gfx_video_config {
-  int16_t x_pixels;      // 0 in a text mode
-  int16_t y_pixels;      // 0 in a text mode
+  int16_t x_pixels;  // 0 in a text mode
+  int16_t y_pixels;  // 0 in a text mode
   int16_t text_columns;
   int16_t text_rows;
-  int16_t colours;       // number of colours (2 or 16; 0 in a text mode)
+  int16_t colours;  // number of colours (2 or 16; 0 in a text mode)
   int16_t bits_per_pixel;
-  int16_t mode;          // the mode now set
-  int16_t adapter;       // GFX_ADAPTER_*
-  int16_t monitor;       // GFX_MONITOR_*
+  int16_t mode;     // the mode now set
+  int16_t adapter;  // GFX_ADAPTER_*
+  int16_t monitor;  // GFX_MONITOR_*
 };
 
 // Put actions of gfx_put_image.

@@ -28,8 +28,8 @@ void on_png_warning(png_structp, png_const_charp) {}
 
 // Writes the rows; false with libpng's message on failure. Kept free of C++
 // objects with destructors, because libpng reports errors with longjmp.
-bool write_png(FILE* file, const uint8_t* pixels, int width, int height, const png_color* palette, int colours,
-               std::string* message) {
+bool write_png(FILE* file, const uint8_t* pixels, int width, int height, const png_color* palette,
+               int colours, std::string* message) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, on_png_error, on_png_warning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -42,8 +42,9 @@ bool write_png(FILE* file, const uint8_t* pixels, int width, int height, const p
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), colours == 2 ? 1 : 4,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+               colours == 2 ? 1 : 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, colours);
   png_write_info(png, info);
   png_set_packing(png);  // rows are given one byte per pixel
@@ -79,7 +80,8 @@ bool platform_snapshot_png(const std::string& path, std::string* error) {
   const bool written = write_png(file, pixels.data(), width, height, palette.data(), colours, &message);
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
-    set_error(error, path + ": cannot write the PNG (" + (written ? std::string(std::strerror(errno)) : message) + ")");
+    set_error(error, path + ": cannot write the PNG (" +
+                         (written ? std::string(std::strerror(errno)) : message) + ")");
     std::remove(path.c_str());
     return false;
   }

@@ -14,7 +14,8 @@ namespace {
 
 TEST(DosFindFirst, MatchesPatternsCaseInsensitivelyAndTakesTheFirstInByteOrder) {
   const std::string dir = make_test_dir();
-  for (const char* name : {"zeta.qvl", "Beta.QVL", "alpha.qvl", "gamma.txt", ".hidden.qvl", "b1.qvl", "b12.qvl"})
+  for (const char* name :
+       {"zeta.qvl", "Beta.QVL", "alpha.qvl", "gamma.txt", ".hidden.qvl", "b1.qvl", "b12.qvl"})
     write_file(dir + "/" + name, "x");
   mkdir((dir + "/Adir.qvl").c_str(), 0755);  // a directory never matches
   struct row {
@@ -23,17 +24,9 @@ TEST(DosFindFirst, MatchesPatternsCaseInsensitivelyAndTakesTheFirstInByteOrder) 
   };
   const row table[] = {
       {"*.qvl", "Beta.QVL"},  // "Adir.qvl" is a directory; "B" (0x42) sorts before "a"
-      {"*.QVL", "Beta.QVL"},
-      {"a*", "alpha.qvl"},
-      {"b?.qvl", "b1.qvl"},
-      {"b??.qvl", "b12.qvl"},
-      {"*.txt", "gamma.txt"},
-      {"*a.q*", "Beta.QVL"},
-      {"*.dat", nullptr},
-      {"hidden*", nullptr},
-      {"gamma.txt", "gamma.txt"},
-      {"GAMMA.TXT", "gamma.txt"},
-      {"*", "Beta.QVL"},
+      {"*.QVL", "Beta.QVL"},      {"a*", "alpha.qvl"},        {"b?.qvl", "b1.qvl"}, {"b??.qvl", "b12.qvl"},
+      {"*.txt", "gamma.txt"},     {"*a.q*", "Beta.QVL"},      {"*.dat", nullptr},   {"hidden*", nullptr},
+      {"gamma.txt", "gamma.txt"}, {"GAMMA.TXT", "gamma.txt"}, {"*", "Beta.QVL"},
   };
   for (const row& r : table) {
     SCOPED_TRACE(r.pattern);

@@ -1,11 +1,12 @@
 // The graphics services on the framebuffer, checked by what they draw.
+#include "platform/graphics.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/graphics.h"
 #include "platform/memory.h"
 #include "platform/snapshot.h"
 #include "support.h"
@@ -73,7 +74,9 @@ TEST_F(Graphics, ModeTableGivesSizesColoursAndTextGrids) {
     gfx_set_text_colour(15);
     gfx_set_text_position(r.rows, r.columns);
     gfx_output_text("\xDB");  // a full block in these fonts? at least some pixels
-    EXPECT_GT(count(c.colours - 1, r.width - 8, (r.rows - 1) * cell_height, r.width - 1, r.rows * cell_height - 1), 0);
+    EXPECT_GT(
+        count(c.colours - 1, r.width - 8, (r.rows - 1) * cell_height, r.width - 1, r.rows * cell_height - 1),
+        0);
   }
 }
 
@@ -119,7 +122,8 @@ TEST_F(Graphics, AdapterRefusesModesItCannotShow) {
       {GFX_ADAPTER_VGA, GFX_MONITOR_COLOUR, 99, false},
   };
   for (const row& r : table) {
-    SCOPED_TRACE(testing::Message() << "adapter " << r.adapter << " monitor " << r.monitor << " mode " << r.mode);
+    SCOPED_TRACE(testing::Message() << "adapter " << r.adapter << " monitor " << r.monitor << " mode "
+                                    << r.mode);
     gfx_set_adapter(GFX_ADAPTER_VGA, GFX_MONITOR_COLOUR);
     ASSERT_EQ(gfx_set_video_mode(GFX_MODE_VGA_16), 30);
     gfx_set_adapter(r.adapter, r.monitor);

@@ -60,7 +60,8 @@ bool read_rows(FILE* file, indexed_png* image, std::string* message) {
   }
   unsigned char* rows = image->pixels.data();
   for (int pass = 0; pass < passes; pass++)
-    for (png_uint_32 y = 0; y < height; y++) png_read_row(png, rows + static_cast<size_t>(y) * width, nullptr);
+    for (png_uint_32 y = 0; y < height; y++)
+      png_read_row(png, rows + static_cast<size_t>(y) * width, nullptr);
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;

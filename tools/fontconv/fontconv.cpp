@@ -21,8 +21,8 @@ namespace {
 struct psf_font {
   int height = 0;
   int glyph_count = 0;
-  std::vector<uint8_t> glyphs;           // glyph_count * height bytes
-  std::map<uint32_t, int> glyph_of;      // Unicode code point -> glyph
+  std::vector<uint8_t> glyphs;       // glyph_count * height bytes
+  std::map<uint32_t, int> glyph_of;  // Unicode code point -> glyph
 };
 
 bool read_gz(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
@@ -52,7 +52,8 @@ bool read_gz(const std::string& path, std::vector<uint8_t>* bytes, std::string* 
   return true;
 }
 
-bool parse_psf1(const std::string& path, const std::vector<uint8_t>& bytes, psf_font* font, std::string* error) {
+bool parse_psf1(const std::string& path, const std::vector<uint8_t>& bytes, psf_font* font,
+                std::string* error) {
   if (bytes.size() < 4 || bytes[0] != 0x36 || bytes[1] != 0x04) {
     *error = path + ": not a PSF version 1 font";
     return false;
@@ -98,10 +99,10 @@ bool parse_psf1(const std::string& path, const std::vector<uint8_t>& bytes, psf_
 }
 
 // The pictures that PC screens show for the control codes 0..31 (0 is blank).
-const uint32_t control_pictures[32] = {
-    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+const uint32_t control_pictures[32] = {0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+                                       0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+                                       0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+                                       0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 const uint32_t delete_picture = 0x2302;
 
 // The glyph index for a Latin-1 code, or -1 for a blank cell.
