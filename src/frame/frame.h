@@ -45,16 +45,33 @@ extern FILE* places_file;
 // Converts a parameter token as the parameter file's numbers are converted:
 // optional blanks, sign and digits, kept to 16 bits (two's complement).
 int16_t convert_parameter_number(const std::string& token);
+// Opens parameter_file_name and reads its tokens; fewer than eleven is fatal.
 void read_parameter_file();
+// Lines 6, 7 and 8 into time_percentage, distance_factor and coordinate_factor.
+void convert_parameter_lines();
+// time_percentage kept within 0..100; distance_percentage = 100 - time_percentage.
+void limit_percentages();
 
 // The title screen; argument is the command-line argument or nullptr.
 void title_screen(const char* argument);
+// The graphics mode, aspect factor and two-colour flag for an adapter and
+// monitor; false for the monochrome text adapter, which has no graphics.
+bool choose_display_mode(int16_t adapter, int16_t monitor, int16_t* mode, double* aspect, int16_t* mono);
+// Text row and column of the title caption below the picture.
+int16_t title_caption_row();
+int16_t title_caption_column();
 void draw_logo_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
 void draw_logo();
 
 // The whole start-up sequence, the menu loop and the shutdown.
 // Returns only through program_exit.
 [[noreturn]] void planner_main(const char* argument);
+// Start-up's pause: a button with a mouse, a key without.
+void wait_for_start_key();
+// The menu bar's and the help bar's cell texts.
+void set_menu_labels();
+// The map area below the menu bar, its clip region, and room above the full map.
+void set_map_area();
 [[noreturn]] void shutdown_program();
 // The exit notice, written to `out` as UTF-8.
 void print_exit_notice(FILE* out);
