@@ -3,6 +3,7 @@
 // the graphics library, whose clip region trims the last pixels.
 #include <cstdint>
 
+#include "map/divide.h"
 #include "map/map.h"
 #include "platform/graphics.h"
 
@@ -24,6 +25,21 @@ inline int16_t region_code(int64_t x, int64_t y) {
   else if (y > view_y_max + clip_margin)
     code |= CODE_ABOVE;
   return code;
+}
+
+// The scales as divisors, made again whenever a scale has changed.
+int32_t divisor_scale_x = 0, divisor_scale_y = 0;
+exact_divisor divide_x, divide_y;
+
+inline void update_divisors() {
+  if (scale_x != divisor_scale_x) {
+    divisor_scale_x = scale_x;
+    divide_x = make_exact_divisor((uint64_t)(int64_t)scale_x);
+  }
+  if (scale_y != divisor_scale_y) {
+    divisor_scale_y = scale_y;
+    divide_y = make_exact_divisor((uint64_t)(int64_t)scale_y);
+  }
 }
 
 }  // namespace
@@ -65,11 +81,13 @@ void draw_clipped_line(int32_t x1_in, int32_t y1_in, int32_t x2_in, int32_t y2_i
     }
   }
 
-  // The transform of world_to_screen, on the 64-bit end points.
-  int16_t sx1 = (int16_t)((x1 - view_x_min) * 10000 / scale_x);
-  int16_t sy1 = (int16_t)((view_y_max - y1) * 10000 / scale_y);
-  int16_t sx2 = (int16_t)((x2 - view_x_min) * 10000 / scale_x);
-  int16_t sy2 = (int16_t)((view_y_max - y2) * 10000 / scale_y);
+  // The transform of world_to_screen, on the 64-bit end points. The scales
+  // are positive after fit_view; the divisions are those of world_to_screen.
+  update_divisors();
+  int16_t sx1 = (int16_t)divide_toward_zero((x1 - view_x_min) * 10000, divide_x);
+  int16_t sy1 = (int16_t)divide_toward_zero((view_y_max - y1) * 10000, divide_y);
+  int16_t sx2 = (int16_t)divide_toward_zero((x2 - view_x_min) * 10000, divide_x);
+  int16_t sy2 = (int16_t)divide_toward_zero((view_y_max - y2) * 10000, divide_y);
   if (sx1 == sx2 && sy1 == sy2) {
     gfx_set_pixel(sx1, sy1);
   } else {

@@ -35,22 +35,26 @@ void draw_map() {
 // Every link in array order. A drawing after Clear (and the first one at
 // start-up, menu_choice 0) takes the fixed-route marks off the links.
 void draw_links() {
+  // The colour of every road_type byte, fixed once per drawing.
+  int16_t colour_of_type[256];
+  for (int t = 0; t < 256; ++t) {
+    uint8_t cls = (uint8_t)((uint16_t)(t - 1) >> 4);
+    if (cls <= 2)
+      colour_of_type[t] = (int16_t)colour_table[t - 16 * cls];
+    else if (cls <= 5)
+      colour_of_type[t] = (int16_t)colour_table[22];
+    else
+      colour_of_type[t] = (int16_t)(colour_table[18] != 0 ? colour_table[18] : colour_table[1]);
+  }
+  const bool remove_marks = menu_choice == 0;
   int16_t current = -1;
   for (uint32_t i = 0; i < link_count; ++i) {
     uint8_t type = pointer_weg_type[i];
-    uint8_t cls = (uint8_t)((uint16_t)(type - 1) >> 4);
-    if (menu_choice == 0 && cls > 5) {
+    if (remove_marks && (uint8_t)((uint16_t)(type - 1) >> 4) > 5) {
       type = (uint8_t)(type - 96);
       pointer_weg_type[i] = type;
-      cls = (uint8_t)(cls - 6);
     }
-    int16_t colour;
-    if (cls <= 2)
-      colour = (int16_t)colour_table[type - 16 * cls];
-    else if (cls <= 5)
-      colour = (int16_t)colour_table[22];
-    else
-      colour = (int16_t)(colour_table[18] != 0 ? colour_table[18] : colour_table[1]);
+    int16_t colour = colour_of_type[type];
     if (colour != current) {
       gfx_set_colour(colour);
       current = colour;

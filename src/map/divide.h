@@ -1,0 +1,30 @@
+// Truncating division by a divisor that stays the same for many divisions
+// (the view scales during one drawing): a multiplication by a reciprocal
+// fixed once. The quotient is exactly that of the division operator: with
+// m = ceil(2^64 / d) the high half of a * m is floor(a / d) whenever
+// a * d < 2^64; larger numerators take the division itself.
+#pragma once
+#include <cstdint>
+
+struct exact_divisor {
+  uint64_t d = 1;
+  uint64_t m = 0;      // ceil(2^64 / d), for d > 1
+  uint64_t limit = 0;  // the largest numerator the multiplication serves
+};
+
+inline exact_divisor make_exact_divisor(uint64_t d) {
+  exact_divisor v;
+  v.d = d;
+  if (d > 1) {
+    v.m = (uint64_t)((((unsigned __int128)1 << 64) + d - 1) / d);
+    v.limit = UINT64_MAX / d;
+  }
+  return v;
+}
+
+// n / v.d rounded toward zero, as the / operator on int64_t does.
+inline int64_t divide_toward_zero(int64_t n, const exact_divisor& v) {
+  uint64_t a = n < 0 ? 0 - (uint64_t)n : (uint64_t)n;
+  uint64_t q = a <= v.limit ? (uint64_t)(((unsigned __int128)a * v.m) >> 64) : a / v.d;
+  return n < 0 ? -(int64_t)q : (int64_t)q;
+}
