@@ -123,21 +123,28 @@ inline int count_pixels_not(int16_t colour, int16_t x1 = 0, int16_t y1 = 0, int1
 }
 
 // Whether the 8 x 8 glyph of `code` stands at (x, y): set bits in `colour`,
-// clear bits in `paper`. Pixels outside the screen are not compared.
-inline bool glyph_at(int16_t x, int16_t y, uint8_t code, int16_t colour, int16_t paper) {
+// clear bits in `paper` (in the first `paper_rows` rows of the glyph only,
+// where something else may be drawn below it). Pixels outside the screen
+// are not compared.
+inline bool glyph_at(int16_t x, int16_t y, uint8_t code, int16_t colour, int16_t paper, int paper_rows = 8) {
   const uint8_t* g = gfx_font8_glyph(code);
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c) {
       int16_t p = gfx_get_pixel((int16_t)(x + c), (int16_t)(y + r));
       if (p < 0) continue;
-      if (p != ((g[r] & (0x80 >> c)) ? colour : paper)) return false;
+      if (g[r] & (0x80 >> c)) {
+        if (p != colour) return false;
+      } else if (r < paper_rows && p != paper) {
+        return false;
+      }
     }
   return true;
 }
 
-inline bool text_at(int16_t x, int16_t y, const std::string& text, int16_t colour, int16_t paper) {
+inline bool text_at(int16_t x, int16_t y, const std::string& text, int16_t colour, int16_t paper,
+                    int paper_rows = 8) {
   for (size_t k = 0; k < text.size(); ++k)
-    if (!glyph_at((int16_t)(x + 8 * k), y, (uint8_t)text[k], colour, paper)) return false;
+    if (!glyph_at((int16_t)(x + 8 * k), y, (uint8_t)text[k], colour, paper, paper_rows)) return false;
   return true;
 }
 

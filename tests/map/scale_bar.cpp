@@ -32,7 +32,7 @@ TEST_F(ScaleBar, LengthsTicksAndLabels) {
       {40000, 125, {0, 25, 50, 75, 100, 125}, "    50 Km"},
       {50000, 200, {0, 200}, "   100 Km"},
       {400, 125, {0, 25, 50, 75, 100, 125}, "   500 m"},
-      {10000, 100, {0, 50, 100}, "    10 Km"},   // L 20000: step 1000, m 2
+      {10000, 200, {0, 100, 200}, "    20 Km"},  // L 20000: step 1000, m 2
       {6000, 166, {0, 166}, "    10 Km"},       // L 12000: step 1000, m 1
   };
   const int16_t y0 = 479;
@@ -59,10 +59,11 @@ TEST_F(ScaleBar, LengthsTicksAndLabels) {
       for (int16_t y = top; y <= y0; ++y) EXPECT_EQ(gfx_get_pixel(x, y), SCALE) << x << "," << y;
       EXPECT_EQ(gfx_get_pixel(x, top - 1), BACKGROUND) << x;
     }
-    // The label without its "*", ending 20 pixels right of the bar's end.
+    // The label without its "*", ending 20 pixels right of the bar's end;
+    // its lowest rows meet the end tick.
     int16_t lx = c.length - 52, ly = y0 - 12;
-    EXPECT_TRUE(text_at(lx, ly, c.label, SCALE, BACKGROUND)) << c.label;
-    EXPECT_TRUE(text_at((int16_t)(lx + 8 * c.label.size()), ly, " ", SCALE, BACKGROUND));
+    EXPECT_TRUE(text_at(lx, ly, c.label, SCALE, BACKGROUND, 6)) << c.label;
+    EXPECT_EQ(count_pixels_not(BACKGROUND, (int16_t)(lx + 8 * c.label.size()), ly, 639, (int16_t)(ly + 7)), 0);
   }
 }
 
@@ -98,7 +99,7 @@ TEST_F(ScaleBar, VeryLargeScales) {
     EXPECT_EQ(len, m * step * 10000 / ((int64_t)scale * 10)) << scale;
     char label[40];
     snprintf(label, sizeof label, "%6li Km", (long)(m * step / 100));
-    EXPECT_TRUE(text_at((int16_t)(len - 52), 467, label, SCALE, BACKGROUND)) << scale << " " << label;
+    EXPECT_TRUE(text_at((int16_t)(len - 52), 467, label, SCALE, BACKGROUND, 6)) << scale << " " << label;
   }
 }
 
