@@ -1,0 +1,220 @@
+// The help pages: pages of plain text from "hlpidx.dat", shown below a bar
+// of five buttons that works like the menu bar.
+//
+// The file holds the page count (16 bits), one 32-bit offset per page
+// counted from the start of the text, then the text, lines ended by a line
+// feed. A page is the 21 lines from its offset, or fewer at the file's end.
+#include <cstdio>
+#include <cstring>
+
+#include "frame/frame.h"
+#include "network/network.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/memory.h"
+#include "ui/ui.h"
+
+int16_t page_count;
+int32_t* page_offsets;
+int16_t current_page;
+
+namespace {
+
+constexpr int16_t button_count = 5;
+constexpr int16_t no_button = 5;
+constexpr int16_t quit_button = 4;
+constexpr int16_t page_lines = 21;
+
+void* help_rectangle;
+
+int16_t button_left(int16_t button) { return (int16_t)(7 * button * cell_width); }
+
+void toggle_highlight(int16_t button) {
+  gfx_put_image(button_left(button), 0, help_rectangle, GFX_PUT_XOR);
+}
+
+int32_t little_endian_32(const unsigned char* b) {
+  return (int32_t)((uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24);
+}
+
+// Reads the page count and the index. The text must hold every page's
+// first byte; a page may start at the very end (it shows no lines).
+void read_index(FILE* file) {
+  std::rewind(file);
+  unsigned char count[2];
+  if (std::fread(count, 1, 2, file) != 2) fatal_errorf("Error in read file hlpidx.dat: no page count");
+  page_count = (int16_t)(count[0] | count[1] << 8);
+  if (page_count < 1) fatal_errorf("Error in file hlpidx.dat: page count %i", page_count);
+
+  page_offsets = (int32_t*)platform_alloc(4 * (size_t)page_count);
+  if (page_offsets == nullptr) fatal_errorf("Not enough memory to allocate  page_offsets");
+  unsigned char* raw = (unsigned char*)page_offsets;
+  if (std::fread(raw, 4, (size_t)page_count, file) != (size_t)page_count)
+    fatal_errorf("Error in read file hlpidx.dat: index of %i pages", page_count);
+  for (int16_t p = 0; p < page_count; ++p) page_offsets[p] = little_endian_32(raw + 4 * p);
+
+  long length = dos_file_length(file);
+  long text_length = length - 2 - 4L * page_count;
+  for (int16_t p = 0; p < page_count; ++p)
+    if (page_offsets[p] < 0 || page_offsets[p] > text_length)
+      fatal_errorf("Error in file hlpidx.dat: page %i starts outside the file", p + 1);
+}
+
+void show_bar() {
+  gfx_set_text_colour((int16_t)colour_table[23]);
+  gfx_set_text_position(1, 1);
+  std::snprintf(message_buffer, sizeof message_buffer, "%s", page_labels);
+  gfx_output_text(message_buffer);
+  gfx_set_text_colour((int16_t)colour_table[24]);
+  gfx_set_text_position(1, 50);
+  std::snprintf(message_buffer, sizeof message_buffer, " Page %2i/%2i ", current_page + 1, page_count);
+  gfx_output_text(message_buffer);
+  gfx_set_text_position(1, 71);
+  gfx_output_text(maker_notice);
+}
+
+void go_to_page(int16_t page, FILE* file) {
+  current_page = page;
+  show_help_page(page, file, page_offsets, page_count);
+}
+
+void press_button(int16_t button, FILE* file) {
+  switch (button) {
+    case 0:
+      if (current_page < page_count - 1) go_to_page((int16_t)(current_page + 1), file);
+      break;
+    case 1:
+      if (current_page > 0) go_to_page((int16_t)(current_page - 1), file);
+      break;
+    case 2:
+      if (current_page != 0) go_to_page(0, file);
+      break;
+    case 3:
+      if (current_page < page_count - 1) go_to_page((int16_t)(page_count - 1), file);
+      break;
+    default:
+      break;
+  }
+}
+
+// One cycle of the button bar; ends with menu_choice on the button that
+// was under the pointer when a button came down.
+void help_cycle(FILE* file) {
+  show_bar();
+  if (mouse_present) {
+    pointer_x_range(1, (int16_t)(35 * cell_width - 2));
+    pointer_y_range(1, cell_height);
+  } else {
+    pointer_x_range(0, button_count - 1);
+    pointer_y_range(1, 1);
+  }
+  gfx_set_clip_region(0, 0, map_right, (int16_t)(cell_height - 1));
+  if (mouse_present)
+    pointer_move_to((int16_t)((7 * menu_choice + 4) * cell_width), (int16_t)(cell_height / 2));
+  else
+    pointer_move_to(0, 1);
+
+  highlighted_cell = no_button;
+  while (left_button_down() == 0) {
+    if (right_button_down() != 0) break;
+    int16_t i;
+    if (mouse_present) {
+      pointer_show();
+      i = (int16_t)(pointer_x() / cell_width / 7);
+    } else {
+      i = pointer_x();
+    }
+    menu_choice = i;
+    if (i == highlighted_cell) continue;
+    pointer_hide();
+    if (highlighted_cell != no_button) toggle_highlight(highlighted_cell);
+    highlighted_cell = i;
+    toggle_highlight(i);
+  }
+
+  pointer_hide();
+  gfx_set_colour((int16_t)colour_table[17]);
+  if (highlighted_cell != no_button) toggle_highlight(highlighted_cell);
+  gfx_set_text_position(1, 1);
+  gfx_output_text("                                    ");
+  gfx_set_text_position(1, 37);
+  gfx_output_text("                                    ");
+
+  gfx_set_clip_region(0, cell_height, map_right, map_bottom);
+  pointer_x_range(0, map_right);
+  pointer_y_range(cell_height, map_bottom);
+  pointer_move_to((int16_t)(map_right / 2), (int16_t)(map_bottom / 2));
+
+  // A right button only draws the bar again, unless it ended on " Quit  ".
+  if (left_button_down() != 0) {
+    while (left_button_down() != 0) {
+    }
+    abort_flag = 0;
+    press_button(menu_choice, file);
+  }
+}
+
+}  // namespace
+
+void show_help_page(int16_t page, FILE* file, const int32_t* offsets, int16_t count) {
+  int16_t right = (int16_t)(video_config.x_pixels - 1), bottom = (int16_t)(video_config.y_pixels - 1);
+  gfx_set_clip_region(0, cell_height, right, bottom);
+  gfx_set_colour((int16_t)colour_table[17]);
+  gfx_rectangle(true, 0, cell_height, right, bottom);
+  gfx_set_colour((int16_t)colour_table[24]);
+  gfx_rectangle(false, 0, (int16_t)(cell_height + 1), right, bottom);
+
+  if (std::fseek(file, 2 + 4L * count + offsets[page], SEEK_SET) != 0)
+    fatal_errorf("Error in seek file hlpidx.dat");
+  gfx_set_text_colour(7);
+
+  // A line is shown from column 2 as a blank and its characters; what does
+  // not fit before the screen's last column is cut.
+  int width = video_config.text_columns - 2;
+  if (width < 0) width = 0;
+  char line[256];
+  line[0] = ' ';
+  int length = 0;
+  int16_t shown = 0;
+  while (shown < page_lines) {
+    int c = std::fgetc(file);
+    if (c == EOF) break;
+    if (c != '\n') {
+      if (length < width && length < (int)sizeof line - 2) line[1 + length] = c == 0 ? ' ' : (char)c;
+      ++length;
+      continue;
+    }
+    int kept = length < width ? length : width;
+    if (kept > (int)sizeof line - 2) kept = (int)sizeof line - 2;
+    // A carriage return before the line feed is not shown.
+    if (kept == length && kept > 0 && line[kept] == '\r') --kept;
+    line[1 + kept] = '\0';
+    gfx_set_text_position((int16_t)(4 + shown), 2);
+    gfx_output_text(line);
+    ++shown;
+    length = 0;
+  }
+}
+
+void help_pages() {
+  FILE* file = dos_open("hlpidx.dat", "rb");
+  if (file == nullptr) {
+    std::strcpy(message_buffer, "Unable to open file hlpidx.dat\n");
+    fatal_error();
+  }
+  read_index(file);
+
+  current_page = 0;
+  show_help_page(0, file, page_offsets, page_count);
+
+  help_rectangle = make_highlight_image();
+  menu_choice = 0;
+  while (menu_choice != quit_button) help_cycle(file);
+
+  platform_free(help_rectangle);
+  help_rectangle = nullptr;
+  platform_free(page_offsets);
+  page_offsets = nullptr;
+  std::fclose(file);
+  gfx_set_colour((int16_t)colour_table[24]);
+}
