@@ -1,0 +1,177 @@
+// quorvel-help: the help file it writes and the sources it refuses.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+struct help_file {
+  int16_t page_count = 0;
+  std::vector<int32_t> offsets;
+  std::string text;
+};
+
+help_file parse(const std::string& bytes) {
+  help_file h;
+  if (bytes.size() < 2) return h;
+  h.page_count = (int16_t)((uint8_t)bytes[0] | (uint8_t)bytes[1] << 8);
+  size_t pos = 2;
+  for (int p = 0; p < h.page_count && pos + 4 <= bytes.size(); ++p, pos += 4)
+    h.offsets.push_back((int32_t)((uint32_t)(uint8_t)bytes[pos] | (uint32_t)(uint8_t)bytes[pos + 1] << 8 |
+                                  (uint32_t)(uint8_t)bytes[pos + 2] << 16 | (uint32_t)(uint8_t)bytes[pos + 3] << 24));
+  h.text = bytes.substr(pos);
+  return h;
+}
+
+// The lines a page shows: 21 from its offset, or fewer at the end.
+std::vector<std::string> page_lines(const help_file& h, int page) {
+  std::vector<std::string> lines;
+  size_t pos = (size_t)h.offsets[page];
+  while (lines.size() < 21) {
+    size_t end = h.text.find('\n', pos);
+    if (end == std::string::npos) break;
+    lines.push_back(h.text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+run_result compile(const std::string& dir, const std::string& source, const std::string& out = "hlpidx.dat") {
+  write_file(dir + "/help.txt", source);
+  return run_program(QUORVEL_HELP_BIN, {"help.txt", out}, dir);
+}
+
+}  // namespace
+
+TEST(HelpCompiler, OnePagePaddedToTwentyOneLines) {
+  std::string dir = make_test_dir();
+  run_result r = compile(dir, "First line\n\n  third line\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  help_file h = parse(read_file(dir + "/hlpidx.dat"));
+  ASSERT_EQ(h.page_count, 1);
+  ASSERT_EQ(h.offsets.size(), 1u);
+  EXPECT_EQ(h.offsets[0], 0);
+  EXPECT_EQ(h.text, "First line\n\n  third line\n" + std::string(18, '\n'));
+}
+
+TEST(HelpCompiler, FivePagesEachShowOnlyTheirOwnLines) {
+  std::string dir = make_test_dir();
+  std::string source;
+  for (int p = 1; p <= 5; ++p) {
+    if (p > 1) source += "\f\n";
+    for (int l = 1; l <= p; ++l) source += "page " + std::to_string(p) + " line " + std::to_string(l) + "\n";
+  }
+  run_result r = compile(dir, source);
+  ASSERT_EQ(r.status, 0) << r.err;
+  help_file h = parse(read_file(dir + "/hlpidx.dat"));
+  ASSERT_EQ(h.page_count, 5);
+  size_t next = 0;  // each page begins right after the 21 lines of the one before
+  for (int p = 0; p < 5; ++p) {
+    EXPECT_EQ(h.offsets[p], (int32_t)next) << "page " << p + 1;
+    std::vector<std::string> lines = page_lines(h, p);
+    for (const auto& line : lines) next += line.size() + 1;
+    ASSERT_EQ(lines.size(), 21u);
+    for (int l = 0; l < 21; ++l)
+      EXPECT_EQ(lines[l], l <= p ? "page " + std::to_string(p + 1) + " line " + std::to_string(l + 1) : "");
+  }
+}
+
+// Line ends of either kind; a form feed line with a carriage return is a
+// page break too; a break at the very end starts no page; UTF-8 becomes
+// Latin-1; a last line without a line feed is kept.
+TEST(HelpCompiler, AcceptedSources) {
+  struct accepted {
+    const char* name;
+    std::string source;
+    int pages;
+    std::string first_line_of_last_page;
+  };
+  const std::vector<accepted> cases = {
+      {"crlf", "one\r\n\f\r\ntwo\r\n", 2, "two"},
+      {"trailing break", "one\n\f\n", 1, "one"},
+      {"no final line feed", "one\n\f\ntwo", 2, "two"},
+      {"utf8", "caf\xC3\xA9 \xC3\xB6\n", 1, "caf\xE9 \xF6"},
+      {"latin1", "caf\xE9\n", 1, "caf\xE9"},
+      {"78 characters", std::string(78, 'x') + "\n", 1, std::string(78, 'x')},
+  };
+  for (const auto& c : cases) {
+    std::string dir = make_test_dir();
+    run_result r = compile(dir, c.source);
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    help_file h = parse(read_file(dir + "/hlpidx.dat"));
+    ASSERT_EQ(h.page_count, c.pages) << c.name;
+    EXPECT_EQ(page_lines(h, c.pages - 1)[0], c.first_line_of_last_page) << c.name;
+  }
+  // 21 lines fit on a page.
+  std::string dir = make_test_dir();
+  std::string full;
+  for (int l = 0; l < 21; ++l) full += "line\n";
+  EXPECT_EQ(compile(dir, full).status, 0);
+}
+
+// Every refusal names the file (and the line where there is one), ends
+// with a non-zero status and leaves the previous help file untouched.
+TEST(HelpCompiler, RefusedSourcesLeaveTheOldFile) {
+  struct refused {
+    const char* name;
+    std::string source;
+    std::string message;
+  };
+  std::string long_page;
+  for (int l = 0; l < 22; ++l) long_page += "line\n";
+  const std::vector<refused> cases = {
+      {"79 characters", "ok\n" + std::string(79, 'x') + "\n", "help.txt:2: line of 79 characters; at most 78"},
+      {"22 lines", "p1\n\f\n" + long_page, "help.txt:24: page 2 has more than 21 lines"},
+      {"tab", "a\tb\n", "help.txt:1: control character 0x09"},
+      {"form feed inside a line", "a\fb\n", "help.txt:1: control character 0x0C"},
+      {"empty page", "one\n\f\n\f\ntwo\n", "help.txt: page 2 is empty"},
+      {"empty file", "", "help.txt: page 1 is empty"},
+      {"outside latin-1", "ok\n\xE2\x82\xAC\n", "help.txt:2: a character that the screen cannot show"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = make_test_dir();
+    write_file(dir + "/hlpidx.dat", "old");
+    run_result r = compile(dir, c.source);
+    EXPECT_NE(r.status, 0) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(read_file(dir + "/hlpidx.dat"), "old") << c.name;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << c.name;
+  }
+}
+
+TEST(HelpCompiler, MissingSourceAndUnwritableOutput) {
+  std::string dir = make_test_dir();
+  run_result r = run_program(QUORVEL_HELP_BIN, {"absent.txt", "hlpidx.dat"}, dir);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("absent.txt"), std::string::npos) << r.err;
+
+  r = compile(dir, "one\n", "no/such/dir/hlpidx.dat");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("no/such/dir/hlpidx.dat"), std::string::npos) << r.err;
+
+  r = run_program(QUORVEL_HELP_BIN, {"only-one-argument"}, dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("usage"), std::string::npos);
+}
+
+// The help pages the build installs: every command is explained, and every
+// page fits the screen.
+TEST(HelpCompiler, OurHelpPages) {
+  help_file h = parse(read_file(QUORVEL_HELP_FILE));
+  ASSERT_GE(h.page_count, 2);
+  std::string all;
+  for (int p = 0; p < h.page_count; ++p)
+    for (const auto& line : page_lines(h, p)) {
+      EXPECT_LE(line.size(), 78u);
+      all += line + "\n";
+    }
+  for (const char* word : {"Clear", "Shrink", "Zoom", "Route", "Block", "Place", "Coord", "IsoDis", "IsoTim", "Quit",
+                           "PgDn", "PgUp", "First", "Last", "Enter", "Esc", "Shift", "mouse"})
+    EXPECT_NE(all.find(word), std::string::npos) << word;
+}
