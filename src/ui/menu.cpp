@@ -54,6 +54,7 @@ void show_bar() {
 void block_action() {
   pick_node();
   if (abort_flag) return;
+  restore_label_box();
   block_command();
 }
 
