@@ -90,3 +90,30 @@ int screen_text_colour(const indexed_png& p, int row, int column) {
     }
   return -1;
 }
+
+std::string map_text(const indexed_png& p, int x, int y, int length, int colour) {
+  std::string text;
+  for (int k = 0; k < length; ++k) {
+    const int x0 = x + 8 * k;
+    auto matches = [&](const uint8_t* g) {
+      for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+          if (((g[r] & (0x80 >> c)) != 0) != (pixel(p, x0 + c, y + r) == colour)) return false;
+      return true;
+    };
+    char found = '?';
+    bool hit = false;
+    for (int pass = 0; pass < 2 && !hit; ++pass) {
+      for (int code = 0; code < 256 && !hit; ++code) {
+        const bool ascii = code >= 32 && code <= 126;
+        if ((pass == 0) != ascii) continue;
+        if (matches(gfx_font_8[code])) {
+          found = (char)code;
+          hit = true;
+        }
+      }
+    }
+    text += found;
+  }
+  return text;
+}

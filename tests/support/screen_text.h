@@ -24,3 +24,9 @@ std::string screen_text(int row, int column, int length);
 
 // The colour of the first glyph pixel of a cell, or -1 when the cell is blank.
 int screen_text_colour(const indexed_png& picture, int row, int column);
+
+// Text drawn on the map with the 8 x 8 font (labels and place names): `length`
+// characters whose cells start at pixel (x, y), x + 8k for character k. Only
+// the pixels of `colour` count as the glyph, since map text paints no
+// background; other rules as for screen_text.
+std::string map_text(const indexed_png& picture, int x, int y, int length, int colour);
