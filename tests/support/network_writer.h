@@ -131,6 +131,15 @@ void load_test_network(const std::string& directory, const network_description& 
 // Frees what load_test_network loaded (safe to call when nothing is loaded).
 void unload_test_network();
 
+// A road-like network for tests and benchmarks: a grid of width x height
+// nodes with jittered coordinates (renumbered in ascending x), links between
+// grid neighbours and `extra_links` diagonals, random road kinds 1..12
+// (30 km/h or faster, so that no path's time wraps on grids up to 181 x 181)
+// and about one link in six one-way. The same seed gives the same network.
+// 181 x 181 with 375 extra links is the largest network the files can hold:
+// 32761 nodes and 65535 links.
+network_description road_like_network(uint32_t seed, int width, int height, int extra_links = 0);
+
 // Byte helpers for raw contents.
 std::string scramble(const std::string& bytes);  // exclusive-or network_scramble_mask
 std::string link_bytes(const std::vector<raw_link_record>& records);
