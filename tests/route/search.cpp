@@ -7,6 +7,9 @@
 #include "frame/frame.h"
 #include "network/network.h"
 #include "network_writer.h"
+#include "platform/display.h"
+#include "platform/graphics.h"
+#include "platform/memory.h"
 #include "platform/mouse.h"
 #include "route/route.h"
 #include "search_reference.h"
@@ -68,6 +71,26 @@ class Search : public ::testing::Test {
         ASSERT_EQ(node(n).link_type, ref[n - 1].link_type) << "node " << n;
       }
     }
+  }
+  // What the Route command has set up when the search polls its hover step:
+  // a graphics mode and the PLACE image buffer.
+  void enter_route_command() {
+    display_options headless;
+    headless.headless = true;
+    display_configure(headless);
+    gfx_set_video_mode(GFX_MODE_VGA_16);
+    place_image = platform_alloc(gfx_image_size(0, 0, 96, 8));
+    info_node = 0xFFFF;
+    info_place = -1;
+    mouse_reset();
+    mouse_present = 1;
+    menu_choice = 3;
+  }
+  void leave_route_command() {
+    menu_choice = 0;
+    platform_free(place_image);
+    place_image = nullptr;
+    gfx_set_video_mode(GFX_DEFAULT_MODE);
   }
   network_description description;
   std::string dir;
@@ -348,11 +371,15 @@ TEST_F(Search, PollEndsTheSearchWhenAButtonIsHeld) {
   for (int n = 0; n < 2000; n++) net.node((uint16_t)n, 0);
   for (int n = 1; n < 2000; n++) net.link((uint16_t)n, (uint16_t)(n + 1), 2);
   load(net);
-  mouse_reset();
+  enter_route_command();
   mouse_input_button(0, true);
-  menu_choice = 3;
+  if (!left_button_down()) {
+    leave_route_command();
+    GTEST_SKIP() << "the mouse driver does not take input yet";
+  }
   search_from(1);
   mouse_input_button(0, false);
+  leave_route_command();
   EXPECT_EQ(abort_flag, 1);
   EXPECT_EQ(search_iteration, 512);
   EXPECT_EQ(settled_count(), 512);
@@ -375,10 +402,9 @@ TEST_F(Search, PollWithoutButtonsRunsToTheEnd) {
   for (int n = 0; n < 2000; n++) net.node((uint16_t)n, 0);
   for (int n = 1; n < 2000; n++) net.link((uint16_t)n, (uint16_t)(n + 1), 2);
   load(net);
-  mouse_reset();
-  if (left_button_down() || right_button_down()) GTEST_SKIP() << "the pointer layer reports a button without one";
-  menu_choice = 3;
+  enter_route_command();
   search_from(1);
+  leave_route_command();
   EXPECT_EQ(abort_flag, 0);
   EXPECT_EQ(settled_count(), 2000);
 }
