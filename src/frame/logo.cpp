@@ -26,13 +26,13 @@ struct logo_letter {
 // Strokes are 6 pixels wide and 6 frame rows high, so that every stroke keeps
 // at least one row between its edges in the 200-line modes and the fills
 // cannot run out of the letters.
-constexpr logo_point q_outer[] = {{6, 0},  {15, 0}, {21, 6}, {21, 32}, {19, 34},
-                                  {24, 39}, {6, 39}, {0, 33}, {0, 6}};
+constexpr logo_point q_outer[] = {{6, 0},  {15, 0}, {21, 6}, {21, 30}, {19, 32},
+                                  {26, 39}, {6, 39}, {0, 33}, {0, 6}};
 constexpr logo_point o_outer[] = {{6, 0}, {15, 0}, {21, 6}, {21, 33}, {15, 39}, {6, 39}, {0, 33}, {0, 6}};
 constexpr logo_point o_inner[] = {{8, 6}, {13, 6}, {15, 8}, {15, 31}, {13, 33}, {8, 33}, {6, 31}, {6, 8}};
 constexpr logo_point u_outer[] = {{0, 0},  {6, 0},   {6, 31},  {8, 33}, {13, 33}, {15, 31},
                                   {15, 0}, {21, 0}, {21, 33}, {15, 39}, {6, 39},  {0, 33}};
-constexpr logo_point bar_outer[] = {{0, 16}, {11, 16}, {11, 21}, {0, 21}};
+constexpr logo_point bar_outer[] = {{0, 16}, {9, 16}, {9, 21}, {0, 21}};
 constexpr logo_point r_outer[] = {{0, 0},   {15, 0},  {21, 6},  {21, 16}, {17, 20}, {23, 39},
                                   {17, 39}, {11, 22}, {6, 22},  {6, 39},  {0, 39}};
 constexpr logo_point r_inner[] = {{6, 6}, {13, 6}, {15, 8}, {15, 14}, {13, 16}, {6, 16}};
@@ -48,13 +48,13 @@ constexpr int8_t count(const logo_point (&)[N]) {
 
 const logo_letter logo_letters[] = {
     {270, {q_outer, o_inner}, {count(q_outer), count(o_inner)}, {10, 2}},
-    {298, {u_outer, nullptr}, {count(u_outer), 0}, {3, 2}},
-    {324, {o_outer, o_inner}, {count(o_outer), count(o_inner)}, {10, 2}},
-    {350, {bar_outer, nullptr}, {count(bar_outer), 0}, {5, 18}},
+    {300, {u_outer, nullptr}, {count(u_outer), 0}, {3, 2}},
+    {326, {o_outer, o_inner}, {count(o_outer), count(o_inner)}, {10, 2}},
+    {352, {bar_outer, nullptr}, {count(bar_outer), 0}, {5, 18}},
     {366, {r_outer, r_inner}, {count(r_outer), count(r_inner)}, {3, 2}},
-    {393, {v_outer, nullptr}, {count(v_outer), 0}, {3, 2}},
-    {419, {e_outer, nullptr}, {count(e_outer), 0}, {3, 2}},
-    {445, {l_outer, nullptr}, {count(l_outer), 0}, {3, 2}},
+    {394, {v_outer, nullptr}, {count(v_outer), 0}, {3, 2}},
+    {421, {e_outer, nullptr}, {count(e_outer), 0}, {3, 2}},
+    {447, {l_outer, nullptr}, {count(l_outer), 0}, {3, 2}},
 };
 constexpr int logo_top = 165;
 

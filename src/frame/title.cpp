@@ -62,8 +62,8 @@ void write_text(int16_t row, int16_t column, const char* text) {
 }
 
 // The line figure beside the lettering: a square map with a ring road and
-// its four approaches in light blue, a route across it in light red from a
-// start mark to a flag.
+// its four approaches in light blue, and in light red a route from a start
+// mark on the western approach round the ring to a flag on its northern node.
 void draw_logo_figure() {
   draw_logo_line(100, 100, 260, 100, 9);
   draw_logo_line(260, 100, 260, 260, 9);
@@ -78,18 +78,18 @@ void draw_logo_figure() {
   draw_logo_line(220, 180, 180, 220, 9);
   draw_logo_line(180, 220, 140, 180, 9);
 
-  draw_logo_line(118, 242, 178, 182, 12);
-  draw_logo_line(120, 242, 180, 182, 12);
-  draw_logo_line(122, 242, 182, 182, 12);
-  draw_logo_line(180, 182, 180, 140, 12);
-  draw_logo_line(178, 140, 238, 122, 12);
-  draw_logo_line(180, 140, 240, 122, 12);
-  draw_logo_line(112, 250, 128, 250, 12);
-  draw_logo_line(128, 250, 120, 236, 12);
-  draw_logo_line(120, 236, 112, 250, 12);
-  draw_logo_line(240, 122, 240, 104, 12);
-  draw_logo_line(240, 104, 254, 109, 12);
-  draw_logo_line(254, 109, 240, 114, 12);
+  draw_logo_line(108, 179, 140, 179, 12);
+  draw_logo_line(108, 180, 140, 180, 12);
+  draw_logo_line(108, 181, 140, 181, 12);
+  draw_logo_line(139, 180, 179, 140, 12);
+  draw_logo_line(140, 180, 180, 140, 12);
+  draw_logo_line(141, 180, 181, 140, 12);
+  draw_logo_line(108, 180, 115, 194, 12);
+  draw_logo_line(115, 194, 101, 194, 12);
+  draw_logo_line(101, 194, 108, 180, 12);
+  draw_logo_line(180, 140, 180, 112, 12);
+  draw_logo_line(180, 112, 200, 119, 12);
+  draw_logo_line(200, 119, 180, 126, 12);
 }
 
 }  // namespace
