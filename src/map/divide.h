@@ -24,7 +24,12 @@ inline exact_divisor make_exact_divisor(uint64_t d) {
 
 // n / v.d rounded toward zero, as the / operator on int64_t does.
 inline int64_t divide_toward_zero(int64_t n, const exact_divisor& v) {
-  uint64_t a = n < 0 ? 0 - (uint64_t)n : (uint64_t)n;
-  uint64_t q = a <= v.limit ? (uint64_t)(((unsigned __int128)a * v.m) >> 64) : a / v.d;
-  return n < 0 ? -(int64_t)q : (int64_t)q;
+  const uint64_t sign = (uint64_t)(n >> 63);  // all ones when n < 0
+  const uint64_t a = ((uint64_t)n ^ sign) - sign;
+  uint64_t q;
+  if (__builtin_expect(a <= v.limit, 1))
+    q = (uint64_t)(((unsigned __int128)a * v.m) >> 64);
+  else
+    q = a / v.d;
+  return (int64_t)((q ^ sign) - sign);
 }

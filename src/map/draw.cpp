@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "frame/frame.h"
+#include "map/clip.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/graphics.h"
@@ -32,6 +33,32 @@ void draw_map() {
   set_map_clip_region();
 }
 
+namespace {
+
+// The screen position and the region code of every node for the drawing
+// under way. A link with both ends inside the enlarged clip window is drawn
+// from these, and one with both ends beyond a common edge is dropped,
+// exactly as draw_clipped_line would do; only the others go through the
+// clipping. Node numbers are 16-bit.
+struct screen_point {
+  int16_t x, y;
+};
+screen_point node_screen[65536];
+uint8_t node_code[65536];
+
+void place_nodes_on_screen() {
+  using namespace clip_detail;
+  update_divisors();
+  for (uint32_t n = 0; n < node_count; ++n) {
+    const int64_t x = pointer_coord[n].x, y = pointer_coord[n].y;
+    node_code[n] = (uint8_t)region_code(x, y);
+    node_screen[n].x = (int16_t)divide_toward_zero((x - view_x_min) * 10000, divide_x);
+    node_screen[n].y = (int16_t)divide_toward_zero((view_y_max - y) * 10000, divide_y);
+  }
+}
+
+}  // namespace
+
 // Every link in array order. A drawing after Clear (and the first one at
 // start-up, menu_choice 0) takes the fixed-route marks off the links.
 void draw_links() {
@@ -46,6 +73,8 @@ void draw_links() {
     else
       colour_of_type[t] = (int16_t)(colour_table[18] != 0 ? colour_table[18] : colour_table[1]);
   }
+  place_nodes_on_screen();
+
   const bool remove_marks = menu_choice == 0;
   int16_t current = -1;
   for (uint32_t i = 0; i < link_count; ++i) {
@@ -54,15 +83,25 @@ void draw_links() {
       type = (uint8_t)(type - 96);
       pointer_weg_type[i] = type;
     }
-    int16_t colour = colour_of_type[type];
+    const int16_t colour = colour_of_type[type];
     if (colour != current) {
       gfx_set_colour(colour);
       current = colour;
     }
-    const link_record& link = pointer_segment[i];
-    const coord_record& a = pointer_coord[link.first_node - 1];
-    const coord_record& b = pointer_coord[link.second_node - 1];
-    draw_clipped_line(a.x, a.y, b.x, b.y);
+    const uint32_t a = pointer_segment[i].first_node - 1u, b = pointer_segment[i].second_node - 1u;
+    const uint8_t ca = node_code[a], cb = node_code[b];
+    if ((ca | cb) == 0) {
+      const screen_point p = node_screen[a], q = node_screen[b];
+      if (p.x == q.x && p.y == q.y) {
+        gfx_set_pixel(p.x, p.y);
+      } else {
+        gfx_move_to(p.x, p.y);
+        gfx_line_to(q.x, q.y);
+      }
+    } else if ((ca & cb) == 0) {
+      clip_detail::clip_and_draw_slow(pointer_coord[a].x, pointer_coord[a].y, pointer_coord[b].x,
+                                      pointer_coord[b].y);
+    }
   }
 }
 
