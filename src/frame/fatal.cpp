@@ -20,13 +20,15 @@ namespace {
 [[noreturn]] void fatal_report(std::string screen_text, std::string full_text) {
   while (!screen_text.empty() && screen_text.back() == '\n') screen_text.pop_back();
   while (!full_text.empty() && full_text.back() == '\n') full_text.pop_back();
-  if (display_headless()) {
+  if (display_headless() || fatal_error_batch) {
     for (char& c : full_text) {
       if (c == '\n' || c == '\r') c = ' ';
     }
     std::fprintf(stderr, "%s\n", full_text.c_str());
     std::fflush(stderr);
   }
+  // The tools have no screen and no one to press a key.
+  if (fatal_error_batch) program_exit(1);
 
   pointer_hide();
   gfx_clear_screen();

@@ -37,6 +37,10 @@ extern char page_labels[36];
 // The PLACES file, open from start-up to shutdown.
 extern FILE* places_file;
 
+// Tools that use the loaders without a screen set this: fatal_error then only
+// writes the message to standard error and ends with status 1.
+extern bool fatal_error_batch;
+
 // Shows message_buffer, waits for a key and ends the program with status 1.
 [[noreturn]] void fatal_error();
 // snprintf into message_buffer, then fatal_error.

@@ -25,3 +25,4 @@ char menu_labels[71];
 char page_labels[36];
 
 FILE* places_file = nullptr;
+bool fatal_error_batch = false;
