@@ -1,0 +1,235 @@
+// quorvel-query on small networks written to disk, run as the real program.
+#include <gtest/gtest.h>
+#include <proj.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "network_writer.h"
+#include "support.h"
+
+namespace {
+
+// A small network: a chain 1-2-3-4 along x with a short cut 1-4 and an
+// unreachable node 6 (joined only to 5, in its own component).
+//
+//   node:  1(0,0)  2(100,0)  3(200,0)  4(300,0)  5(400,0)  6(500,0)
+network_description chain_network() {
+  network_description net;
+  net.node(0, 0, "      Alphaby").node(100, 0, "E6    Brogatan").node(200, 0, "      Centrum")
+      .node(300, 0, "      Dalen").node(400, 0, "      Ekbacken").node(500, 0, "      Ekbacken Norra");
+  net.link(1, 2, 57).link(2, 3, 57).link(3, 4, 57).link(1, 4, 120).link(5, 6, 399);
+  net.place("      Storstad", 205, 3);
+  return net;
+}
+
+run_result query(const std::string& dir, const std::vector<std::string>& args) {
+  return run_program(QUORVEL_QUERY_BIN, args, dir);
+}
+
+nlohmann::json parse(const std::string& text) {
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "not JSON: " << e.what() << "\n" << text;
+    return {};
+  }
+}
+
+}  // namespace
+
+TEST(QueryRoute, LegsAndTripAsThePlannerShowsThem) {
+  std::string dir = make_test_dir();
+  network_description net = chain_network();
+  write_network(dir, net);
+
+  // 1 -> 3 via 2 (114 units), then 3 -> 4 (57 units); kind 1 runs at the
+  // default speed, so time follows from length * 50 / speed.
+  run_result r = query(dir, {"--format", "json", "net.qvl", "route", "1", "4", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = parse(r.out);
+  ASSERT_EQ(j["legs"].size(), 2u);
+  EXPECT_EQ(j["legs"][0]["nodes"], nlohmann::json::parse("[1,2,3]"));
+  EXPECT_EQ(j["legs"][1]["nodes"], nlohmann::json::parse("[3,4]"));
+  EXPECT_EQ(j["legs"][0]["distance_units"], 114);
+  EXPECT_EQ(j["legs"][1]["distance_units"], 57);
+
+  auto figures = [&](int64_t distance, int64_t time, const char* format) {
+    int64_t km = distance * 100 / 100, tenths = distance * 100 / 10 - km * 10;
+    int64_t minutes = time * 100 * 60 / 5000, hours = minutes / 60;
+    char buffer[80];
+    std::snprintf(buffer, sizeof buffer, format, (long)km, (long)tenths, (long)hours, (long)(minutes - hours * 60));
+    return std::string(buffer);
+  };
+  int64_t t0 = j["legs"][0]["time_units"], t1 = j["legs"][1]["time_units"];
+  EXPECT_EQ(j["legs"][0]["leg"], figures(114, t0, "%5li.%1li Km%3li:%2li"));
+  EXPECT_EQ(j["legs"][1]["leg"], figures(57, t1, "%5li.%1li Km%3li:%2li"));
+  EXPECT_EQ(j["trip"], figures(171, t0 + t1, "%4li.%1li Km%3li:%2li"));
+  EXPECT_EQ(j["legs"][1]["from_name"], "Centrum");
+
+  // The text form carries the same figures.
+  run_result text = query(dir, {"net.qvl", "route", "1", "4", "3"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find(j["legs"][0]["leg"].get<std::string>()), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(j["trip"].get<std::string>()), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("nodes 1 2 3"), std::string::npos) << text.out;
+}
+
+TEST(QueryRoute, FiguresOfAKnownLeg) {
+  // 57 units at 50 km/h: 57 time units; with distance_factor 100 that is
+  // 57.0 km and 57 * 100 * 60 / 5000 = 68 minutes, 1:08 shown as "1: 8".
+  std::string dir = make_test_dir();
+  network_description net;
+  net.speeds[0] = 50;
+  net.node(0, 0).node(10, 0).link(1, 2, 57);
+  write_network(dir, net);
+  run_result r = query(dir, {"net.qvl", "route", "1", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  leg     57.0 Km  1: 8\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  trip   57.0 Km  1: 8\n"), std::string::npos) << r.out;
+}
+
+TEST(QueryRoute, ABlockedLinkChangesTheRoute) {
+  std::string dir = make_test_dir();
+  write_network(dir, chain_network());
+  // The short cut 1-4 (120) beats the chain (171) ...
+  run_result open = query(dir, {"--format", "json", "net.qvl", "route", "1", "4"});
+  ASSERT_EQ(open.status, 0) << open.err;
+  EXPECT_EQ(parse(open.out)["legs"][0]["nodes"], nlohmann::json::parse("[1,4]"));
+  // ... until it is closed, either way round; naming it twice keeps it closed.
+  run_result closed = query(dir, {"--block", "4-1", "--block=1-4", "--format", "json", "net.qvl", "route", "1", "4"});
+  ASSERT_EQ(closed.status, 0) << closed.err;
+  EXPECT_EQ(parse(closed.out)["legs"][0]["nodes"], nlohmann::json::parse("[1,2,3,4]"));
+}
+
+TEST(QueryRoute, NamesFromThePlaceListAndThePlacesFile) {
+  std::string dir = make_test_dir();
+  write_network(dir, chain_network());
+  // "Storstad" is a listed place at (205, 3): its nearest node is 3.
+  // "dalen" is node 4's name; "brogatan" the street part of node 2's record.
+  run_result r = query(dir, {"--format", "json", "net.qvl", "route", "storstad", "DALEN", "Brogatan"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = parse(r.out);
+  EXPECT_EQ(j["legs"][0]["from"], 3);
+  EXPECT_EQ(j["legs"][0]["to"], 2);
+  EXPECT_EQ(j["legs"][1]["to"], 4);
+}
+
+TEST(QueryErrors, StatusAndMessage) {
+  std::string dir = make_test_dir();
+  write_network(dir, chain_network());
+  struct error_case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"net.qvl", "route", "1", "99"}, 1, "node 99 is not in the network"},
+      {{"net.qvl", "route", "1", "Nowhere"}, 1, "no place or node name matches \"Nowhere\""},
+      {{"net.qvl", "route", "1", "ekbacken"}, 1, "ambiguous"},
+      {{"net.qvl", "route", "1", "6"}, 1, "node 6 cannot be reached from node 1"},
+      {{"net.qvl", "route", "1"}, 2, "route needs FROM and TO"},
+      {{"net.qvl", "fly", "1"}, 2, "unknown command 'fly'"},
+      {{"--colour", "net.qvl", "route", "1", "2"}, 2, "unknown option '--colour'"},
+      {{"--block", "1-x", "net.qvl", "route", "1", "2"}, 2, "--block takes two node numbers"},
+      {{"--block", "2-4", "net.qvl", "route", "1", "2"}, 1, "no link joins these nodes"},
+      {{"net.qvl", "isochrones", "1"}, 2, "--by distance or --by time"},
+      {{"missing.qvl", "route", "1", "2"}, 1, "Parameter file missing.qvl is not in this directory"},
+  };
+  for (const error_case& c : cases) {
+    run_result r = query(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[1] << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+  // An ambiguous name lists its candidates.
+  run_result r = query(dir, {"net.qvl", "route", "1", "ekbacken"});
+  EXPECT_NE(r.err.find("Ekbacken Norra"), std::string::npos) << r.err;
+}
+
+TEST(QueryErrors, TheLoadersMessagesAreShownAsTheyAre) {
+  std::string dir = make_test_dir();
+  network_description net = chain_network();
+  net.raw_roadtypes = std::string(3, '\x01');  // one byte per link is needed, five links
+  write_network(dir, net);
+  run_result r = query(dir, {"net.qvl", "search", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Error in read file ROADTYPES 3"), std::string::npos) << r.err;
+}
+
+TEST(QuerySearch, EveryNodeAsCsv) {
+  std::string dir = make_test_dir();
+  write_network(dir, chain_network());
+  run_result r = query(dir, {"net.qvl", "search", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "node,x,y,distance,time,predecessor,status");
+  EXPECT_NE(r.out.find("\n2,100,0,0,0,2,settled\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n4,300,0,114,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n6,500,0,,,,unreached\n"), std::string::npos) << r.out;
+}
+
+TEST(QueryIsochrones, BandsAtKnownDistances) {
+  // Node 2 lies 399 units from node 1, node 3 400 units: at distance_factor
+  // 100 their values are 39900 (band 25) and 40000 (band 26).
+  std::string dir = make_test_dir();
+  network_description net;
+  net.node(0, 0).node(100, 0).node(200, 0).node(300, 0).node(400, 0);
+  net.link(1, 2, 399).link(1, 3, 400).link(4, 5, 10);
+  write_network(dir, net);
+  run_result r = query(dir, {"net.qvl", "isochrones", "--by", "distance", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n2,100,0,399,39900,25\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n3,200,0,400,40000,26\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n4,300,0,,,\n"), std::string::npos) << r.out;  // unreached: no value
+
+  // With a second origin at node 5, node 4 is reached and node 1's value stays its own.
+  run_result two = query(dir, {"--format", "json", "net.qvl", "isochrones", "--by", "time", "1", "5"});
+  ASSERT_EQ(two.status, 0) << two.err;
+  nlohmann::json j = parse(two.out);
+  EXPECT_EQ(j[0]["time"], 0);
+  EXPECT_EQ(j[3]["band"], 25);
+  EXPECT_FALSE(j[3]["time"].is_null());
+}
+
+TEST(QueryGeoJson, NetworkCoordinatesWithoutSidecar) {
+  std::string dir = make_test_dir();
+  write_network(dir, chain_network());
+  run_result r = query(dir, {"--format", "geojson", "net.qvl", "route", "1", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = parse(r.out);
+  ASSERT_EQ(j["type"], "FeatureCollection");
+  const nlohmann::json& line = j["features"][0]["geometry"];
+  EXPECT_EQ(line["type"], "LineString");
+  EXPECT_EQ(line["coordinates"].front(), nlohmann::json::parse("[0,0]"));
+  EXPECT_EQ(line["coordinates"].back(), nlohmann::json::parse("[200,0]"));
+}
+
+TEST(QueryGeoJson, LongitudeAndLatitudeThroughTheSidecar) {
+  std::string dir = make_test_dir();
+  network_description net = chain_network();
+  write_network(dir, net);
+  // Line 11 names the sidecar: network units of 100 m of SWEREF 99 TM, offset.
+  std::string qvl = read_file(dir + "/net.qvl");
+  size_t last = qvl.find_last_not_of(" \n\r\t");
+  size_t start = qvl.find_last_of(" \n\t", last);
+  qvl = qvl.substr(0, start + 1) + "net.geo.json\n";
+  write_file(dir + "/net.qvl", qvl);
+  write_file(dir + "/net.geo.json",
+             R"({"projection": {"crs": "EPSG:3006", "unit_m": 100, "offset_x": 310000, "offset_y": 6390000}})");
+
+  run_result r = query(dir, {"--format", "geojson", "net.qvl", "route", "1", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json coords = parse(r.out)["features"][0]["geometry"]["coordinates"];
+
+  PJ_CONTEXT* ctx = proj_context_create();
+  PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:3006", "EPSG:4326", nullptr);
+  PJ* p = proj_normalize_for_visualization(ctx, raw);
+  PJ_COORD end = proj_trans(p, PJ_FWD, proj_coord(310000 + 200 * 100, 6390000, 0, 0));
+  EXPECT_NEAR(coords.back()[0].get<double>(), end.xy.x, 1e-6);
+  EXPECT_NEAR(coords.back()[1].get<double>(), end.xy.y, 1e-6);
+  EXPECT_NEAR(coords.front()[1].get<double>(), 57.6, 0.2);  // near Gothenburg
+  proj_destroy(p);
+  proj_destroy(raw);
+  proj_context_destroy(ctx);
+}
