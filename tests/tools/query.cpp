@@ -127,7 +127,7 @@ TEST(QueryErrors, StatusAndMessage) {
   } cases[] = {
       {{"net.qvl", "route", "1", "99"}, 1, "node 99 is not in the network"},
       {{"net.qvl", "route", "1", "Nowhere"}, 1, "no place or node name matches \"Nowhere\""},
-      {{"net.qvl", "route", "1", "ekbacken"}, 1, "ambiguous"},
+      {{"net.qvl", "route", "1", "ekback"}, 1, "ambiguous"},
       {{"net.qvl", "route", "1", "6"}, 1, "node 6 cannot be reached from node 1"},
       {{"net.qvl", "route", "1"}, 2, "route needs FROM and TO"},
       {{"net.qvl", "fly", "1"}, 2, "unknown command 'fly'"},
@@ -144,7 +144,7 @@ TEST(QueryErrors, StatusAndMessage) {
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
   // An ambiguous name lists its candidates.
-  run_result r = query(dir, {"net.qvl", "route", "1", "ekbacken"});
+  run_result r = query(dir, {"net.qvl", "route", "1", "ekback"});
   EXPECT_NE(r.err.find("Ekbacken Norra"), std::string::npos) << r.err;
 }
 
