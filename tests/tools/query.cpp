@@ -233,3 +233,16 @@ TEST(QueryGeoJson, LongitudeAndLatitudeThroughTheSidecar) {
   proj_destroy(raw);
   proj_context_destroy(ctx);
 }
+
+TEST(QueryInfo, WhatTheNetworkHolds) {
+  std::string dir = make_test_dir();
+  write_network(dir, chain_network());
+  run_result r = query(dir, {"--format", "json", "net.qvl", "info"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = parse(r.out);
+  EXPECT_EQ(j["nodes"], 6);
+  EXPECT_EQ(j["links"], 5);
+  EXPECT_EQ(j["listed_places"], 1);
+  EXPECT_EQ(j["x_max"], 500);
+  EXPECT_EQ(j["distance_factor"], 100);
+}

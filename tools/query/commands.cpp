@@ -1,5 +1,6 @@
 // The three questions of the query tool and their output.
 #include <algorithm>
+#include <iterator>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -249,5 +250,33 @@ int query_isochrones(const query_options& options, const std::vector<uint16_t>& 
   }
   if (format == query_format::json) std::printf("\n]\n");
   if (format == query_format::geojson) std::printf("\n]}\n");
+  return 0;
+}
+
+int query_info(const query_options& options) {
+  int32_t named = 0;
+  for (uint16_t n = 1; n <= node_count; n++) named += pointer_ingang[n - 1] != 0;
+  struct item {
+    const char* name;
+    int64_t value;
+  } items[] = {
+      {"nodes", node_count},          {"links", link_count},
+      {"named_nodes", named},         {"listed_places", place_count},
+      {"x_min", map_x_min},           {"y_min", map_y_min},
+      {"x_max", map_x_max},           {"y_max", map_y_max},
+      {"time_percentage", time_percentage}, {"distance_factor", distance_factor},
+      {"coordinate_factor", coordinate_factor},
+  };
+  if (options.format == query_format::json) {
+    std::printf("{");
+    for (size_t i = 0; i < std::size(items); i++)
+      std::printf("%s\"%s\":%" PRId64, i ? "," : "", items[i].name, items[i].value);
+    std::printf("}\n");
+  } else if (options.format == query_format::csv) {
+    std::printf("name,value\n");
+    for (const item& i : items) std::printf("%s,%" PRId64 "\n", i.name, i.value);
+  } else {
+    for (const item& i : items) std::printf("%-18s %" PRId64 "\n", i.name, i.value);
+  }
   return 0;
 }

@@ -39,6 +39,8 @@ const char* usage_text =
     "                            of every leg and of the trip, and the nodes of the route\n"
     "  search FROM               distance, time, predecessor and status of every node after\n"
     "                            one search from FROM (CSV unless --format says otherwise)\n"
+    "  info                      what the network holds: nodes, links, places, extent and the\n"
+    "                            settings of the parameter file (loads, searches nothing)\n"
     "  isochrones --by distance|time ORIGIN [ORIGIN ...]\n"
     "                            per node the smallest distance or time over the origins and\n"
     "                            its band colour entry (25 to 31), as IsoDis and IsoTim do\n"
@@ -131,11 +133,13 @@ int run(int argc, char** argv) {
     if (options.by_given) usage_error("--by belongs to isochrones");
   } else if (command == "search") {
     if (points.size() != 1) usage_error("search needs exactly one FROM");
+  } else if (command == "info") {
+    if (!points.empty()) usage_error("info takes no further arguments");
   } else if (command == "isochrones") {
     if (points.empty()) usage_error("isochrones needs at least one ORIGIN");
     if (!options.by_given) usage_error("isochrones needs --by distance or --by time");
   } else {
-    usage_error("unknown command '" + command + "' (route, search or isochrones)");
+    usage_error("unknown command '" + command + "' (route, search, isochrones or info)");
   }
   if (command == "route" && options.format == query_format::csv)
     usage_error("route is written as text, json or geojson");
@@ -147,6 +151,7 @@ int run(int argc, char** argv) {
 
   if (command == "route") return query_route(options, nodes);
   if (command == "search") return query_search(options, nodes[0]);
+  if (command == "info") return query_info(options);
   return query_isochrones(options, nodes);
 }
 

@@ -33,6 +33,7 @@ void query_apply_blocks(const std::vector<query_block>& blocks);
 
 int query_route(const query_options& options, const std::vector<uint16_t>& stops);
 int query_search(const query_options& options, uint16_t from);
+int query_info(const query_options& options);
 int query_isochrones(const query_options& options, const std::vector<uint16_t>& origins);
 
 // Longitude and latitude of network coordinates through the sidecar's
