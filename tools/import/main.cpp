@@ -1,2 +1,109 @@
-// quorvel-import (placeholder).
-int main() { return 1; }
+// quorvel-import: builds a network directory for the planner from
+// OpenStreetMap files or any line source GDAL reads.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "import.h"
+
+namespace importer {
+namespace {
+
+void print_summary(const options& opt, const network& net, const data& d, const projection& proj,
+                   double seconds) {
+  std::printf("quorvel-import: wrote %s (%s.qvl, %sBW.QVL)\n", opt.output.c_str(), opt.name.c_str(),
+              opt.name.c_str());
+  std::printf("  nodes      %zu (at most %d)\n", net.nodes.size(), opt.max_nodes);
+  std::printf("  links      %zu (at most %d)\n", net.links.size(), opt.max_links);
+  std::printf("  kinds     ");
+  for (int k = 1; k <= kind_count; ++k)
+    if (net.links_per_kind[k])
+      std::printf(" %s %llu (%.0f km, %d km/h);", kind_of(k).name,
+                  (unsigned long long)net.links_per_kind[k], net.km_per_kind[k], net.speed[k]);
+  std::printf("\n");
+  if (!net.notes.empty())
+    for (const std::string& n : net.notes) std::printf("  fitted     %s\n", n.c_str());
+  std::printf("  dropped    %llu self-loops, %llu links of small pieces, %llu ways closed to cars, "
+              "%llu areas or non-lines\n",
+              (unsigned long long)net.self_loops, (unsigned long long)net.small_components,
+              (unsigned long long)d.stats.skipped_access, (unsigned long long)d.stats.skipped_geometry);
+  if (!d.stats.unmapped_classes.empty()) {
+    std::printf("  no kind   ");
+    int shown = 0;
+    for (const auto& [v, n] : d.stats.unmapped_classes)
+      if (shown++ < 10) std::printf(" '%s' %llu;", v.c_str(), (unsigned long long)n);
+    std::printf("%s\n", shown > 10 ? " ..." : "");
+  }
+  uint16_t x0 = 65535, y0 = 65535, x1 = 0, y1 = 0;
+  for (const net_node& n : net.nodes)
+    x0 = std::min(x0, n.x), x1 = std::max(x1, n.x), y0 = std::min(y0, n.y), y1 = std::max(y1, n.y);
+  std::printf("  extent     %.1f km by %.1f km: x %u to %u, y %u to %u (100 m units)\n",
+              (x1 - x0) / 10.0, (y1 - y0) / 10.0, x0, x1, y0, y1);
+  std::printf("  projection %s\n", proj.description.c_str());
+  std::printf("  units      distance unit %d m (line 7 = %d); longest path about %.0f km, %.0f min; "
+              "tolerance %.0f m\n",
+              net.distance_factor * 10, net.distance_factor, net.longest_path_m / 1000,
+              net.longest_time_min, net.tolerance);
+  std::printf("  names      %zu PLACES records; %zu places listed (%llu left out where labels would "
+              "overlap)\n",
+              net.place_records.size(), net.place_list.size(), (unsigned long long)net.places_hidden);
+  std::printf("  border     %zu segments\n", net.border.size());
+  if (net.split_links) std::printf("  split      %llu long links\n", (unsigned long long)net.split_links);
+  std::printf("  time       %.2f s\n", seconds);
+}
+
+int run(int argc, char** argv) {
+  auto start = std::chrono::steady_clock::now();
+  options opt = parse_options(argc, argv);
+  if (opt.exit_now >= 0) return opt.exit_now;
+  check_output(opt);
+
+  data d;
+  for (const source_spec& in : opt.inputs) {
+    if (!std::filesystem::exists(in.path)) fail(in.path + ": no such file");
+    if (is_osm_file(in.path)) read_osm(opt, in.path, d);
+    else read_ogr_roads(opt, in, d);
+    d.sources.push_back(std::filesystem::path(in.path).filename().string());
+  }
+  for (const source_spec& p : opt.places) {
+    read_ogr_places(opt, p, d);
+    d.sources.push_back(std::filesystem::path(p.path).filename().string());
+  }
+  for (const source_spec& b : opt.borders) {
+    read_ogr_border(opt, b, d);
+    d.sources.push_back(std::filesystem::path(b.path).filename().string());
+  }
+  if (d.ways.empty()) {
+    std::string msg = "no roads of the kinds kept in the input";
+    if (!d.stats.unmapped_classes.empty()) {
+      msg += "; class values without a kind:";
+      int shown = 0;
+      for (const auto& [v, n] : d.stats.unmapped_classes)
+        if (shown++ < 12) msg += " '" + v + "' " + std::to_string(n);
+      msg += " (map them with --class-map)";
+    }
+    fail(msg);
+  }
+  projection proj = project_all(opt, d);
+  network net = build_network(opt, d, proj);
+  write_network(opt, net, d, proj);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!opt.quiet) print_summary(opt, net, d, proj, seconds);
+  return 0;
+}
+
+}  // namespace
+}  // namespace importer
+
+int main(int argc, char** argv) {
+  try {
+    return importer::run(argc, argv);
+  } catch (const importer::import_error& e) {
+    std::fprintf(stderr, "quorvel-import: %s\n", e.what());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "quorvel-import: out of memory\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorvel-import: %s\n", e.what());
+  }
+  return 1;
+}

@@ -1,0 +1,299 @@
+// quorvel-import on small hand-written OpenStreetMap files: topology,
+// merging, one-way roads, names, places, the files' invariants and errors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "import_support.h"
+
+using namespace import_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A cross of two streets meeting at node 3, about 700 m and 1100 m arms.
+std::string cross(const std::string& dir, const std::string& tags_a = "", const std::string& tags_b = "") {
+  (void)tags_a, (void)tags_b;
+  return fixture(dir, "cross.osm",
+                 osm_xml({{1, 50.00, 9.99}, {2, 49.99, 10.00}, {3, 50.00, 10.00}, {4, 50.01, 10.00}, {5, 50.00, 10.01}},
+                         {{10, {1, 3, 5}, {{"highway", "primary"}, {"name", "Långgatan"}, {"ref", "E6"}}},
+                          {11, {2, 3, 4}, {{"highway", "secondary"}, {"name", "Åvägen"}}}}));
+}
+
+}  // namespace
+
+TEST(ImportOsm, JunctionSplitsWays) {
+  std::string dir = make_test_dir();
+  auto r = import({cross(dir), "-o", dir + "/net"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto n = read_network(dir + "/net", "net.qvl");
+  expect_valid(n);
+  ASSERT_EQ(n.nodes.size(), 5u);
+  ASSERT_EQ(n.links.size(), 4u);
+  // Ascending x: west 1, then the middle column south to north, east 5.
+  EXPECT_LT(n.nodes[0].x, n.nodes[2].x);
+  EXPECT_EQ(n.nodes[1].x, n.nodes[2].x);
+  EXPECT_LT(n.nodes[1].y, n.nodes[2].y);
+  EXPECT_LT(n.nodes[2].y, n.nodes[3].y);
+  int at_centre = 0;
+  for (const file_link& l : n.links) at_centre += l.first == 3 || l.second == 3;
+  EXPECT_EQ(at_centre, 4);
+  // About 715 m and 1112 m arms in 10 m units (tenths stored).
+  for (const file_link& l : n.links) {
+    double m = l.length / 10.0 * 10;
+    EXPECT_NEAR(m, l.kind() == 5 ? 716 : 1112, 10);
+  }
+}
+
+TEST(ImportOsm, NamesAtJunctionAndTransliteration) {
+  std::string dir = make_test_dir();
+  auto r = import({cross(dir), "-o", dir + "/net"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto n = read_network(dir + "/net", "net.qvl");
+  ASSERT_EQ(n.nodes.size(), 5u);
+  // The junction: the road number first, then both names, primary first.
+  auto record = [](std::string ref, std::string names) {
+    ref.resize(6, ' ');
+    names.resize(20, ' ');
+    return ref + names;
+  };
+  EXPECT_EQ(n.place_of(3), record("E6", "L\xE5nggatan/\xC5v\xE4gen"));
+  EXPECT_EQ(n.place_of(1), record("E6", "L\xE5nggatan"));
+  EXPECT_EQ(n.place_of(2), record("", "\xC5v\xE4gen"));
+  // Equal names share one record.
+  EXPECT_EQ(n.nodes[0].place, n.nodes[4].place);
+  EXPECT_EQ(n.places.size(), 3u);
+}
+
+TEST(ImportOsm, DegreeTwoChainMerges) {
+  std::string dir = make_test_dir();
+  struct c {
+    const char* what;
+    std::string second_name;
+    size_t nodes, links;
+  } cases[] = {
+      {"same street continues", "Main Street", 2, 1},
+      {"other name", "High Street", 3, 2},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    std::string path = fixture(dir, std::string("chain-") + tc.second_name + ".osm",
+                               osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.01}, {3, 50.0, 10.02}},
+                                       {{10, {1, 2}, {{"highway", "primary"}, {"name", "Main Street"}}},
+                                        {11, {2, 3}, {{"highway", "primary"}, {"name", tc.second_name}}}}));
+    std::string out = dir + "/out-" + std::to_string(tc.nodes);
+    auto r = import({path, "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto n = read_network(out, fs::path(out).filename().string() + ".qvl");
+    expect_valid(n);
+    EXPECT_EQ(n.nodes.size(), tc.nodes);
+    EXPECT_EQ(n.links.size(), tc.links);
+    unsigned total = 0;
+    for (const file_link& l : n.links) total += l.length;
+    EXPECT_NEAR(total / 10.0 * 10, 1432, 20);  // 2 x 0.01 degree of longitude at 50 N
+  }
+}
+
+TEST(ImportOsm, ShapeKeptWithinTolerance) {
+  // Bends of 300 m and 200 m off the straight line stay as nodes; a wiggle of 4 m does not.
+  std::string dir = make_test_dir();
+  std::string path = fixture(dir, "bend.osm",
+                             osm_xml({{1, 50.0, 10.00}, {2, 50.0027, 10.01}, {3, 50.0, 10.02}, {4, 50.00004, 10.03}, {5, 50.0, 10.04}},
+                                     {{10, {1, 2, 3, 4, 5}, {{"highway", "primary"}}}}));
+  auto r = import({path, "-o", dir + "/net"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto n = read_network(dir + "/net", "net.qvl");
+  ASSERT_EQ(n.nodes.size(), 4u);
+  EXPECT_EQ(n.links.size(), 3u);
+  EXPECT_EQ(n.nodes[3].x - n.nodes[2].x, 14) << "no node at the wiggle, 0.01 degree after the last bend";
+}
+
+TEST(ImportOsm, OneWayClassesAfterReordering) {
+  // Every way runs from west to east; the larger node number is the east end,
+  // so "along the way" means from the second node to the first (class 2).
+  std::string dir = make_test_dir();
+  struct c {
+    std::map<std::string, std::string> tags;
+    int cls;
+  } cases[] = {
+      {{{"highway", "primary"}}, 1},
+      {{{"highway", "primary"}, {"oneway", "yes"}}, 2},
+      {{{"highway", "primary"}, {"oneway", "true"}}, 2},
+      {{{"highway", "primary"}, {"oneway", "1"}}, 2},
+      {{{"highway", "primary"}, {"oneway", "-1"}}, 0},
+      {{{"highway", "primary"}, {"oneway", "no"}}, 1},
+      {{{"highway", "primary"}, {"oneway", "reversible"}}, 1},
+      {{{"highway", "primary"}, {"junction", "roundabout"}}, 2},
+      {{{"highway", "motorway"}}, 2},
+      {{{"highway", "motorway"}, {"oneway", "no"}}, 1},
+  };
+  int i = 0;
+  for (const auto& tc : cases) {
+    std::string what;
+    for (const auto& [k, v] : tc.tags) what += k + "=" + v + " ";
+    SCOPED_TRACE(what);
+    std::string path = fixture(dir, "oneway" + std::to_string(i) + ".osm",
+                               osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.01}}, {{10, {1, 2}, tc.tags}}));
+    std::string out = dir + "/o" + std::to_string(i++);
+    auto r = import({path, "-o", out, "--roads", "all"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto n = read_network(out, fs::path(out).filename().string() + ".qvl");
+    ASSERT_EQ(n.links.size(), 1u);
+    EXPECT_EQ(n.links[0].first, 2);
+    EXPECT_EQ(n.links[0].cls(), tc.cls);
+  }
+}
+
+TEST(ImportOsm, PlaceNodeInPlaceList) {
+  std::string dir = make_test_dir();
+  std::string path = fixture(
+      dir, "place.osm",
+      osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.02}, {3, 50.001, 10.01, {{"place", "town"}, {"name", "Łódź"}, {"population", "12345"}}},
+               {4, 50.002, 10.03, {{"place", "locality"}, {"name", "Nowhere"}}}},
+              {{10, {1, 2}, {{"highway", "primary"}}}}));
+  auto r = import({path, "-o", dir + "/net"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto n = read_network(dir + "/net", "net.qvl");
+  ASSERT_EQ(n.place_list.size(), 1u);
+  // Six characters, then the name: the map shows characters 7 to 18.
+  EXPECT_EQ(n.place_list[0].name, std::string("12k   L\xF3" "dz                "));
+  EXPECT_EQ(n.place_list[0].name.substr(6, 12), std::string("L\xF3" "dz        "));
+  // Between the two nodes, one cell above them.
+  EXPECT_GT(n.place_list[0].x, n.nodes[0].x);
+  EXPECT_LT(n.place_list[0].x, n.nodes[1].x);
+  EXPECT_EQ(n.place_list[0].y, n.nodes[0].y + 1u);
+}
+
+TEST(ImportOsm, ColourFilesAndParameters) {
+  std::string dir = make_test_dir();
+  auto r = import({cross(dir), "-o", dir + "/net", "--speed", "primary=80", "--time-percentage", "60"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto colour = read_network(dir + "/net", "net.qvl");
+  auto mono = read_network(dir + "/net", "netBW.QVL");
+  EXPECT_EQ(colour.parameters[5], "60");
+  EXPECT_EQ(colour.parameters[6], "1");
+  EXPECT_EQ(colour.parameters[7], "100");
+  EXPECT_EQ(colour.parameters[8], "*");  // no places in this file
+  EXPECT_EQ(colour.parameters[10], "net.geo.json");
+  EXPECT_NE(colour.parameters[2], mono.parameters[2]);
+  EXPECT_EQ(colour.speed[5], 80);
+  EXPECT_EQ(colour.speed[7], 60);
+  for (int i = 1; i <= 40; ++i) {
+    EXPECT_LE(colour.colour[i], 15) << i;
+    EXPECT_LE(mono.colour[i], 1) << i;
+    if (i <= 16) {
+      EXPECT_EQ(colour.speed[i], mono.speed[i]);
+    }
+  }
+  EXPECT_NE(colour.colour[17], colour.colour[5]) << "roads differ from the background";
+  EXPECT_NE(mono.colour[17], mono.colour[5]);
+  EXPECT_TRUE(fs::exists(dir + "/net/hlpidx.dat"));
+  EXPECT_NE(colour.sidecar.find("OpenStreetMap contributors"), std::string::npos);
+  EXPECT_NE(colour.sidecar.find("+proj=tmerc"), std::string::npos);
+}
+
+TEST(ImportOsm, IdenticalBytesOnTwoRuns) {
+  std::string dir = make_test_dir();
+  std::string in = cross(dir);
+  ASSERT_EQ(import({in, "-o", dir + "/a/net"}).status, 0);
+  ASSERT_EQ(import({in, "-o", dir + "/b/net"}).status, 0);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir + "/a/net")) {
+    ++files;
+    EXPECT_EQ(read_file(e.path().string()), read_file(dir + "/b/net/" + e.path().filename().string()))
+        << e.path().filename();
+  }
+  EXPECT_GE(files, 10);
+}
+
+TEST(ImportOsm, FittingDropsKindsAndSaysSo) {
+  std::string dir = make_test_dir();
+  auto r = import({cross(dir), "-o", dir + "/net", "--max-nodes", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("dropped secondary"), std::string::npos) << r.out;
+  auto n = read_network(dir + "/net", "net.qvl");
+  EXPECT_EQ(n.nodes.size(), 2u);  // the primary road alone, its middle node merged away
+  for (const file_link& l : n.links) EXPECT_EQ(l.kind(), 5);
+}
+
+TEST(ImportOsm, ErrorsAreClearAndNonZero) {
+  std::string dir = make_test_dir();
+  std::string good = cross(dir);
+  std::string footway = fixture(dir, "footway.osm", osm_xml({{1, 50.0, 10.0}, {2, 50.0, 10.01}}, {{10, {1, 2}, {{"highway", "footway"}}}}));
+  std::string two_roads = fixture(dir, "two.osm",
+                                  osm_xml({{1, 50.0, 10.0}, {2, 50.0, 10.01}, {3, 50.01, 10.0}, {4, 50.01, 10.01}},
+                                          {{10, {1, 2}, {{"highway", "primary"}}}, {11, {3, 4}, {{"highway", "primary"}}}}));
+  std::string garbage = fixture(dir, "garbage.osm", "this is not XML\n");
+  std::string text = fixture(dir, "notes.geojson", "hello\n");
+  fs::create_directories(dir + "/full");
+  write_file(dir + "/full/keep.txt", "mine");
+  struct c {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{dir + "/missing.osm", "-o", dir + "/x"}, "missing.osm: no such file"},
+      {{garbage, "-o", dir + "/x"}, "garbage.osm: cannot be read as OpenStreetMap data"},
+      {{text, "-o", dir + "/x"}, "notes.geojson: not a file that GDAL or libosmium reads"},
+      {{footway, "-o", dir + "/x"}, "no roads of the kinds kept"},
+      {{good, "-o", dir + "/full"}, "exists and is not empty; use --force"},
+      {{good, "-o", dir + "/full", "--force"}, "holds no network"},
+      {{good}, "no output directory"},
+      {{good, "-o", dir + "/x", "--roads", "highways"}, "unknown road kind 'highways'"},
+      {{good, "-o", dir + "/x", "--bogus"}, "unknown option --bogus"},
+      {{good, "-o", dir + "/x", "--crs", "EPSG:4326"}, "not a projected CRS"},
+      {{good, "-o", dir + "/x", "--crs", "nonsense"}, "not a CRS that PROJ knows"},
+      {{good, "-o", dir + "/x", "--time-percentage", "150"}, "--time-percentage needs a whole number"},
+      {{two_roads, "-o", dir + "/x", "--max-nodes", "3"}, "cannot be fitted"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.message);
+    auto r = import(tc.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(tc.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/x")) << "nothing is left behind";
+  }
+  EXPECT_EQ(read_file(dir + "/full/keep.txt"), "mine");
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+TEST(ImportOsm, ForceReplacesAnEarlierNetwork) {
+  std::string dir = make_test_dir();
+  std::string in = cross(dir);
+  ASSERT_EQ(import({in, "-o", dir + "/net"}).status, 0);
+  auto again = import({in, "-o", dir + "/net"});
+  EXPECT_EQ(again.status, 1);
+  auto forced = import({in, "-o", dir + "/net", "--force", "--roads", "primary"});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(read_network(dir + "/net", "net.qvl").links.size(), 1u);
+}
+
+TEST(ImportOsm, HelpDocumentsEveryOption) {
+  auto r = import({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* o : {"--output", "--name", "--force", "--help-file", "--attribution", "--roads", "--speed",
+                        "--tolerance", "--max-tolerance", "--min-component", "--time-percentage", "--max-nodes",
+                        "--class-field", "--name-field", "--ref-field", "--oneway-field", "--junction-field",
+                        "--speed-field", "--class-map", "--oneway-map", "--default-kind", "--source-crs", "--crs",
+                        "--places", "--no-osm-places", "--place-kinds", "--place-name-field",
+                        "--place-population-field", "--place-kind-field", "--all-places", "--max-places",
+                        "--border", "--no-osm-border", "--admin-level", "--border-margin", "--quiet",
+                        "--no-progress", "Examples:"})
+    EXPECT_NE(r.out.find(o), std::string::npos) << o;
+}
+
+TEST(ImportOsm, DebianExtractsImport) {
+  std::string dir = make_test_dir();
+  auto r = import({"/usr/share/doc/python-osmnx-doc/examples/tests/input_data/West-Oakland.osm.bz2", "-o",
+                   dir + "/oakland", "--roads", "all"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto n = read_network(dir + "/oakland", "oakland.qvl");
+  expect_valid(n);
+  EXPECT_GT(n.links.size(), 20u);
+  // The Karlsruhe extract holds boundaries and one place but no roads: it is
+  // read whole and refused as an empty result with a clear message.
+  auto k = import({"/usr/share/doc/osmium-tool/examples/extract-example-config/karlsruhe.osm.bz2", "-o",
+                   dir + "/karlsruhe", "--roads", "all"});
+  EXPECT_EQ(k.status, 1);
+  EXPECT_NE(k.err.find("no roads of the kinds kept"), std::string::npos) << k.err;
+}

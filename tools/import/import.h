@@ -1,0 +1,227 @@
+// quorvel-import: turns map data into a network directory for the planner.
+//
+// The importer runs in phases: the sources are read into a common form
+// (vertices in longitude/latitude, ways made of vertex indices, places and
+// border lines), projected, turned into a network that fits the planner's
+// limits, and written to a temporary directory that is renamed when complete.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace importer {
+
+// ---------------------------------------------------------------- errors
+// Every failure the user should see is thrown as an import_error; main()
+// prints it as "quorvel-import: MESSAGE" and ends with status 1.
+struct import_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+[[noreturn]] void fail(const std::string& message);
+
+// ---------------------------------------------------------------- road kinds
+constexpr int kind_count = 16;
+enum kind_id : uint8_t {
+  kind_none = 0,
+  kind_motorway = 1, kind_motorway_link, kind_trunk, kind_trunk_link,
+  kind_primary, kind_primary_link, kind_secondary, kind_secondary_link,
+  kind_tertiary, kind_tertiary_link, kind_unclassified, kind_residential,
+  kind_living_street, kind_service, kind_track, kind_ferry
+};
+struct kind_info {
+  const char* name;     // the OpenStreetMap highway value (or "ferry")
+  int speed;            // default speed, km/h
+  int colour;           // colour in the 16-colour scheme
+  int drop_rank;        // order in which kinds are dropped to fit (1 = first)
+};
+const kind_info& kind_of(int kind);  // kind 1..16
+int kind_by_name(const std::string& name);  // 0 when unknown
+// The kinds an OpenStreetMap highway value maps to ("road" counts as
+// unclassified); 0 for values that are no road for cars.
+int kind_from_highway(const std::string& value);
+
+// ---------------------------------------------------------------- options
+struct source_spec {
+  std::string path;
+  std::string layer;  // empty: every layer
+};
+struct options {
+  std::vector<source_spec> inputs;
+  std::string output;
+  std::string name;                 // NAME of NAME.qvl; default from the output directory
+  bool force = false;               // replace an existing output directory
+  bool quiet = false;
+  bool progress = true;             // progress bars when standard error is a terminal
+
+  bool kept[kind_count + 1] = {};   // --roads
+  int speed[kind_count + 1] = {};   // km/h per kind
+  bool speed_given[kind_count + 1] = {};
+  std::string crs;                  // --crs; empty: transverse Mercator on the data
+  std::string source_crs;           // --source-crs: overrides the CRS of OGR inputs
+  double tolerance = 40.0;          // metres, Douglas-Peucker
+  double max_tolerance = 400.0;
+  int min_component = 0;            // nodes; smaller components are dropped
+  int time_percentage = 100;        // parameter line 6
+  int max_nodes = 32767;
+  int max_links = 65535;
+
+  // Field names of OGR line sources (empty: not used).
+  std::string class_field = "highway", name_field = "name", ref_field = "ref",
+              oneway_field = "oneway", speed_field, junction_field = "junction";
+  bool class_field_given = false;
+  std::map<std::string, int> class_map;        // class value -> kind
+  std::map<std::string, int> oneway_map;       // value -> +1, 0, -1, or 2 (closed)
+  int default_kind = 0;                        // kind of features without a class
+
+  // Places.
+  std::vector<source_spec> places;
+  bool osm_places = true;                      // place nodes of OSM inputs
+  std::string place_name_field = "name", place_population_field = "population",
+              place_kind_field;
+  std::vector<std::string> place_kinds = {"city", "town", "village", "suburb"};
+  bool declutter = true;
+  int max_places = 0;                          // 0: no limit
+
+  // Border.
+  std::vector<source_spec> borders;
+  bool osm_borders = true;                     // boundaries and coastlines of OSM inputs
+  int admin_level = 4;                         // boundaries up to this admin_level
+  double border_margin = 0.05;                 // share of the extent
+
+  std::vector<std::string> attribution;
+  std::string help_file;
+  int exit_now = -1;  // --help or --version: end with this status
+};
+// Parses the command line; --help and --version print and set exit_now.
+options parse_options(int argc, char** argv);
+void print_help();
+
+// ---------------------------------------------------------------- the data read
+struct vertex {
+  double lon = 0, lat = 0;  // degrees, WGS 84
+  double x = 0, y = 0;      // projected metres, set by project_all
+};
+struct way {
+  std::vector<uint32_t> vertices;
+  uint8_t kind = 0;
+  int8_t direction = 0;  // 0 both ways, +1 along the vertices, -1 against them
+  uint32_t name = 0;     // index into data::strings (0 = none)
+  uint32_t ref = 0;
+  float speed = 0;       // km/h from a speed field, 0 = none
+};
+struct place {
+  std::string name;       // UTF-8
+  std::string kind;       // city, town, ...
+  int64_t population = 0;
+  double lon = 0, lat = 0, x = 0, y = 0;
+};
+struct line {
+  std::vector<vertex> points;
+};
+struct read_stats {
+  uint64_t features = 0;          // features or ways looked at
+  uint64_t ways = 0;              // kept as roads
+  uint64_t skipped_geometry = 0;  // not a line (roads) / unusable
+  uint64_t skipped_access = 0;    // closed to cars
+  std::map<std::string, uint64_t> unmapped_classes;
+  uint64_t missing_vertices = 0;  // OSM ways with nodes not in the file
+};
+struct data {
+  std::vector<vertex> vertices;
+  std::vector<way> ways;
+  std::vector<place> places;
+  std::vector<line> border;
+  std::vector<std::string> strings{""};
+  std::map<std::string, uint32_t> string_index;
+  read_stats stats;
+  std::vector<std::string> sources;     // base names, for the sidecar
+  std::vector<std::string> attribution; // collected from the sources
+  bool osm_input = false;
+  uint32_t intern(const std::string& s);
+};
+
+bool is_osm_file(const std::string& path);
+void read_osm(const options& opt, const std::string& path, data& d);
+void read_ogr_roads(const options& opt, const source_spec& src, data& d);
+void read_ogr_places(const options& opt, const source_spec& src, data& d);
+void read_ogr_border(const options& opt, const source_spec& src, data& d);
+
+// ---------------------------------------------------------------- projection
+struct projection {
+  std::string definition;  // what PROJ was given for the target
+  std::string description; // human-readable
+  double centre_lon = 0, centre_lat = 0;
+};
+// Chooses the target projection and fills x, y of every vertex, place and border point.
+projection project_all(const options& opt, data& d);
+// Geodesic distance in metres on the WGS 84 ellipsoid.
+double geodesic_metres(double lon1, double lat1, double lon2, double lat2);
+
+// ---------------------------------------------------------------- the network
+struct net_node {
+  uint16_t x = 0, y = 0;
+  uint16_t place_record = 0;
+};
+struct net_link {
+  uint16_t first = 0, second = 0;  // 1-based, first >= second
+  uint16_t length = 0;             // tenths of the distance unit
+  uint8_t road_type = 0;           // 16 * direction class + kind
+};
+struct net_place {
+  std::string record;  // 26 Latin-1 bytes
+  uint16_t x = 0, y = 0;
+};
+struct net_border {
+  uint16_t x1, y1, x2, y2;
+};
+struct network {
+  std::vector<net_node> nodes;
+  std::vector<net_link> links;
+  std::vector<std::string> place_records;  // PLACES, 26 bytes each
+  std::vector<net_place> place_list;
+  std::vector<net_border> border;
+  int speed[kind_count + 1] = {};
+  int distance_factor = 1;      // parameter line 7: distance unit in tens of metres
+  double offset_x = 0, offset_y = 0;  // metres subtracted before dividing by 100
+  // Summary.
+  double tolerance = 0;
+  std::vector<std::string> notes;          // what was changed to fit
+  uint64_t links_per_kind[kind_count + 1] = {};
+  double km_per_kind[kind_count + 1] = {};
+  double longest_path_m = 0, longest_time_min = 0;
+  uint64_t places_offered = 0, places_hidden = 0;
+  uint64_t self_loops = 0, small_components = 0, split_links = 0;
+};
+network build_network(const options& opt, data& d, const projection& proj);
+
+// ---------------------------------------------------------------- names
+// UTF-8 to Latin-1, characters outside it transliterated (or '?');
+// control characters become blanks.
+std::string to_latin1(const std::string& utf8);
+// Pads or cuts a Latin-1 text to exactly n bytes.
+std::string fit(const std::string& latin1, size_t n);
+
+// ---------------------------------------------------------------- output
+// Refuses an output directory that cannot be written or replaced.
+void check_output(const options& opt);
+void write_network(const options& opt, const network& net, const data& d, const projection& proj);
+
+// ---------------------------------------------------------------- progress
+// A progress bar on standard error, shown only when it is a terminal.
+class progress_bar {
+ public:
+  progress_bar(const options& opt, const char* phase, uint64_t total);
+  ~progress_bar();
+  void update(uint64_t done);
+  void done();
+
+ private:
+  bool active_;
+  const char* phase_;
+  uint64_t total_;
+  int shown_ = -1;
+};
+
+}  // namespace importer

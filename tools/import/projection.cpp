@@ -1,0 +1,173 @@
+// The projection of the network: a transverse Mercator projection centred
+// on the data, or a metric CRS the user names. Lengths are measured on the
+// ellipsoid, so they do not depend on the projection.
+#include <geodesic.h>
+#include <proj.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "import.h"
+
+namespace importer {
+
+double geodesic_metres(double lon1, double lat1, double lon2, double lat2) {
+  static geod_geodesic g = [] {
+    geod_geodesic x;
+    geod_init(&x, 6378137.0, 1 / 298.257223563);
+    return x;
+  }();
+  double s12 = 0;
+  geod_inverse(&g, lat1, lon1, lat2, lon2, &s12, nullptr, nullptr);
+  return s12;
+}
+
+namespace {
+
+struct proj_context {
+  PJ_CONTEXT* ctx = proj_context_create();
+  ~proj_context() { proj_context_destroy(ctx); }
+};
+struct pj_deleter {
+  void operator()(PJ* p) const { proj_destroy(p); }
+};
+using pj_ptr = std::unique_ptr<PJ, pj_deleter>;
+
+std::string proj_error(PJ_CONTEXT* ctx) {
+  int e = proj_context_errno(ctx);
+  return e ? proj_context_errno_string(ctx, e) : "unknown error";
+}
+
+// A projected CRS with metre axes pointing east and north.
+void check_metric(PJ_CONTEXT* ctx, const std::string& crs_text) {
+  pj_ptr crs(proj_create(ctx, crs_text.c_str()));
+  if (!crs) fail("--crs '" + crs_text + "' is not a CRS that PROJ knows (" + proj_error(ctx) + ")");
+  PJ_TYPE type = proj_get_type(crs.get());
+  pj_ptr horizontal;
+  if (type == PJ_TYPE_COMPOUND_CRS) {
+    horizontal.reset(proj_crs_get_sub_crs(ctx, crs.get(), 0));
+    type = horizontal ? proj_get_type(horizontal.get()) : PJ_TYPE_UNKNOWN;
+  }
+  PJ* base = horizontal ? horizontal.get() : crs.get();
+  if (type != PJ_TYPE_PROJECTED_CRS)
+    fail("--crs '" + crs_text + "' is not a projected CRS; the planner needs metres (for "
+         "example EPSG:3006, EPSG:27700 or EPSG:28992)");
+  pj_ptr cs(proj_crs_get_coordinate_system(ctx, base));
+  if (!cs || proj_cs_get_axis_count(ctx, cs.get()) < 2)
+    fail("--crs '" + crs_text + "': cannot read its axes");
+  bool east = false, north = false;
+  for (int i = 0; i < 2; ++i) {
+    const char* direction = nullptr;
+    double factor = 0;
+    proj_cs_get_axis_info(ctx, cs.get(), i, nullptr, nullptr, &direction, &factor, nullptr,
+                          nullptr, nullptr);
+    if (std::fabs(factor - 1.0) > 1e-9)
+      fail("--crs '" + crs_text + "' is not in metres; the planner's coordinates are 100 m units");
+    std::string d = direction ? direction : "";
+    east |= d == "east";
+    north |= d == "north";
+  }
+  if (!east || !north)
+    fail("--crs '" + crs_text + "' does not have axes pointing east and north");
+}
+
+}  // namespace
+
+projection project_all(const options& opt, data& d) {
+  static proj_context context;
+  PJ_CONTEXT* ctx = context.ctx;
+  projection p;
+  // Centre of the roads, rounded so that the projection reads well.
+  double w = 1e9, s = 1e9, e = -1e9, n = -1e9;
+  for (const way& wy : d.ways)
+    for (uint32_t v : wy.vertices) {
+      const vertex& x = d.vertices[v];
+      w = std::min(w, x.lon), e = std::max(e, x.lon);
+      s = std::min(s, x.lat), n = std::max(n, x.lat);
+    }
+  if (w > e) w = e = s = n = 0;
+  p.centre_lon = std::round((w + e) / 2 * 100) / 100;
+  p.centre_lat = std::round((s + n) / 2 * 100) / 100;
+  if (opt.crs.empty()) {
+    char def[200];
+    std::snprintf(def, sizeof def,
+                  "+proj=tmerc +lat_0=%.2f +lon_0=%.2f +k=1 +x_0=0 +y_0=0 +ellps=WGS84 +units=m "
+                  "+no_defs +type=crs",
+                  p.centre_lat, p.centre_lon);
+    p.definition = def;
+    char desc[120];
+    std::snprintf(desc, sizeof desc, "transverse Mercator centred on %.2f %c %.2f %c (WGS 84)",
+                  std::fabs(p.centre_lat), p.centre_lat < 0 ? 'S' : 'N', std::fabs(p.centre_lon),
+                  p.centre_lon < 0 ? 'W' : 'E');
+    p.description = desc;
+  } else {
+    check_metric(ctx, opt.crs);
+    p.definition = opt.crs;
+    pj_ptr crs(proj_create(ctx, opt.crs.c_str()));
+    const char* name = crs ? proj_get_name(crs.get()) : nullptr;
+    p.description = name ? name : opt.crs;
+  }
+  pj_ptr raw(proj_create_crs_to_crs(ctx, "EPSG:4326", p.definition.c_str(), nullptr));
+  if (!raw) fail("cannot project into '" + p.definition + "': " + proj_error(ctx));
+  pj_ptr pj(proj_normalize_for_visualization(ctx, raw.get()));
+  if (!pj) fail("cannot project into '" + p.definition + "': " + proj_error(ctx));
+
+  auto project = [&](double lon, double lat, double& x, double& y, const char* what) {
+    PJ_COORD c = proj_coord(lon, lat, 0, 0);
+    PJ_COORD r = proj_trans(pj.get(), PJ_FWD, c);
+    if (!std::isfinite(r.xy.x) || !std::isfinite(r.xy.y) || std::fabs(r.xy.x) > 1e8 ||
+        std::fabs(r.xy.y) > 1e8) {
+      char buf[200];
+      std::snprintf(buf, sizeof buf, "%s at %.6f, %.6f lies outside the projection %s", what, lon,
+                    lat, p.definition.c_str());
+      fail(buf);
+    }
+    x = r.xy.x, y = r.xy.y;
+  };
+  // Only vertices of roads are projected; the others are never used.
+  std::vector<char> used(d.vertices.size(), 0);
+  for (const way& wy : d.ways)
+    for (uint32_t v : wy.vertices) used[v] = 1;
+  progress_bar bar(opt, "projecting", d.vertices.size());
+  for (size_t i = 0; i < d.vertices.size(); ++i) {
+    if (used[i]) project(d.vertices[i].lon, d.vertices[i].lat, d.vertices[i].x, d.vertices[i].y, "a road");
+    if ((i & 0xFFFF) == 0) bar.update(i);
+  }
+  bar.done();
+  // Places and border lines far from the roads may lie outside a national
+  // projection's area: those are left out rather than refused.
+  auto try_project = [&](double lon, double lat, double& x, double& y) {
+    PJ_COORD r = proj_trans(pj.get(), PJ_FWD, proj_coord(lon, lat, 0, 0));
+    if (!std::isfinite(r.xy.x) || !std::isfinite(r.xy.y)) return false;
+    x = r.xy.x, y = r.xy.y;
+    return true;
+  };
+  // A generous box around the roads: things beyond it are never drawn.
+  double margin_deg = std::max(e - w, n - s) + 1.0;
+  auto near = [&](double lon, double lat) {
+    return lon >= w - margin_deg && lon <= e + margin_deg && lat >= s - margin_deg &&
+           lat <= n + margin_deg;
+  };
+  std::vector<place> places;
+  for (place& pl : d.places)
+    if (near(pl.lon, pl.lat) && try_project(pl.lon, pl.lat, pl.x, pl.y)) places.push_back(pl);
+  d.places = std::move(places);
+  std::vector<line> border;
+  for (line& l : d.border) {
+    line cur;
+    for (vertex& v : l.points) {
+      if (near(v.lon, v.lat) && try_project(v.lon, v.lat, v.x, v.y)) {
+        cur.points.push_back(v);
+      } else {
+        if (cur.points.size() >= 2) border.push_back(std::move(cur));
+        cur.points.clear();
+      }
+    }
+    if (cur.points.size() >= 2) border.push_back(std::move(cur));
+  }
+  d.border = std::move(border);
+  return p;
+}
+
+}  // namespace importer

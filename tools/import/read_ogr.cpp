@@ -1,0 +1,384 @@
+// Sources that GDAL/OGR reads: roads (lines with class, name, reference,
+// one-way and speed fields), places (points) and border lines (lines or
+// polygons, TopoJSON included). Coordinates are turned into WGS 84
+// longitude and latitude; the topology of roads comes from equal coordinates.
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "import.h"
+
+namespace importer {
+
+namespace {
+
+struct gdal_setup {
+  gdal_setup() {
+    GDALAllRegister();
+    CPLSetErrorHandler(CPLQuietErrorHandler);
+  }
+};
+
+std::string lower(std::string s) {
+  for (char& c : s) c = (char)std::tolower((unsigned char)c);
+  return s;
+}
+
+std::string ends_lower(const std::string& path) { return lower(path); }
+
+struct dataset {
+  GDALDatasetUniquePtr ds;
+  std::string path;
+};
+
+dataset open_source(const source_spec& src, const char* what) {
+  static gdal_setup setup;
+  struct stat st;
+  if (stat(src.path.c_str(), &st) != 0) fail(src.path + ": no such file (" + what + ")");
+  std::vector<const char*> open_options;
+  std::string l = ends_lower(src.path);
+  if (l.size() > 4 && l.compare(l.size() - 4, 4, ".csv") == 0) {
+    open_options = {"X_POSSIBLE_NAMES=lon,lng,long,longitude,x", "Y_POSSIBLE_NAMES=lat,latitude,y",
+                    "GEOM_POSSIBLE_NAMES=wkt,geometry,geom,the_geom", "KEEP_GEOM_COLUMNS=NO",
+                    "AUTODETECT_TYPE=YES"};
+  }
+  open_options.push_back(nullptr);
+  CPLErrorReset();
+  GDALDataset* raw = GDALDataset::Open(src.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                                       nullptr, open_options.data(), nullptr);
+  if (!raw) {
+    std::string msg = CPLGetLastErrorMsg();
+    fail(src.path + ": not a file that GDAL or libosmium reads (" + what + ")" +
+         (msg.empty() ? "" : ": " + msg));
+  }
+  return {GDALDatasetUniquePtr(raw), src.path};
+}
+
+std::vector<OGRLayer*> layers_of(const dataset& d, const source_spec& src) {
+  std::vector<OGRLayer*> out;
+  if (!src.layer.empty()) {
+    OGRLayer* l = d.ds->GetLayerByName(src.layer.c_str());
+    if (!l) {
+      std::string names;
+      for (auto* layer : d.ds->GetLayers()) names += std::string(names.empty() ? "" : ", ") + layer->GetName();
+      fail(src.path + ": no layer '" + src.layer + "' (layers: " + names + ")");
+    }
+    out.push_back(l);
+  } else {
+    for (auto* layer : d.ds->GetLayers()) out.push_back(layer);
+  }
+  if (out.empty()) fail(src.path + ": no layers");
+  return out;
+}
+
+// Turns a layer's coordinates into longitude and latitude.
+class to_wgs84 {
+ public:
+  to_wgs84(const options& opt, OGRLayer* layer, const std::string& path) {
+    OGRSpatialReference source;
+    const OGRSpatialReference* srs = layer->GetSpatialRef();
+    if (!opt.source_crs.empty()) {
+      if (source.SetFromUserInput(opt.source_crs.c_str()) != OGRERR_NONE)
+        fail("--source-crs '" + opt.source_crs + "' is not a CRS that PROJ knows");
+      srs = &source;
+    }
+    if (!srs) {
+      degrees_check_ = true;  // no CRS: longitude and latitude if they look like them
+      path_ = path;
+      return;
+    }
+    OGRSpatialReference wgs84;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    OGRSpatialReference src(*srs);
+    src.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    if (src.IsGeographic() && src.IsSame(&wgs84)) return;
+    ct_.reset(OGRCreateCoordinateTransformation(&src, &wgs84));
+    if (!ct_) fail(path + ": cannot turn its CRS into WGS 84: " + CPLGetLastErrorMsg());
+  }
+  void apply(std::vector<double>& x, std::vector<double>& y) {
+    if (ct_ && !x.empty()) {
+      if (!ct_->Transform(x.size(), x.data(), y.data()))
+        fail(path_ + ": coordinates outside its CRS");
+    }
+    if (degrees_check_) {
+      for (size_t i = 0; i < x.size(); ++i)
+        if (!(std::fabs(x[i]) <= 180 && std::fabs(y[i]) <= 90))
+          fail(path_ + ": the file names no CRS and its coordinates are not longitude and "
+                       "latitude; say its CRS with --source-crs");
+    }
+  }
+
+ private:
+  std::unique_ptr<OGRCoordinateTransformation> ct_;
+  bool degrees_check_ = false;
+  std::string path_;
+};
+
+// The lines of a geometry (polygons give their rings).
+void collect_lines(const OGRGeometry* g, std::vector<const OGRSimpleCurve*>& out,
+                   std::vector<std::unique_ptr<OGRGeometry>>& keep, bool rings) {
+  if (!g) return;
+  OGRwkbGeometryType t = wkbFlatten(g->getGeometryType());
+  if (t == wkbLineString || t == wkbLinearRing) {
+    out.push_back(g->toSimpleCurve());
+  } else if (t == wkbPolygon || t == wkbTriangle) {
+    if (!rings) return;
+    for (const auto* ring : *g->toPolygon()) out.push_back(ring);
+  } else if (t == wkbMultiLineString || t == wkbMultiPolygon || t == wkbGeometryCollection) {
+    for (const auto* part : *g->toGeometryCollection()) collect_lines(part, out, keep, rings);
+  } else if (t == wkbCircularString || t == wkbCompoundCurve || t == wkbCurvePolygon ||
+             t == wkbMultiCurve || t == wkbMultiSurface) {
+    std::unique_ptr<OGRGeometry> lin(g->getLinearGeometry());
+    if (lin) {
+      collect_lines(lin.get(), out, keep, rings);
+      keep.push_back(std::move(lin));
+    }
+  }
+}
+
+int field(OGRLayer* layer, const std::string& name) {
+  if (name.empty()) return -1;
+  return layer->GetLayerDefn()->GetFieldIndex(name.c_str());
+}
+
+std::string field_names(OGRLayer* layer) {
+  std::string s;
+  OGRFeatureDefn* def = layer->GetLayerDefn();
+  for (int i = 0; i < def->GetFieldCount() && i < 30; ++i)
+    s += std::string(i ? ", " : "") + def->GetFieldDefn(i)->GetNameRef();
+  return s.empty() ? "none" : s;
+}
+
+std::string text(OGRFeature& f, int index) {
+  if (index < 0 || !f.IsFieldSetAndNotNull(index)) return "";
+  std::string s = f.GetFieldAsString(index);
+  while (!s.empty() && std::isspace((unsigned char)s.back())) s.pop_back();
+  while (!s.empty() && std::isspace((unsigned char)s.front())) s.erase(s.begin());
+  return s;
+}
+
+double speed_value(const std::string& s) {
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (end == s.c_str() || !(v > 0 && v < 400)) return 0;
+  if (std::strstr(end, "mph")) v *= 1.609344;
+  return v;
+}
+
+int kind_from_speed(double v) {
+  if (v >= 100) return kind_motorway;
+  if (v >= 80) return kind_trunk;
+  if (v >= 70) return kind_primary;
+  if (v >= 60) return kind_secondary;
+  if (v >= 45) return kind_tertiary;
+  if (v >= 35) return kind_unclassified;
+  return kind_residential;
+}
+
+struct key_hash {
+  size_t operator()(const std::pair<uint64_t, uint64_t>& k) const {
+    return std::hash<uint64_t>()(k.first * 0x9E3779B97F4A7C15ULL ^ k.second);
+  }
+};
+uint64_t bits(double v) {
+  if (v == 0) v = 0;  // -0 and 0 are the same point
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+std::unordered_map<std::pair<uint64_t, uint64_t>, uint32_t, key_hash>& vertex_index() {
+  static std::unordered_map<std::pair<uint64_t, uint64_t>, uint32_t, key_hash> index;
+  return index;
+}
+
+}  // namespace
+
+void read_ogr_roads(const options& opt, const source_spec& src, data& d) {
+  dataset ds = open_source(src, "roads");
+  auto& index = vertex_index();
+  for (OGRLayer* layer : layers_of(ds, src)) {
+    int f_class = field(layer, opt.class_field), f_name = field(layer, opt.name_field),
+        f_ref = field(layer, opt.ref_field), f_oneway = field(layer, opt.oneway_field),
+        f_speed = field(layer, opt.speed_field), f_junction = field(layer, opt.junction_field);
+    int f_route = field(layer, "route"), f_area = field(layer, "area"),
+        f_access = field(layer, "access"), f_motorcar = field(layer, "motorcar"),
+        f_motor_vehicle = field(layer, "motor_vehicle");
+    if (opt.class_field_given && f_class < 0)
+      fail(src.path + ": layer " + layer->GetName() + " has no class field '" + opt.class_field +
+           "' (fields: " + field_names(layer) + ")");
+    if (!opt.speed_field.empty() && f_speed < 0)
+      fail(src.path + ": layer " + layer->GetName() + " has no speed field '" + opt.speed_field +
+           "' (fields: " + field_names(layer) + ")");
+    if (f_class < 0 && f_speed < 0 && !opt.default_kind)
+      fail(src.path + ": layer " + layer->GetName() + " has no field '" + opt.class_field +
+           "' for the road class; name one with --class-field or give --default-kind (fields: " +
+           field_names(layer) + ")");
+    to_wgs84 transform(opt, layer, src.path);
+    progress_bar bar(opt, "reading", (uint64_t)std::max<GIntBig>(0, layer->GetFeatureCount(FALSE)));
+    uint64_t count = 0;
+    std::vector<double> xs, ys, tx, ty;
+    layer->ResetReading();
+    for (auto& feature : *layer) {
+      bar.update(++count);
+      ++d.stats.features;
+      OGRFeature& f = *feature;
+      int kind = 0;
+      std::string cls = text(f, f_class);
+      double speed = f_speed >= 0 ? speed_value(text(f, f_speed)) : 0;
+      if (f_class >= 0 && !cls.empty()) {
+        auto it = opt.class_map.find(cls);
+        if (it != opt.class_map.end()) kind = it->second;
+        else kind = kind_from_highway(cls);
+      } else if (f_class < 0 && speed > 0) {
+        kind = kind_from_speed(speed);
+      }
+      if (!kind && lower(text(f, f_route)) == "ferry") kind = kind_ferry;
+      if (!kind) kind = opt.default_kind;
+      if (!kind) {
+        ++d.stats.unmapped_classes[cls.empty() ? "(none)" : cls];
+        continue;
+      }
+      if (!opt.kept[kind]) continue;
+      if (kind != kind_ferry && lower(text(f, f_area)) == "yes") {
+        ++d.stats.skipped_geometry;
+        continue;
+      }
+      auto no = [](const std::string& v) { return v == "no" || v == "private"; };
+      std::string car = lower(text(f, f_motorcar));
+      if (car.empty()) car = lower(text(f, f_motor_vehicle));
+      std::string access = lower(text(f, f_access));
+      if ((!car.empty() && no(car)) || (car.empty() && no(access))) {
+        ++d.stats.skipped_access;
+        continue;
+      }
+      std::string ow = text(f, f_oneway);
+      int direction = 0;
+      auto m = opt.oneway_map.find(ow);
+      if (m != opt.oneway_map.end()) {
+        direction = m->second;
+      } else {
+        std::string o = lower(ow);
+        if (o == "yes" || o == "true" || o == "1") direction = 1;
+        else if (o == "-1" || o == "reverse") direction = -1;
+        else if (o.empty()) {
+          std::string j = lower(text(f, f_junction));
+          if (j == "roundabout" || j == "circular" || kind == kind_motorway) direction = 1;
+        }
+      }
+      if (direction == 2) {
+        ++d.stats.skipped_access;
+        continue;
+      }
+      std::vector<const OGRSimpleCurve*> curves;
+      std::vector<std::unique_ptr<OGRGeometry>> keep;
+      collect_lines(f.GetGeometryRef(), curves, keep, false);
+      if (curves.empty()) {
+        ++d.stats.skipped_geometry;
+        continue;
+      }
+      way base;
+      base.kind = (uint8_t)kind;
+      base.direction = (int8_t)direction;
+      base.name = d.intern(text(f, f_name));
+      std::string ref = text(f, f_ref);
+      if (ref.find(';') != std::string::npos) ref = ref.substr(0, ref.find(';'));
+      base.ref = d.intern(ref);
+      base.speed = (float)speed;
+      for (const OGRSimpleCurve* c : curves) {
+        int n = c->getNumPoints();
+        xs.resize(n), ys.resize(n);
+        for (int i = 0; i < n; ++i) xs[i] = c->getX(i), ys[i] = c->getY(i);
+        tx = xs, ty = ys;
+        transform.apply(tx, ty);
+        way w = base;
+        for (int i = 0; i < n; ++i) {
+          if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) continue;
+          auto [it, inserted] =
+              index.try_emplace({bits(xs[i]), bits(ys[i])}, (uint32_t)d.vertices.size());
+          if (inserted) {
+            vertex v;
+            v.lon = tx[i];
+            v.lat = ty[i];
+            d.vertices.push_back(v);
+          }
+          if (w.vertices.empty() || w.vertices.back() != it->second) w.vertices.push_back(it->second);
+        }
+        if (w.vertices.size() >= 2) {
+          d.ways.push_back(std::move(w));
+          ++d.stats.ways;
+        }
+      }
+    }
+  }
+}
+
+void read_ogr_places(const options& opt, const source_spec& src, data& d) {
+  dataset ds = open_source(src, "places");
+  for (OGRLayer* layer : layers_of(ds, src)) {
+    int f_name = field(layer, opt.place_name_field), f_pop = field(layer, opt.place_population_field),
+        f_kind = field(layer, opt.place_kind_field);
+    if (f_name < 0)
+      fail(src.path + ": layer " + layer->GetName() + " has no name field '" +
+           opt.place_name_field + "' (fields: " + field_names(layer) +
+           "); name one with --place-name-field");
+    to_wgs84 transform(opt, layer, src.path);
+    layer->ResetReading();
+    std::vector<double> x(1), y(1);
+    for (auto& feature : *layer) {
+      OGRGeometry* g = feature->GetGeometryRef();
+      if (!g) continue;
+      OGRwkbGeometryType t = wkbFlatten(g->getGeometryType());
+      const OGRPoint* p = nullptr;
+      if (t == wkbPoint) p = g->toPoint();
+      else if (t == wkbMultiPoint && !g->toMultiPoint()->IsEmpty()) p = g->toMultiPoint()->getGeometryRef(0);
+      if (!p || p->IsEmpty()) continue;
+      place pl;
+      pl.name = text(*feature, f_name);
+      if (pl.name.empty()) continue;
+      pl.kind = text(*feature, f_kind);
+      std::string pop = text(*feature, f_pop);
+      pl.population = pop.empty() ? 0 : std::max<long long>(0, std::atoll(pop.c_str()));
+      x[0] = p->getX(), y[0] = p->getY();
+      transform.apply(x, y);
+      pl.lon = x[0], pl.lat = y[0];
+      d.places.push_back(std::move(pl));
+    }
+  }
+}
+
+void read_ogr_border(const options& opt, const source_spec& src, data& d) {
+  dataset ds = open_source(src, "border");
+  for (OGRLayer* layer : layers_of(ds, src)) {
+    to_wgs84 transform(opt, layer, src.path);
+    layer->ResetReading();
+    std::vector<double> xs, ys;
+    for (auto& feature : *layer) {
+      std::vector<const OGRSimpleCurve*> curves;
+      std::vector<std::unique_ptr<OGRGeometry>> keep;
+      collect_lines(feature->GetGeometryRef(), curves, keep, true);
+      for (const OGRSimpleCurve* c : curves) {
+        int n = c->getNumPoints();
+        if (n < 2) continue;
+        xs.resize(n), ys.resize(n);
+        for (int i = 0; i < n; ++i) xs[i] = c->getX(i), ys[i] = c->getY(i);
+        transform.apply(xs, ys);
+        line l;
+        l.points.resize(n);
+        for (int i = 0; i < n; ++i) l.points[i].lon = xs[i], l.points[i].lat = ys[i];
+        d.border.push_back(std::move(l));
+      }
+    }
+  }
+}
+
+}  // namespace importer

@@ -1,0 +1,256 @@
+// OpenStreetMap input through libosmium: roads by their node ids (so the
+// topology is exactly the file's), place nodes, boundaries and coastlines.
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/visitor.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "import.h"
+
+namespace importer {
+
+bool is_osm_file(const std::string& path) {
+  static const char* const suffixes[] = {".osm.pbf", ".pbf", ".osm", ".osm.bz2", ".osm.gz",
+                                         ".o5m", ".osm.opl", ".opl"};
+  std::string lower = path;
+  for (char& c : lower) c = (char)std::tolower((unsigned char)c);
+  for (const char* s : suffixes) {
+    size_t n = std::strlen(s);
+    if (lower.size() > n && lower.compare(lower.size() - n, n, s) == 0) return true;
+  }
+  return false;
+}
+
+namespace {
+
+bool is(const char* v, const char* what) { return v && std::strcmp(v, what) == 0; }
+
+// One-way of a way: +1 along it, -1 against it, 0 both ways.
+int oneway_of(const osmium::TagList& tags, int kind) {
+  const char* v = tags["oneway"];
+  if (v) {
+    if (is(v, "yes") || is(v, "true") || is(v, "1")) return 1;
+    if (is(v, "-1") || is(v, "reverse")) return -1;
+    if (is(v, "no") || is(v, "false") || is(v, "0")) return 0;
+    return 0;  // reversible, alternating and anything else: travelled both ways
+
+  }
+  const char* j = tags["junction"];
+  if (is(j, "roundabout") || is(j, "circular")) return 1;
+  if (kind == kind_motorway) return 1;
+  return 0;
+}
+
+bool closed_to_cars(const osmium::TagList& tags) {
+  auto no = [](const char* v) { return is(v, "no") || is(v, "private"); };
+  auto yes = [](const char* v) {
+    return is(v, "yes") || is(v, "designated") || is(v, "destination") || is(v, "permissive");
+  };
+  const char* car = tags["motorcar"];
+  if (!car) car = tags["motor_vehicle"];
+  if (car) return no(car);
+  if (no(tags["access"])) return !yes(tags["motorcar"]) && !yes(tags["motor_vehicle"]);
+  return false;
+}
+
+int64_t parse_population(const char* v) {
+  if (!v) return 0;
+  int64_t n = 0;
+  bool any = false;
+  for (const char* p = v; *p; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      n = n * 10 + (*p - '0');
+      any = true;
+      if (n > 4000000000LL) break;
+    } else if (*p == ' ' || *p == ',' || *p == '.' || *p == '\'') {
+      if (any && *p == '.') break;  // decimals
+    } else {
+      break;
+    }
+  }
+  return n;
+}
+
+std::string first_ref(const char* v) {
+  if (!v) return "";
+  std::string s = v;
+  size_t semi = s.find(';');
+  if (semi != std::string::npos) s = s.substr(0, semi);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+  return s;
+}
+
+// Relations first: the ways of administrative boundaries.
+class boundary_handler : public osmium::handler::Handler {
+ public:
+  boundary_handler(int level, std::unordered_set<int64_t>& ways) : level_(level), ways_(ways) {}
+  void relation(const osmium::Relation& r) {
+    const auto& tags = r.tags();
+    if (!is(tags["boundary"], "administrative")) return;
+    const char* t = tags["type"];
+    if (!is(t, "boundary") && !is(t, "multipolygon")) return;
+    const char* l = tags["admin_level"];
+    if (!l || std::atoi(l) < 1 || std::atoi(l) > level_) return;
+    for (const auto& m : r.members())
+      if (m.type() == osmium::item_type::way) ways_.insert(m.ref());
+  }
+
+ private:
+  int level_;
+  std::unordered_set<int64_t>& ways_;
+};
+
+class road_handler : public osmium::handler::Handler {
+ public:
+  road_handler(const options& opt, data& d, const std::unordered_set<int64_t>& boundary_ways)
+      : opt_(opt), d_(d), boundary_ways_(boundary_ways) {}
+
+  void node(const osmium::Node& n) {
+    if (!opt_.osm_places) return;
+    const char* p = n.tags()["place"];
+    const char* name = n.tags()["name"];
+    if (!p || !name || !*name || !n.location().valid()) return;
+    if (std::find(opt_.place_kinds.begin(), opt_.place_kinds.end(), p) == opt_.place_kinds.end())
+      return;
+    place pl;
+    pl.name = name;
+    pl.kind = p;
+    pl.population = parse_population(n.tags()["population"]);
+    pl.lon = n.location().lon();
+    pl.lat = n.location().lat();
+    d_.places.push_back(std::move(pl));
+  }
+
+  void way(const osmium::Way& w) {
+    const auto& tags = w.tags();
+    ++d_.stats.features;
+    if (opt_.osm_borders) {
+      bool border = is(tags["natural"], "coastline") || boundary_ways_.count(w.id());
+      if (!border && is(tags["boundary"], "administrative")) {
+        const char* l = tags["admin_level"];
+        border = l && std::atoi(l) >= 1 && std::atoi(l) <= opt_.admin_level;
+      }
+      if (border) add_border(w);
+    }
+
+    int kind = 0;
+    if (const char* h = tags["highway"]) kind = kind_from_highway(h);
+    if (!kind && is(tags["route"], "ferry")) kind = kind_ferry;
+    if (!kind || !opt_.kept[kind]) return;
+    if (kind != kind_ferry && is(tags["area"], "yes")) {
+      ++d_.stats.skipped_geometry;
+      return;
+    }
+    if (closed_to_cars(tags)) {
+      ++d_.stats.skipped_access;
+      return;
+    }
+    importer::way base;
+    base.kind = (uint8_t)kind;
+    base.direction = (int8_t)oneway_of(tags, kind);
+    const char* name = tags["name"];
+    base.name = name ? d_.intern(name) : 0;
+    base.ref = d_.intern(first_ref(tags["ref"]));
+
+    // Nodes missing from the file (an extract cut through the way) split it.
+    importer::way cur = base;
+    for (const auto& nr : w.nodes()) {
+      if (!nr.location().valid()) {
+        ++d_.stats.missing_vertices;
+        finish_way(cur, base);
+        continue;
+      }
+      uint32_t v = vertex_of(nr);
+      if (cur.vertices.empty() || cur.vertices.back() != v) cur.vertices.push_back(v);
+    }
+    finish_way(cur, base);
+  }
+
+ private:
+  void finish_way(importer::way& cur, const importer::way& base) {
+    if (cur.vertices.size() >= 2) {
+      d_.ways.push_back(std::move(cur));
+      ++d_.stats.ways;
+    }
+    cur = base;
+    cur.vertices.clear();
+  }
+
+  uint32_t vertex_of(const osmium::NodeRef& nr) {
+    auto [it, inserted] = index_.try_emplace(nr.ref(), (uint32_t)d_.vertices.size());
+    if (inserted) {
+      vertex v;
+      v.lon = nr.location().lon();
+      v.lat = nr.location().lat();
+      d_.vertices.push_back(v);
+    }
+    return it->second;
+  }
+
+  void add_border(const osmium::Way& w) {
+    line l;
+    for (const auto& nr : w.nodes()) {
+      if (!nr.location().valid()) {
+        if (l.points.size() >= 2) d_.border.push_back(std::move(l));
+        l.points.clear();
+        continue;
+      }
+      vertex v;
+      v.lon = nr.location().lon();
+      v.lat = nr.location().lat();
+      l.points.push_back(v);
+    }
+    if (l.points.size() >= 2) d_.border.push_back(std::move(l));
+  }
+
+  const options& opt_;
+  data& d_;
+  const std::unordered_set<int64_t>& boundary_ways_;
+  std::unordered_map<int64_t, uint32_t> index_;
+};
+
+}  // namespace
+
+void read_osm(const options& opt, const std::string& path, data& d) {
+  using index_type = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+  try {
+    osmium::io::File file{path};
+    std::unordered_set<int64_t> boundary_ways;
+    if (opt.osm_borders) {
+      osmium::io::Reader reader{file, osmium::osm_entity_bits::relation};
+      progress_bar bar(opt, "relations", reader.file_size());
+      boundary_handler handler(opt.admin_level, boundary_ways);
+      while (osmium::memory::Buffer buffer = reader.read()) {
+        osmium::apply(buffer, handler);
+        bar.update(reader.offset());
+      }
+      reader.close();
+    }
+    osmium::io::Reader reader{file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
+    progress_bar bar(opt, "reading", reader.file_size());
+    index_type index;
+    osmium::handler::NodeLocationsForWays<index_type> locations{index};
+    locations.ignore_errors();
+    road_handler handler(opt, d, boundary_ways);
+    while (osmium::memory::Buffer buffer = reader.read()) {
+      osmium::apply(buffer, locations, handler);
+      bar.update(reader.offset());
+    }
+    reader.close();
+  } catch (const import_error&) {
+    throw;
+  } catch (const std::exception& e) {
+    fail(path + ": cannot be read as OpenStreetMap data: " + e.what());
+  }
+  d.osm_input = true;
+  d.attribution.push_back("\xC2\xA9 OpenStreetMap contributors, ODbL 1.0");
+}
+
+}  // namespace importer

@@ -1,0 +1,370 @@
+// Writes the network directory: everything goes into a temporary directory
+// beside the target, which is renamed into place only when complete.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "import.h"
+#include "network/network.h"
+
+#ifndef QUORVEL_VERSION
+#define QUORVEL_VERSION "unknown"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace importer {
+
+namespace {
+
+const char* const links_file = "LINKS";
+const char* const nodes_file = "NODES";
+const char* const colours_file = "COLOURS";
+const char* const colours_bw_file = "COLOURBW";
+const char* const places_file = "PLACES";
+const char* const roadtypes_file = "ROADTYPE";
+const char* const place_list_file = "PLACELST";
+const char* const border_file = "BORDER";
+const char* const help_file_name = "hlpidx.dat";
+
+// Colours of the screen elements, entries 17 to 40, in 16 colours and in two.
+struct screen_colour {
+  const char* what;
+  int colour, mono;
+};
+const screen_colour screen_colours[24] = {
+    {"background", 0, 0},          // 17
+    {"route", 13, 1},              // 18
+    {"trip totals", 15, 1},        // 19
+    {"rubber band", 15, 1},        // 20
+    {"place names", 11, 1},        // 21
+    {"blocked links", 4, 0},       // 22
+    {"menu labels", 7, 1},         // 23
+    {"highlight and notices", 15, 1},  // 24
+    {"band under 400 km", 10, 1},  // 25: isochrone bands; in two colours every other one
+    {"band 400-1000 km", 2, 0},
+    {"band 1000-1600 km", 14, 1},
+    {"band 1600-2200 km", 6, 0},
+    {"band 2200-2800 km", 12, 1},
+    {"band 2800-4000 km", 4, 0},
+    {"band over 4000 km", 5, 1},   // 31
+    {"scale bar and labels", 14, 1},  // 32
+    {"border", 1, 1},              // 33
+    {"pointer", 15, 1},            // 34
+    {"not used", 0, 0},            // 35
+    {"not used", 0, 0},
+    {"not used", 0, 0},
+    {"not used", 0, 0},
+    {"not used", 0, 0},
+    {"not used", 0, 0},            // 40
+};
+
+class output_file {
+ public:
+  output_file(const fs::path& dir, const char* name) : path_(dir / name) {
+    f_ = std::fopen(path_.c_str(), "wb");
+    if (!f_) fail(path_.string() + ": cannot be written: " + std::strerror(errno));
+  }
+  ~output_file() {
+    if (f_) std::fclose(f_);
+  }
+  void put(const void* data, size_t n) {
+    if (n && std::fwrite(data, 1, n, f_) != n) fail(path_.string() + ": write failed: " + std::strerror(errno));
+  }
+  void put(const std::string& s) { put(s.data(), s.size()); }
+  void u16(uint16_t v, bool scrambled) {
+    unsigned char b[2] = {(unsigned char)(v & 0xFF), (unsigned char)(v >> 8)};
+    if (scrambled) b[0] ^= network_scramble_mask, b[1] ^= network_scramble_mask;
+    put(b, 2);
+  }
+  void close() {
+    if (std::fclose(f_) != 0) {
+      f_ = nullptr;
+      fail(path_.string() + ": write failed: " + std::strerror(errno));
+    }
+    f_ = nullptr;
+  }
+
+ private:
+  fs::path path_;
+  FILE* f_;
+};
+
+std::string colour_file(const network& net, bool mono) {
+  std::string s;
+  char line[64];
+  for (int i = 1; i <= 40; ++i) {
+    int speed = 0, colour;
+    std::string what;
+    if (i <= kind_count) {
+      speed = net.speed[i];
+      colour = mono ? 1 : kind_of(i).colour;
+      what = kind_of(i).name;
+    } else {
+      const screen_colour& c = screen_colours[i - 17];
+      colour = mono ? c.mono : c.colour;
+      what = c.what;
+    }
+    // The description takes exactly 20 characters and starts with a letter,
+    // so that the number before it ends where it should.
+    std::snprintf(line, sizeof line, "%5d%5d%s\n", speed, colour, fit(what, 20).c_str());
+    s += line;
+  }
+  return s;
+}
+
+std::string parameter_file(const options& opt, const network& net, bool mono) {
+  std::string s;
+  s += std::string(links_file) + "\n";
+  s += std::string(nodes_file) + "\n";
+  s += std::string(mono ? colours_bw_file : colours_file) + "\n";
+  s += std::string(places_file) + "\n";
+  s += std::string(roadtypes_file) + "\n";
+  s += std::to_string(opt.time_percentage) + "\n";
+  s += std::to_string(net.distance_factor) + "\n";
+  s += "100\n";
+  s += std::string(net.place_list.empty() ? "*" : place_list_file) + "\n";
+  s += std::string(net.border.empty() ? "*" : border_file) + "\n";
+  s += opt.name + ".geo.json\n";
+  return s;
+}
+
+std::string sidecar(const options& opt, const network& net, const data& d, const projection& proj) {
+  nlohmann::ordered_json j;
+  j["format"] = "quorvel network geography";
+  j["version"] = 1;
+  j["generator"] = std::string("quorvel-import ") + QUORVEL_VERSION;
+  j["name"] = opt.name;
+  j["projection"] = {{"definition", proj.definition},
+                     {"description", proj.description},
+                     {"centre_lon_lat", {proj.centre_lon, proj.centre_lat}}};
+  j["coordinates"] = {{"unit_m", 100},
+                      {"offset_m", {net.offset_x, net.offset_y}},
+                      {"meaning", "projected metres = offset_m + 100 * (x, y)"},
+                      {"coordinate_factor", 100}};
+  j["distance"] = {{"unit_m", net.distance_factor * 10},
+                   {"distance_factor", net.distance_factor},
+                   {"meaning", "LINKS lengths are tenths of the unit, rounded to whole units; "
+                               "measured on the WGS 84 ellipsoid along the roads before simplification"}};
+  j["time"] = {{"time_percentage", opt.time_percentage},
+               {"meaning", "a time unit is the time to drive one distance unit at 50 km/h"}};
+  nlohmann::ordered_json kinds = nlohmann::ordered_json::array();
+  for (int k = 1; k <= kind_count; ++k) {
+    kinds.push_back({{"kind", k},
+                     {"name", kind_of(k).name},
+                     {"speed_kmh", net.speed[k]},
+                     {"colour", kind_of(k).colour},
+                     {"links", net.links_per_kind[k]},
+                     {"km", std::round(net.km_per_kind[k] * 10) / 10}});
+  }
+  j["kinds"] = kinds;
+  uint16_t x0 = 65535, y0 = 65535, x1 = 0, y1 = 0;
+  for (const net_node& n : net.nodes)
+    x0 = std::min(x0, n.x), x1 = std::max(x1, n.x), y0 = std::min(y0, n.y), y1 = std::max(y1, n.y);
+  j["extent"] = {{"x", {x0, x1}}, {"y", {y0, y1}}};
+  j["counts"] = {{"nodes", net.nodes.size()},
+                 {"links", net.links.size()},
+                 {"places_records", net.place_records.size()},
+                 {"place_list", net.place_list.size()},
+                 {"border_segments", net.border.size()}};
+  j["tolerance_m"] = net.tolerance;
+  j["notes"] = net.notes;
+  j["sources"] = d.sources;
+  std::vector<std::string> attribution = d.attribution;
+  for (const std::string& a : opt.attribution)
+    if (std::find(attribution.begin(), attribution.end(), a) == attribution.end()) attribution.push_back(a);
+  j["attribution"] = attribution;
+  return j.dump(2) + "\n";
+}
+
+fs::path find_help_file(const options& opt) {
+  if (!opt.help_file.empty()) {
+    if (!fs::is_regular_file(opt.help_file)) fail(opt.help_file + ": no such help file (--help-file)");
+    return opt.help_file;
+  }
+  std::vector<fs::path> tries;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path dir = exe.parent_path();
+    for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) tries.push_back(dir / help_file_name);
+  }
+#ifdef QUORVEL_DEFAULT_HELP_FILE
+  tries.push_back(QUORVEL_DEFAULT_HELP_FILE);
+#endif
+  for (const fs::path& p : tries)
+    if (fs::is_regular_file(p)) return p;
+  fail("the help file hlpidx.dat was not found beside quorvel-import or in the build; name it "
+       "with --help-file");
+}
+
+// Removes the temporary directory unless it was renamed into place.
+struct temporary_dir {
+  fs::path path;
+  bool kept = false;
+  ~temporary_dir() {
+    if (!kept && !path.empty()) {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  }
+};
+
+}  // namespace
+
+void check_output(const options& opt) {
+  fs::path out(opt.output);
+  std::error_code ec;
+  if (fs::exists(out, ec)) {
+    if (!fs::is_directory(out)) fail(opt.output + " exists and is not a directory");
+    if (fs::is_empty(out, ec)) return;
+    if (!opt.force) fail(opt.output + " exists and is not empty; use --force to replace it");
+    // Only a network directory is replaced: a mistyped -o never removes other files.
+    bool network = false;
+    for (const auto& e : fs::directory_iterator(out, ec)) {
+      if (e.is_directory()) fail(opt.output + " holds directories; --force replaces network directories only");
+      std::string ext = e.path().extension().string();
+      for (char& c : ext) c = (char)std::tolower((unsigned char)c);
+      network |= ext == ".qvl";
+    }
+    if (!network) fail(opt.output + " holds no network (no .qvl file); --force replaces network directories only");
+  }
+}
+
+void write_network(const options& opt, const network& net, const data& d, const projection& proj) {
+  check_output(opt);
+  fs::path out = fs::absolute(opt.output).lexically_normal();
+  if (out.filename().empty()) out = out.parent_path();
+  fs::path parent = out.parent_path();
+  std::error_code ec;
+  fs::create_directories(parent, ec);
+  if (ec) fail(parent.string() + ": cannot be made: " + ec.message());
+  std::string pattern = (parent / ("." + out.filename().string() + ".tmp-XXXXXX")).string();
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) fail(parent.string() + ": cannot make a directory there: " + std::strerror(errno));
+  temporary_dir tmp{buf.data()};
+  fs::path dir = tmp.path;
+  chmod(dir.c_str(), 0755);
+
+  fs::path help = find_help_file(opt);
+  progress_bar bar(opt, "writing", 10);
+  {
+    output_file f(dir, links_file);
+    std::string bytes;
+    bytes.reserve(net.links.size() * 8);
+    for (const net_link& l : net.links) {
+      uint16_t v[4] = {l.first, l.second, l.length, 0};
+      for (uint16_t x : v) {
+        bytes += (char)((x & 0xFF) ^ network_scramble_mask);
+        bytes += (char)((x >> 8) ^ network_scramble_mask);
+      }
+    }
+    f.put(bytes);
+    f.close();
+  }
+  bar.update(1);
+  {
+    output_file f(dir, nodes_file);
+    std::string bytes;
+    for (const net_node& n : net.nodes)
+      for (uint16_t x : {n.x, n.y, n.place_record}) {
+        bytes += (char)((x & 0xFF) ^ network_scramble_mask);
+        bytes += (char)((x >> 8) ^ network_scramble_mask);
+      }
+    f.put(bytes);
+    f.close();
+  }
+  bar.update(2);
+  {
+    output_file f(dir, roadtypes_file);
+    std::string bytes;
+    for (const net_link& l : net.links) bytes += (char)(l.road_type ^ network_scramble_mask);
+    f.put(bytes);
+    f.close();
+  }
+  bar.update(3);
+  for (bool mono : {false, true}) {
+    output_file f(dir, mono ? colours_bw_file : colours_file);
+    f.put(colour_file(net, mono));
+    f.close();
+  }
+  {
+    output_file f(dir, places_file);
+    for (const std::string& r : net.place_records) f.put(r);
+    f.close();
+  }
+  if (!net.place_list.empty()) {
+    output_file f(dir, place_list_file);
+    char num[32];
+    for (const net_place& p : net.place_list) {
+      std::snprintf(num, sizeof num, " %5u %5u\n", p.x, p.y);
+      f.put(p.record + num);
+    }
+    f.close();
+  }
+  bar.update(5);
+  if (!net.border.empty()) {
+    output_file f(dir, border_file);
+    std::string bytes;
+    for (const net_border& b : net.border)
+      for (uint16_t x : {b.x1, b.y1, b.x2, b.y2}) {
+        bytes += (char)(x & 0xFF);
+        bytes += (char)(x >> 8);
+      }
+    f.put(bytes);
+    f.close();
+  }
+  bar.update(6);
+  {
+    output_file f(dir, (opt.name + ".qvl").c_str());
+    f.put(parameter_file(opt, net, false));
+    f.close();
+    output_file g(dir, (opt.name + "BW.QVL").c_str());
+    g.put(parameter_file(opt, net, true));
+    g.close();
+  }
+  {
+    output_file f(dir, (opt.name + ".geo.json").c_str());
+    f.put(sidecar(opt, net, d, proj));
+    f.close();
+  }
+  fs::copy_file(help, dir / help_file_name, fs::copy_options::overwrite_existing, ec);
+  if (ec) fail(help.string() + ": cannot be copied: " + ec.message());
+  bar.done();
+
+  // Into place: an existing directory is moved aside first and removed after.
+  if (fs::exists(out)) {
+    fs::path old;
+    if (fs::is_empty(out)) {
+      fs::remove(out, ec);
+    } else {
+      std::string p2 = (parent / ("." + out.filename().string() + ".old-XXXXXX")).string();
+      std::vector<char> b2(p2.begin(), p2.end());
+      b2.push_back('\0');
+      if (!mkdtemp(b2.data())) fail(parent.string() + ": cannot make a directory there");
+      old = fs::path(b2.data()) / "previous";
+      if (std::rename(out.c_str(), old.c_str()) != 0)
+        fail(out.string() + ": cannot be moved aside: " + std::strerror(errno));
+      if (std::rename(dir.c_str(), out.c_str()) != 0) {
+        int e = errno;
+        std::rename(old.c_str(), out.c_str());
+        fail(out.string() + ": cannot be replaced: " + std::strerror(e));
+      }
+      tmp.kept = true;
+      fs::remove_all(old.parent_path(), ec);
+      return;
+    }
+  }
+  if (std::rename(dir.c_str(), out.c_str()) != 0)
+    fail(out.string() + ": cannot be made: " + std::strerror(errno));
+  tmp.kept = true;
+}
+
+}  // namespace importer
