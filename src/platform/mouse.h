@@ -5,19 +5,25 @@
 
 // Makes the driver absent (--no-mouse): reset then reports no mouse.
 void mouse_set_installed(bool installed);
+bool mouse_installed();
 // Reset: returns -1 when a driver is present, 0 otherwise. Hides the cursor,
 // centres the position and sets the ranges to the whole screen.
 int16_t mouse_reset();
 void mouse_show_cursor();  // a show of a shown cursor changes nothing
 void mouse_hide_cursor();
 bool mouse_cursor_visible();
-// Button state (bit 0 left, bit 1 right) and position.
+// Button state (bit 0 left, bit 1 right) and position. Counts as one poll of
+// the program (see script.h).
 void mouse_get_status(uint16_t* buttons, int16_t* x, int16_t* y);
+// Moves the driver's position (clamped to the ranges) and the system pointer.
 void mouse_set_position(int16_t x, int16_t y);
+// Ranges, inclusive; a minimum above the maximum is swapped. The position is
+// clamped into them at once.
 void mouse_set_x_range(int16_t min, int16_t max);
 void mouse_set_y_range(int16_t min, int16_t max);
 
 // Used by the display and the script player to feed the driver.
-void mouse_input_move(int16_t x, int16_t y);
+void mouse_input_move(int16_t x, int16_t y);     // clamped to the ranges
 void mouse_input_button(int button, bool down);  // button 0 left, 1 right
 void mouse_get_position_raw(int16_t* x, int16_t* y);
+uint16_t mouse_buttons_raw();

@@ -1,14 +1,44 @@
 // The script player: input from a script file (see the README's script format).
+//
+// One command a line, '#' starts a comment, blank lines are ignored:
+//   move X Y                 the mouse moves to framebuffer pixel (X, Y), clamped to the ranges
+//   press left|right         a button goes down
+//   release left|right       a button goes up
+//   click left|right         press, wait 10, release, wait 10
+//   key [MOD+]NAME           a key into the keyboard buffer (keyboard_key_by_name); MOD is
+//                            shift, rshift, alt or ctrl, held until that key has been read
+//   wait N                   the next N polls pass without further commands
+//   snap FILE                the framebuffer as an indexed PNG; FILE is relative to the
+//                            planner's working directory (the rest of the line, blanks included)
+//
+// Every mouse status query and keyboard query of the program is one poll.
+// Before answering a poll the player runs commands until it reaches a wait or
+// the end. When the script is used up and the program asks for input again
+// (a mouse query, or a keyboard query while no key waits; the shift flags
+// never end it), "script ended" goes to standard error and the program ends
+// with status 3.
+// A snapshot that cannot be written ends the program with status 4 and a
+// message naming the script line and the file.
 #pragma once
 #include <string>
 
 // Reads and checks the whole script. Returns false with a message (naming the
 // file and line) on an unknown command or a bad number.
 bool script_load(const std::string& path, std::string* error);
+// The same for a script held in memory; `name` stands for the file name in messages.
+bool script_load_text(const std::string& name, const std::string& text, std::string* error);
+// Forgets the script: no script is active any more.
+void script_unload();
 bool script_active();
 // Called by every mouse status query and keyboard query: runs commands until
 // a wait or the end. When the script is used up and input is asked for
-// again, the program ends with status 3 ("script ended" on standard error).
-void script_poll();
+// again while no key waits in the buffer, the program ends with status 3
+// ("script ended" on standard error); with `may_end` false (the shift-flags
+// query, which belongs to the key just read) a used-up script changes nothing.
+void script_poll(bool may_end = true);
 // Called by a blocking key read: runs commands until a key is there; waits pass at once.
 void script_until_key();
+
+// One poll of the program: the script's step (when a script is active), then
+// the display's pump. Every mouse status query and keyboard query calls it.
+void input_poll(bool may_end = true);
