@@ -1,0 +1,123 @@
+// Block: closes a road link at the picked node, or opens a closed one.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "frame/frame.h"
+#include "map/map.h"
+#include "network/network.h"
+#include "platform/graphics.h"
+#include "route/route.h"
+#include "ui/ui.h"
+
+std::vector<uint16_t> neighbour_list;
+uint16_t highlighted_neighbour;
+uint16_t highlight_colour, restore_colour;
+
+namespace {
+
+// The link from the origin to a neighbour in a colour, clipped in world
+// coordinates like the map's own links, so that a neighbour far outside the
+// view still gives the right direction.
+void draw_neighbour_link(uint16_t origin, uint16_t neighbour, uint16_t colour) {
+  const coord_record& a = pointer_coord[origin - 1];
+  const coord_record& b = pointer_coord[neighbour - 1];
+  gfx_set_colour((int16_t)colour);
+  draw_clipped_line(a.x, a.y, b.x, b.y);
+}
+
+// Every node joined to the origin by a link: first the second nodes of the
+// links leaving it, in link order, then the first nodes of the links
+// arriving at it along the next_in chain.
+void collect_neighbours(uint16_t origin) {
+  neighbour_list.clear();
+  const first_link_record& index = pointer_eerste_rec[origin - 1];
+  for (uint32_t i = index.first_out; i < link_count && pointer_segment[i].first_node == origin; ++i)
+    neighbour_list.push_back(pointer_segment[i].second_node);
+  // next_in 0 ends the chain; first_in may name the end marker itself.
+  for (uint32_t i = index.first_in; i < link_count && pointer_segment[i].second_node == origin;) {
+    neighbour_list.push_back(pointer_segment[i].first_node);
+    i = pointer_segment[i].next_in;
+    if (i == 0) break;
+  }
+}
+
+// The neighbour nearest to a world point; ties keep the one listed first.
+// Distances are truncated to whole units and compared without limit.
+uint16_t nearest_neighbour(int32_t x, int32_t y) {
+  uint16_t nearest = 0;
+  double best = INFINITY;
+  for (uint16_t n : neighbour_list) {
+    double dx = (double)x - pointer_coord[n - 1].x, dy = (double)y - pointer_coord[n - 1].y;
+    double d = std::trunc(std::sqrt(dx * dx + dy * dy));
+    if (d < best) {
+      best = d;
+      nearest = n;
+    }
+  }
+  return nearest;
+}
+
+// The colours of the highlighted link by the class of its road_type: the
+// highlight shows the link as the map will draw it after the toggle, the
+// restore colour as it is now.
+void choose_colours(uint8_t road_type) {
+  int cls = road_class(road_type);
+  if (cls <= 2) {
+    highlight_colour = colour_table[22];
+    restore_colour = colour_table[road_type - 16 * cls];
+  } else if (cls <= 5) {
+    highlight_colour = colour_table[road_type - 16 * cls];
+    restore_colour = colour_table[22];
+  } else if (cls <= 8) {
+    highlight_colour = colour_table[22];
+    restore_colour = colour_table[18];
+  } else {
+    highlight_colour = colour_table[18];
+    restore_colour = colour_table[22];
+  }
+}
+
+}  // namespace
+
+void block_command() {
+  const uint16_t origin = picked_node;
+  collect_neighbours(origin);
+  highlighted_neighbour = 0;
+  restore_colour = 0;
+
+  bool confirmed = false;
+  for (;;) {
+    if (left_button_down()) {
+      confirmed = true;
+      break;
+    }
+    if (right_button_down()) break;
+    pointer_show();
+    int32_t x, y;
+    screen_to_world(pointer_x(), pointer_y(), &x, &y);
+    uint16_t nearest = nearest_neighbour(x, y);
+    if (nearest == highlighted_neighbour) continue;
+    pointer_hide();
+    if (highlighted_neighbour != 0) draw_neighbour_link(origin, highlighted_neighbour, restore_colour);
+    mark_link(origin, nearest, 0);
+    highlighted_neighbour = nearest;
+    choose_colours(found_link_type);
+    draw_neighbour_link(origin, nearest, highlight_colour);
+    pointer_show();
+  }
+
+  if (confirmed) {
+    while (left_button_down()) {
+    }
+    if (highlighted_neighbour != 0) mark_link(origin, highlighted_neighbour, 2);
+    pointer_hide();
+    return;
+  }
+  while (right_button_down()) {
+  }
+  pointer_hide();
+  if (highlighted_neighbour != 0) draw_neighbour_link(origin, highlighted_neighbour, restore_colour);
+  pointer_show();
+  pointer_hide();
+}

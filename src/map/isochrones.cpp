@@ -1,0 +1,137 @@
+// IsoDis and IsoTim: the map coloured by the distance or the travel time
+// from the nearest of one or more origins that the user picks.
+#include <cstdint>
+
+#include "frame/frame.h"
+#include "map/map.h"
+#include "network/network.h"
+#include "platform/graphics.h"
+#include "platform/memory.h"
+#include "route/route.h"
+#include "ui/ui.h"
+
+int16_t cell_half_width = 2, cell_half_height = 2;
+
+namespace {
+
+constexpr int16_t MODE_DISTANCE = 100;
+// A node that none of the searches so far has reached.
+constexpr uint32_t NOT_REACHED = 0xFFFFFFFF;
+
+uint16_t& mode_field(int16_t mode, work_record& r) { return mode == MODE_DISTANCE ? r.distance : r.time; }
+
+// The band colour entry of a value: 40000, 100000, 160000, 220000, 280000
+// and 400000 are the lower bounds of the bands 26 to 31.
+int band_entry(int64_t iso_value) {
+  if (iso_value < 40000) return 25;
+  if (iso_value < 100000) return 26;
+  if (iso_value < 160000) return 27;
+  if (iso_value < 220000) return 28;
+  if (iso_value < 280000) return 29;
+  if (iso_value < 400000) return 30;
+  return 31;
+}
+
+// Half the size of a square: the pixels per world unit with distance factor
+// 100, at least 2. A distance factor of 0 or below gives the smallest square.
+int16_t half_size(int32_t scale) {
+  int64_t product = (int64_t)scale * distance_factor;
+  if (product <= 0) return 2;
+  int16_t half = (int16_t)(1000000 / product);
+  return half < 2 ? 2 : half;
+}
+
+// Runs one search from the picked node, which becomes an origin.
+void search_from_picked_node() {
+  search_start = picked_node;
+  pointer_hide();
+  add_picked_place();
+  shortest_path_search();
+}
+
+}  // namespace
+
+void set_isochrone_cell_size() {
+  cell_half_width = half_size(scale_x);
+  cell_half_height = half_size(scale_y);
+}
+
+void paint_isochrone_cell(int16_t mode, uint16_t node) {
+  const work_record& r = pointer_kortste[node - 1];
+  // Only what the searches found is shown.
+  if (r.status != STATUS_SETTLED) return;
+  int64_t iso_value = mode == MODE_DISTANCE ? (int64_t)r.distance * distance_factor
+                                            : (int64_t)r.time * distance_factor * 2;
+  int16_t colour = (int16_t)colour_table[band_entry(iso_value)];
+  gfx_set_colour(colour);
+  // The position in 64 bits decides whether the node is on the map; the
+  // 16-bit pixel of a node far outside the window could wrap onto it.
+  const coord_record& c = pointer_coord[node - 1];
+  int64_t px = ((int64_t)c.x - view_x_min) * 10000 / scale_x;
+  int64_t py = ((int64_t)view_y_max - c.y) * 10000 / scale_y;
+  if (!(1 < px && px < map_right - 2 && cell_height + 1 < py && py < map_bottom - 2) || colour == 0) return;
+  int16_t sx, sy;
+  world_to_screen(c.x, c.y, &sx, &sy);
+  gfx_rectangle(true, (int16_t)(sx - cell_half_width), (int16_t)(sy - cell_half_height),
+                (int16_t)(sx + cell_half_width), (int16_t)(sy + cell_half_height));
+}
+
+// Keeps per node the smallest value over all origins, counting in each
+// search only the nodes it reached. When the work array cannot be had, the
+// first origin's values are shown at once.
+void draw_isochrones(int16_t mode) {
+  pointer_show();
+  pick_node();
+  if (abort_flag) return;
+  search_from_picked_node();
+
+  uint32_t* iso_best = (uint32_t*)platform_alloc((size_t)node_count * sizeof(uint32_t));
+  if (iso_best != nullptr) {
+    for (uint32_t i = 0; i < node_count; ++i) {
+      work_record& r = pointer_kortste[i];
+      iso_best[i] = r.status == STATUS_SETTLED ? mode_field(mode, r) : NOT_REACHED;
+    }
+    pointer_show();
+    for (;;) {
+      if (abort_flag) {
+        pointer_hide();
+        // The minima go back into the work records; the status tells which
+        // nodes any search reached.
+        for (uint32_t i = 0; i < node_count; ++i) {
+          work_record& r = pointer_kortste[i];
+          if (iso_best[i] != NOT_REACHED) {
+            mode_field(mode, r) = (uint16_t)iso_best[i];
+            r.status = STATUS_SETTLED;
+          } else {
+            r.status = STATUS_UNREACHED;
+          }
+        }
+        platform_free(iso_best);
+        break;
+      }
+      pick_node();
+      if (abort_flag) continue;
+      search_from_picked_node();
+      pointer_show();
+      for (uint32_t i = 0; i < node_count; ++i) {
+        work_record& r = pointer_kortste[i];
+        if (r.status == STATUS_SETTLED && (iso_best[i] == NOT_REACHED || iso_best[i] > mode_field(mode, r)))
+          iso_best[i] = mode_field(mode, r);
+      }
+    }
+  }
+
+  pointer_hide();
+  set_isochrone_cell_size();
+  for (uint32_t i = 1; i <= node_count; ++i) paint_isochrone_cell(mode, (uint16_t)i);
+  draw_border();
+  draw_place_names();
+  draw_scale_bar();
+
+  // The picture stays until the right button has been pressed and released.
+  while (!right_button_down()) {
+  }
+  while (right_button_down()) {
+  }
+  draw_map();
+}
