@@ -14,6 +14,12 @@
 
 namespace {
 
+// Closing the window during the key wait ends the program as the key would.
+[[noreturn]] void fatal_close() {
+  gfx_set_video_mode(GFX_DEFAULT_MODE);
+  program_exit(1);
+}
+
 // Shows `screen_text` (the message as it fits message_buffer) and, without a
 // window, writes `full_text` as one line to standard error so that scripts
 // and automated runs see why the planner stopped.
@@ -39,6 +45,7 @@ namespace {
   gfx_set_text_position(3, 1);
   gfx_output_text(message_buffer);
 
+  display_set_close_action(fatal_close);
   // One key, from the keyboard only: the mouse buttons do not end the wait.
   // Whatever ends the program during the wait (the window closed, a script
   // used up), a fatal error still ends it with status 1.

@@ -5,6 +5,7 @@
 #include "frame/frame.h"
 #include "map/map.h"
 #include "network/network.h"
+#include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -38,6 +39,8 @@ void set_map_area() {
 }
 
 [[noreturn]] void planner_main(const char* argument) {
+  // Closing the window ends the run as Quit does.
+  display_set_close_action(shutdown_program);
   title_screen(argument);
   read_parameter_file();
 

@@ -39,9 +39,10 @@ void expect_fatal_screen(const indexed_png& screen, const std::string& message) 
   const int columns = screen.width / 8;
   EXPECT_EQ(screen_text(screen, 2, 1, 1), " ");
   EXPECT_EQ(screen_text(screen, 2, 2, static_cast<int>(message.size())), message);
-  EXPECT_EQ(screen_text_colour(screen, 2, 2), 7);
+  const int grey = screen.colours() == 2 ? 1 : 7;  // two-colour modes reduce colour 7 to 1
+  EXPECT_EQ(screen_text_colour(screen, 2, 2), grey);
   EXPECT_EQ(screen_text(screen, 3, 1, 24), "Hit any key to continue ");
-  EXPECT_EQ(screen_text_colour(screen, 3, 1), 7);
+  EXPECT_EQ(screen_text_colour(screen, 3, 1), grey);
   for (int row = 1; row <= rows; row++) {
     if (row == 2 || row == 3) continue;
     EXPECT_EQ(screen_text(screen, row, 1, columns), std::string(columns, ' ')) << "row " << row;
@@ -89,9 +90,10 @@ TEST(StartUp, ParameterFileAndPlacesFailures) {
        "Parameter file has not enough parameters"},
       {"PLACES missing", {"net.qvl"}, "", "", "Failed to open file PLACES"},
   };
+  int index = 0;
   for (const failure& f : failures) {
     SCOPED_TRACE(f.name);
-    const std::string dir = make_test_dir();
+    const std::string dir = make_test_dir("StartUp.Failure." + std::to_string(++index));
     if (f.message == "Failed to open file PLACES") {
       write_network(dir, net);
       std::filesystem::remove(dir + "/" + net.places_name());
@@ -136,8 +138,8 @@ TEST(StartUp, TitleScreenWithPromptInEveryMode) {
   net.place("Alpha", 10, 10);
   for (const char* adapter : adapters) {
     SCOPED_TRACE(adapter);
-    const std::string dir = make_test_dir();
     const std::string mode = adapter;
+    const std::string dir = make_test_dir("StartUp.Title." + mode);
     const bool two_colour = mode == "mcga" || mode == "ega-mono" || mode == "cga" || mode == "hercules";
     network_description n = net;
     n.parameter_name = two_colour ? "netBW.QVL" : "net.qvl";
@@ -173,12 +175,12 @@ class StartPause : public ::testing::Test {
 TEST_F(StartPause, WithoutAMouseAnyKeyEndsIt) {
   mouse_present = 0;
   // An arrow key reads as 0 and then its scan code; both reads belong to the wait.
-  ASSERT_TRUE(script_load_text("arrow", "key Left\n", nullptr));
+  ASSERT_TRUE(script_load_text("arrow", "key Left\nwait 5\n", nullptr));
   wait_for_start_key();
   EXPECT_EQ(bios_key_peek(), -1);
-  ASSERT_TRUE(script_load_text("letter", "key A\nkey B\n", nullptr));
+  ASSERT_TRUE(script_load_text("letter", "key A\nkey B\nwait 5\n", nullptr));
   wait_for_start_key();
-  EXPECT_EQ(bios_key_peek() & 0xFF, 'b') << "one key ends the wait";
+  EXPECT_EQ(bios_key_peek() & 0xFF, 'B') << "one key ends the wait";
 }
 
 TEST_F(StartPause, WithAMouseEitherButtonEndsItAndKeysDoNot) {
