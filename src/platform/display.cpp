@@ -26,6 +26,9 @@ constexpr auto present_interval = std::chrono::milliseconds(16);
 // Polls closer together than this, with nothing new, are a waiting loop.
 constexpr auto quick_gap = std::chrono::microseconds(20);
 constexpr int quick_polls_before_sleep = 16;
+// The window system's queue is read at most this often; a poll in between
+// answers from what was read last (a delay no one can notice).
+constexpr auto event_interval = std::chrono::microseconds(200);
 
 // The driver's arrow cursor: 'X' outline (black), '*' fill (white), hot spot top left.
 const char* const cursor_shape[] = {
@@ -55,6 +58,7 @@ struct display_state {
 
   // Poll pacing.
   clock_type::time_point last_pump_end{};
+  clock_type::time_point last_events{};
   uint64_t seen_generation = 0;
   int quick_polls = 0;
 
@@ -425,7 +429,11 @@ const std::string& display_error() { return d.error; }
 void display_pump() {
   if (d.options.headless || !d.window) return;
   const auto start = clock_type::now();
-  bool news = pump_events();
+  bool news = false;
+  if (start - d.last_events >= event_interval) {
+    news = pump_events();
+    d.last_events = start;
+  }
   handle_close();
   if (d.window) news |= present_if_due();
   if (gfx_generation() != d.seen_generation) {
@@ -495,6 +503,12 @@ bool display_get_geometry(display_geometry* geometry) {
   output_size(&ow, &oh);
   *geometry = display_fit(ow, oh, gfx_width(), gfx_height());
   return true;
+}
+
+const std::vector<uint32_t>& display_presented_picture() { return d.argb; }
+
+void display_present_now() {
+  if (d.renderer) present();
 }
 
 display_geometry display_fit(int output_width, int output_height, int fb_width, int fb_height) {

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct display_options {
   bool headless = false;
@@ -63,6 +64,11 @@ struct display_geometry {
 };
 bool display_window_open();
 bool display_get_geometry(display_geometry* geometry);
+// The picture presented last at framebuffer resolution (0xAARRGGBB, rows from
+// the top), the mouse cursor drawn in; empty before the first present.
+const std::vector<uint32_t>& display_presented_picture();
+// Presents now, however short ago the last present was.
+void display_present_now();
 // The picture rectangle (output pixels) for a framebuffer in an output area:
 // whole-number width scale, 4:3, centred; scaled down to fit when even
 // scale 1 does not fit.
