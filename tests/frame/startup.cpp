@@ -157,6 +157,33 @@ TEST(StartUp, TitleScreenWithPromptInEveryMode) {
   }
 }
 
+// A whole run: start-up, the first map, Quit on the menu bar, the exit
+// notice on standard output and status 0.
+TEST(StartUp, RunEndsThroughQuitWithTheNotice) {
+  network_description net;
+  net.node(10, 10, "Alpha").node(20, 15, "Beta").node(30, 5, "Gamma");
+  net.link(1, 2, 100).link(2, 3, 250);
+  const std::string dir = make_test_dir();
+  write_network(dir, net);
+  // The pause ends with a click; then Quit, the tenth cell of the bar.
+  write_file(dir + "/script.txt", "click left\nwait 20\nsnap map.png\nmove 530 8\nwait 5\nclick left\nwait 50\n");
+  run_result r = run_program(QUORVEL_BIN, {"--headless", "--script", "script.txt", "net.qvl"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  FILE* f = std::tmpfile();
+  print_exit_notice(f);
+  std::rewind(f);
+  std::string notice;
+  for (int c; (c = std::fgetc(f)) != EOF;) notice.push_back(static_cast<char>(c));
+  std::fclose(f);
+  EXPECT_EQ(r.out, notice);
+  // The title screen is gone: the map below the bar.
+  indexed_png screen;
+  std::string error;
+  ASSERT_TRUE(read_indexed_png(dir + "/map.png", &screen, &error)) << error;
+  EXPECT_EQ(screen_text(screen, 1, 64, 7), " Quit  ");
+  EXPECT_EQ(screen_text(screen, 2, 2, 13), std::string(13, ' '));
+}
+
 class StartPause : public ::testing::Test {
  protected:
   void SetUp() override {
