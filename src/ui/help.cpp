@@ -115,8 +115,12 @@ void help_cycle(FILE* file) {
     pointer_move_to(0, 1);
 
   highlighted_cell = no_button;
+  bool right_button = false;
   while (left_button_down() == 0) {
-    if (right_button_down() != 0) break;
+    if (right_button_down() != 0) {
+      right_button = true;
+      break;
+    }
     int16_t i;
     if (mouse_present) {
       pointer_show();
@@ -146,6 +150,12 @@ void help_cycle(FILE* file) {
   pointer_move_to((int16_t)(map_right / 2), (int16_t)(map_bottom / 2));
 
   // A right button only draws the bar again, unless it ended on " Quit  ".
+  // Its release is awaited here: a button still held when the help closes
+  // would open it again from the menu bar at once.
+  if (right_button) {
+    while (right_button_down() != 0) {
+    }
+  }
   if (left_button_down() != 0) {
     while (left_button_down() != 0) {
     }

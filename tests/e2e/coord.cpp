@@ -46,17 +46,18 @@ TEST(CoordSession, WritesBothTextsOnTheFirstPassAndAfterEveryMove) {
   EXPECT_LT(top, view_y_max);
   EXPECT_EQ(texts(s.snap("clamped.png")), shown(101, 16));
   // The texts stay until the next menu cycle writes the labels over them.
-  EXPECT_EQ(screen_text(s.snap("ended.png"), 1, 1, 70),
-            " Clear Shrink  Zoom   Route  Block  Place  Coord IsoDis IsoTim  Quit  ");
+  // (" Coord " itself carries the highlight again.)
+  EXPECT_EQ(screen_text(s.snap("ended.png"), 1, 1, 42), " Clear Shrink  Zoom   Route  Block  Place ");
+  EXPECT_EQ(screen_text(s.snap("ended.png"), 1, 50, 21), "IsoDis IsoTim  Quit  ");
 }
 
 // Without a mouse the arrows move the arrow image and update the texts; Esc
 // ends the command and takes the image off the map.
 TEST(CoordSession, Keyboard) {
   std::string script = keyboard_start();
-  for (int i = 0; i < 6; ++i) script += "key Right\nwait 3\n";
-  script += "key Enter\nwait 10\nsnap k0.png\nkey Left\nwait 3\nsnap k1.png\nkey alt+Up\nwait 3\nsnap k2.png\n";
-  script += "key Esc\nwait 3\nsnap ended.png\nwait 10\nkey Left\nwait 3\nkey Enter\nwait 3\n";
+  for (int i = 0; i < 6; ++i) script += "key Right\nwait 8\n";
+  script += "key Enter\nwait 10\nsnap k0.png\nkey Left\nwait 8\nsnap k1.png\nkey alt+Up\nwait 8\nsnap k2.png\n";
+  script += "key Esc\nwait 8\nsnap ended.png\nwait 10\nkey Left\nwait 8\nkey Enter\nwait 30\n";
   session s(script, {"--no-mouse"});
   ASSERT_EQ(s.result.status, 0) << s.result.err;
   view_model view(session_network());

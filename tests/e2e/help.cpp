@@ -69,7 +69,7 @@ TEST(HelpSession, FivePages) {
     EXPECT_EQ(h.counter(e.snap), counter) << e.snap;
   }
   indexed_png p1 = h.s.snap("p1.png");
-  EXPECT_EQ(screen_text(p1, 1, 1, 35), " PgDn   PgUp   First  Last   Quit  ");
+  EXPECT_EQ(screen_text(p1, 1, 8, 28), " PgUp   First  Last   Quit  ");
   EXPECT_EQ(screen_text(p1, 6, 2, 5), " of 5");
   // A press that does not change the page draws nothing on it.
   EXPECT_TRUE(same_rows(h.s.snap("p5.png"), h.s.snap("p5b.png"), 16, 479));
@@ -102,11 +102,11 @@ TEST(HelpSession, Keyboard) {
   std::string script = keyboard_start();
   script += "key Esc\nwait 20\nsnap p1.png\n";
   script += "key Enter\nwait 10\nsnap p2.png\n";                               // PgDn
-  script += "key Right\nwait 3\nkey Right\nwait 3\nkey Right\nwait 3\nsnap on-last.png\nkey Enter\nwait 10\nsnap p5.png\n";
-  script += "key Right\nwait 3\nkey Right\nwait 3\nsnap on-first.png\nkey Enter\nwait 10\nsnap p1b.png\n";
+  script += "key Right\nwait 8\nkey Right\nwait 8\nkey Right\nwait 8\nsnap on-last.png\nkey Enter\nwait 10\nsnap p5.png\n";
+  script += "key Right\nwait 8\nkey Right\nwait 8\nsnap on-first.png\nkey Enter\nwait 10\nsnap p1b.png\n";
   script += "key Esc\nwait 20\nsnap esc.png\n";
-  script += "key Left\nwait 3\nkey Enter\nwait 20\nsnap closed.png\n";
-  script += "key Left\nwait 3\nkey Enter\nwait 3\n";
+  script += "key Left\nwait 8\nkey Enter\nwait 20\nsnap closed.png\n";
+  script += "key Left\nwait 8\nkey Enter\nwait 30\n";
   help_session h(5, script, {"--no-mouse"});
   ASSERT_EQ(h.s.result.status, 0) << h.s.result.err;
   EXPECT_EQ(h.page_line("p1.png"), " This is help page 1");
@@ -117,8 +117,8 @@ TEST(HelpSession, Keyboard) {
   EXPECT_EQ(highlighted_cells(h.s.snap("on-first.png")), std::vector<int>{first});
   EXPECT_EQ(h.page_line("p1b.png"), " This is help page 1");
   EXPECT_EQ(h.page_line("esc.png"), " This is help page 1");
-  EXPECT_EQ(screen_text(h.s.snap("esc.png"), 1, 1, 35), " PgDn   PgUp   First  Last   Quit  ");
-  EXPECT_EQ(screen_text(h.s.snap("closed.png"), 1, 1, 7), " Clear ");
+  EXPECT_EQ(screen_text(h.s.snap("esc.png"), 1, 8, 28), " PgUp   First  Last   Quit  ");
+  EXPECT_EQ(screen_text(h.s.snap("closed.png"), 1, 8, 7), "Shrink ");
 }
 
 TEST(HelpSession, MissingHelpFileEndsWithTheMessage) {

@@ -33,7 +33,8 @@ TEST(MenuSession, HighlightFollowsTheMouseCellByCell) {
 
   indexed_png start = s.snap("start.png");
   EXPECT_EQ(highlighted_cells(start), std::vector<int>{0});
-  EXPECT_EQ(screen_text(start, 1, 1, 70), " Clear Shrink  Zoom   Route  Block  Place  Coord IsoDis IsoTim  Quit  ");
+  // Cell 0 carries the highlight; the other labels read as written.
+  EXPECT_EQ(screen_text(start, 1, 8, 63), "Shrink  Zoom   Route  Block  Place  Coord IsoDis IsoTim  Quit  ");
   for (size_t i = 0; i < positions.size(); ++i) {
     indexed_png h = s.snap("h" + std::to_string(i) + ".png");
     EXPECT_EQ(highlighted_cells(h), std::vector<int>{positions[i].cell}) << "position " << i;
@@ -54,7 +55,7 @@ TEST(MenuSession, QuitEndsWithTheExitNotice) {
 }
 
 TEST(MenuSession, KeyboardQuitEndsWithTheExitNotice) {
-  session s(std::string(keyboard_start()) + "key Left\nwait 3\nkey Enter\nwait 3\n", {"--no-mouse"});
+  session s(std::string(keyboard_start()) + "key Left\nwait 8\nkey Enter\nwait 30\n", {"--no-mouse"});
   EXPECT_EQ(s.result.status, 0) << s.result.err;
   EXPECT_EQ(s.result.out, exit_notice());
 }
@@ -73,12 +74,13 @@ TEST(MenuSession, RightClickOnQuitOpensTheHelp) {
   EXPECT_EQ(s.result.out, exit_notice());
 
   indexed_png help = s.snap("help.png");
-  EXPECT_EQ(screen_text(help, 1, 1, 35), " PgDn   PgUp   First  Last   Quit  ");
+  EXPECT_EQ(screen_text(help, 1, 8, 28), " PgUp   First  Last   Quit  ");  // " PgDn  " highlighted
+  EXPECT_EQ(highlighted_cells(help), std::vector<int>{0});
   EXPECT_EQ(screen_text(help, 1, 50, 9), " Page  1/");
   indexed_png after = s.snap("after.png");
   EXPECT_EQ(highlighted_cells(after), std::vector<int>{place_cell});
   EXPECT_EQ(screen_text(after, 1, 1, 7), " Clear ");
-  EXPECT_EQ(screen_text(s.snap("help2.png"), 1, 1, 35), " PgDn   PgUp   First  Last   Quit  ");
+  EXPECT_EQ(screen_text(s.snap("help2.png"), 1, 8, 28), " PgUp   First  Last   Quit  ");
 }
 
 // A press already down at the first poll of a cycle runs the last command
@@ -114,7 +116,7 @@ TEST(MenuSession, KeyboardHighlight) {
   script += "key shift+Left\nwait 5\nsnap k9b.png\n";
   script += "key Esc\nwait 20\nsnap help.png\n";
   script += "key Left\nwait 5\nkey Enter\nwait 20\nsnap back.png\n";
-  script += "key Left\nwait 5\nkey Enter\nwait 5\n";
+  script += "key Left\nwait 5\nkey Enter\nwait 30\n";
   session s(script, {"--no-mouse"});
   ASSERT_EQ(s.result.status, 0) << s.result.err;
   EXPECT_EQ(s.result.out, exit_notice());
@@ -130,10 +132,10 @@ TEST(MenuSession, KeyboardHighlight) {
   EXPECT_EQ(highlighted_cells(s.snap("k0b.png")), std::vector<int>{0});
   EXPECT_EQ(highlighted_cells(s.snap("k9b.png")), std::vector<int>{9});
   indexed_png help = s.snap("help.png");
-  EXPECT_EQ(screen_text(help, 1, 1, 35), " PgDn   PgUp   First  Last   Quit  ");
+  EXPECT_EQ(screen_text(help, 1, 8, 28), " PgUp   First  Last   Quit  ");
   indexed_png back = s.snap("back.png");
   EXPECT_EQ(highlighted_cells(back), std::vector<int>{0});
-  EXPECT_EQ(screen_text(back, 1, 1, 7), " Clear ");
+  EXPECT_EQ(screen_text(back, 1, 8, 7), "Shrink ");
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // A real window under Xvfb, driven by the window system's own input
 // (xdotool): the pointer moves to " Quit  " and clicks; the planner ends
 // with status 0 and the exit notice.
-#include <unistd.h>
-
 #include "session.h"
 
 namespace {
@@ -15,31 +13,32 @@ TEST(WindowSession, QuitWithTheWindowSystemsMouse) {
   if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing (scripts/setup installs them)";
   std::string dir = make_test_dir();
   write_network(dir, session_network());
-  // A display number of our own, so that parallel tests do not meet.
-  std::string display = ":" + std::to_string(100 + getpid() % 800);
+  // Xvfb picks a free display number and writes it to descriptor 3.
   std::string script =
       "set -u\n"
-      "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp >xvfb.log 2>&1 &\n"
+      "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>xvfb.display >xvfb.log 2>&1 &\n"
       "xvfb=$!\n"
       "trap 'kill $xvfb 2>/dev/null' EXIT\n"
-      "export DISPLAY=" + display + "\n"
+      "for i in $(seq 100); do [ -s xvfb.display ] && break; sleep 0.1; done\n"
+      "export DISPLAY=:$(head -n 1 xvfb.display)\n"
       "for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done\n"
       "timeout 60 '" QUORVEL_BIN "' --scale 1 net.qvl >planner.out 2>planner.err &\n"
       "planner=$!\n"
       "window=''\n"
       "for i in $(seq 100); do\n"
-      "  window=$(xdotool search --onlyvisible --pid $planner 2>/dev/null | head -n 1)\n"
+      "  window=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1)\n"
       "  [ -n \"$window\" ] && break; sleep 0.1\n"
       "done\n"
       "[ -n \"$window\" ] || { echo 'no window' >&2; kill $planner; exit 90; }\n"
       "sleep 1\n"
-      // Any button ends the wait after loading; then the pointer goes to
-      // the middle of \" Quit  \" (framebuffer pixel 532, 8).
-      "xdotool mousemove --window $window 300 300 click 3\n"
+      // A button ends the wait after loading (held a while, as a person's
+      // click is); then the pointer goes to the middle of \" Quit  \"
+      // (framebuffer pixel 532, 8) and clicks.
+      "xdotool mousemove --window $window 300 300 mousedown 1 sleep 0.2 mouseup 1\n"
       "sleep 1\n"
       "xdotool mousemove --window $window 532 8\n"
       "sleep 0.5\n"
-      "xdotool mousemove --window $window 533 8 click 1\n"
+      "xdotool mousemove --window $window 533 8 mousedown 1 sleep 0.2 mouseup 1\n"
       "wait $planner\n"
       "status=$?\n"
       "cat planner.out\n"
