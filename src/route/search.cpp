@@ -47,17 +47,44 @@ inline uint16_t stored_cost(uint16_t d, uint16_t t) {
 
 // The first slot after `lower` whose cost is at most target_cost (the dearest
 // slot when even that one is).
+//
+// The costs fall from the dearest slot to the floor at window_high, so the
+// slot sought is the one boundary between dearer slots and the others; any
+// search finds the same. New and improved candidates mostly land near the
+// cheap end, so the search gallops from the floor towards the dear end and
+// then halves the bracket it found.
 inline uint32_t find_table_slot(uint32_t lower, uint16_t target_cost) {
   if (slot(window_low).cost <= target_cost) return window_low;
-  uint32_t pos = window_high;
-  while (pos - 1 > lower) {
-    uint32_t mid = (pos + lower) / 2;
-    if (slot(mid).cost > target_cost)
-      lower = mid;
-    else
-      pos = mid;
+  // Invariants: slot `cheap` costs at most target_cost; every slot from
+  // `dear` down to lower + 1 costs more (dear = lower stands for none).
+  uint32_t cheap = window_high;
+  uint32_t dear = lower;
+  for (uint32_t step = 1; cheap - dear > step; step *= 2) {
+    uint32_t probe = cheap - step;
+    if (slot(probe).cost > target_cost) {
+      dear = probe;
+      break;
+    }
+    cheap = probe;
   }
-  return pos;
+  uint32_t count = cheap - dear;  // candidates dear + 1 .. cheap, the answer among them
+  uint32_t first = dear + 1;
+  while (count > 1) {
+    uint32_t half = count / 2;
+    uint32_t dearer = slot(first + half - 1).cost > target_cost;
+    first += half & (0u - dearer);
+    count -= half;
+  }
+  return first;
+}
+
+// Slots from .. to move one slot up.
+inline void shift_up(uint32_t from, uint32_t to) {
+  std::memmove(&slot(from + 1), &slot(from), (to - from + 1) * sizeof(table_slot));
+}
+// Slots from .. to move one slot down (nothing when to < from).
+inline void shift_down(uint32_t from, uint32_t to) {
+  if (to >= from) std::memmove(&slot(from - 1), &slot(from), (to - from + 1) * sizeof(table_slot));
 }
 
 // Doubles the table (keeping its slots) until it has at least `needed` slots.
@@ -109,10 +136,10 @@ void insert_candidate(uint16_t cost, uint16_t node) {
       move_window_to_centre();
       pos = window_low + offset;
     }
-    std::memmove(&slot(pos + 1), &slot(pos), (window_high - pos + 1) * sizeof(table_slot));
+    shift_up(pos, window_high);
     window_high++;
   } else {
-    std::memmove(&slot(window_low - 1), &slot(window_low), (pos - window_low) * sizeof(table_slot));
+    shift_down(window_low, pos - 1);
     window_low--;
     pos--;
   }
@@ -132,31 +159,8 @@ void move_candidate(uint16_t node, uint16_t old_cost, uint16_t new_cost) {
   }
   uint32_t old_pos = pos;
   uint32_t new_pos = find_table_slot(old_pos, new_cost) - 1;
-  if (new_pos > old_pos) std::memmove(&slot(old_pos), &slot(old_pos + 1), (new_pos - old_pos) * sizeof(table_slot));
+  if (new_pos > old_pos) shift_down(old_pos + 1, new_pos);
   slot(new_pos) = table_slot{new_cost, node};
-}
-
-// Offers `neighbour` the path through current_node and `link`.
-inline void relax_link(uint16_t link, uint16_t neighbour, uint16_t speed) {
-  const work_record& cur = pointer_kortste[current_node - 1];
-  work_record& next = pointer_kortste[neighbour - 1];
-  uint16_t length = pointer_segment[link].length;
-  uint16_t d = (uint16_t)(cur.distance + length);
-  uint16_t t = (uint16_t)(cur.time + (uint32_t)length * 50u / speed);
-  uint16_t new_cost = path_cost(d, t);
-  if (next.status == STATUS_UNREACHED) {
-    next = work_record{d, t, current_node, STATUS_CANDIDATE, pointer_weg_type[link]};
-    insert_candidate(new_cost, neighbour);
-  } else {
-    uint16_t old_cost = stored_cost(next.distance, next.time);
-    // An equally cheap path never replaces the one found first.
-    if (new_cost >= old_cost) return;
-    next.distance = d;
-    next.time = t;
-    next.predecessor = current_node;
-    next.link_type = pointer_weg_type[link];
-    move_candidate(neighbour, old_cost, new_cost);
-  }
 }
 
 // Road classes followed from first to second node: 0, 1, 6, 7 (one-way
@@ -166,18 +170,56 @@ inline void relax_link(uint16_t link, uint16_t neighbour, uint16_t speed) {
 constexpr uint16_t forward_classes = (1u << 0) | (1u << 1) | (1u << 6) | (1u << 7);
 constexpr uint16_t backward_classes = (1u << 1) | (1u << 2) | (1u << 7) | (1u << 8);
 
-// The speed of a link's road kind if the link may be travelled in the
-// direction given by `classes`, otherwise 0.
-inline uint16_t usable_speed(uint8_t road_type, uint16_t classes) {
-  uint16_t cls = (uint16_t)(road_type - 1) / 16;
-  if (cls > 11 || !((classes >> cls) & 1)) return 0;
-  return speed_table[((uint16_t)(road_type - 1) % 16) + 1];
+// Per road type and direction, the multiplier that gives a link's time
+// without a division: floor(length * 50 / speed) = (length * 50 * rate) >> 40
+// with rate = floor(2^40 / speed) + 1, exact because length * 50 * speed is
+// below 2^40. A rate of 0 marks a link that is not followed that way.
+uint64_t forward_rate[256];
+uint64_t backward_rate[256];
+
+void fill_rates() {
+  for (int t = 0; t < 256; t++) {
+    uint16_t cls = (uint16_t)(t - 1) / 16;
+    uint16_t speed = speed_table[((uint16_t)(t - 1) % 16) + 1];
+    uint64_t rate = speed ? ((uint64_t)1 << 40) / speed + 1 : 0;
+    forward_rate[t] = cls <= 11 && ((forward_classes >> cls) & 1) ? rate : 0;
+    backward_rate[t] = cls <= 11 && ((backward_classes >> cls) & 1) ? rate : 0;
+  }
+}
+
+// Offers `neighbour` (not settled) the path through the node being expanded,
+// whose record is `from`, over a link of `length` and road type `road_type`.
+inline void relax_link(const work_record& from, uint16_t from_node, uint16_t length, uint8_t road_type, uint64_t rate,
+                       work_record& next, uint16_t neighbour) {
+  uint16_t d = (uint16_t)(from.distance + length);
+  uint16_t t = (uint16_t)(from.time + (uint32_t)(((uint64_t)length * 50u * rate) >> 40));
+  uint16_t new_cost = path_cost(d, t);
+  if (next.status == STATUS_UNREACHED) {
+    next = work_record{d, t, from_node, STATUS_CANDIDATE, road_type};
+    insert_candidate(new_cost, neighbour);
+  } else {
+    uint16_t old_cost = stored_cost(next.distance, next.time);
+    // An equally cheap path never replaces the one found first.
+    if (new_cost >= old_cost) return;
+    next.distance = d;
+    next.time = t;
+    next.predecessor = from_node;
+    next.link_type = road_type;
+    move_candidate(neighbour, old_cost, new_cost);
+  }
 }
 }  // namespace
 
 void shortest_path_search() {
-  for (uint32_t n = 0; n < node_count; n++) pointer_kortste[n].status = STATUS_UNREACHED;
-  work_record& start = pointer_kortste[search_start - 1];
+  // The arrays do not move during a search (only the table may grow).
+  const link_record* const links = pointer_segment;
+  const first_link_record* const first = pointer_eerste_rec;
+  const uint8_t* const types = pointer_weg_type;
+  work_record* const work = pointer_kortste;
+  fill_rates();
+
+  for (uint32_t n = 0; n < node_count; n++) work[n].status = STATUS_UNREACHED;
+  work_record& start = work[search_start - 1];
   start.distance = 0;
   start.time = 0;
   start.predecessor = search_start;
@@ -194,31 +236,34 @@ void shortest_path_search() {
 
   for (;;) {
     search_iteration++;
-    // Links leaving current_node as first node lie together from first_out.
-    const first_link_record& index = pointer_eerste_rec[current_node - 1];
-    for (uint32_t i = index.first_out; pointer_segment[i].first_node == current_node; i++) {
-      uint16_t other = pointer_segment[i].second_node;
-      if (pointer_kortste[other - 1].status <= STATUS_SETTLED) continue;
-      uint16_t speed = usable_speed(pointer_weg_type[i], forward_classes);
-      if (speed) relax_link((uint16_t)i, other, speed);
+    const uint16_t node = current_node;
+    const work_record from = work[node - 1];
+    const first_link_record index = first[node - 1];
+    // Links leaving the node as first node lie together from first_out.
+    for (uint32_t i = index.first_out; links[i].first_node == node; i++) {
+      const link_record& link = links[i];
+      work_record& next = work[link.second_node - 1];
+      if (next.status <= STATUS_SETTLED) continue;
+      uint64_t rate = forward_rate[types[i]];
+      if (rate) relax_link(from, node, link.length, types[i], rate, next, link.second_node);
     }
     // Links reaching it as second node: the next_in chain from first_in; 0
     // leads to the end marker, whose nodes are 0.
-    for (uint32_t i = index.first_in; pointer_segment[i].second_node == current_node;) {
-      uint16_t other = pointer_segment[i].first_node;
-      if (pointer_kortste[other - 1].status > STATUS_SETTLED) {
-        uint16_t speed = usable_speed(pointer_weg_type[i], backward_classes);
-        if (speed) relax_link((uint16_t)i, other, speed);
+    for (uint32_t i = index.first_in; links[i].second_node == node;) {
+      const link_record& link = links[i];
+      work_record& next = work[link.first_node - 1];
+      if (next.status > STATUS_SETTLED) {
+        uint64_t rate = backward_rate[types[i]];
+        if (rate) relax_link(from, node, link.length, types[i], rate, next, link.first_node);
       }
-      i = pointer_segment[i].next_in;
-      if (i == 0) i = link_count;
+      i = link.next_in ? link.next_in : link_count;
     }
 
     if (candidate_count == 0) return;
     // The cheapest candidate is settled; its slot becomes the new floor.
     table_slot& cheapest = slot(window_high - 1);
     current_node = cheapest.node;
-    pointer_kortste[current_node - 1].status = STATUS_SETTLED;
+    work[current_node - 1].status = STATUS_SETTLED;
     cheapest.cost = 0;
     window_high--;
     candidate_count--;

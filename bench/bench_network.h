@@ -1,0 +1,69 @@
+// Networks for the benchmarks: the largest road-like network the files can
+// hold, or a network named by QUORVEL_BENCH_NETWORK (a parameter file), both
+// loaded from real files by the planner's own loader.
+#pragma once
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "frame/frame.h"
+#include "network/network.h"
+#include "network_writer.h"
+#include "platform/dos.h"
+
+// Writes the maximal network (32761 nodes, 65535 links) once into a
+// directory under the system's temporary directory and returns it.
+inline std::string maximal_network_directory() {
+  namespace fs = std::filesystem;
+  static std::string dir;
+  if (dir.empty()) {
+    dir = (fs::temp_directory_path() / ("quorvel-bench-" + std::to_string(::getpid()))).string();
+    fs::create_directories(dir);
+    network_description net = road_like_network(1, 181, 181, 375);
+    net.copy_help_file = false;
+    write_network(dir, net);
+    use_network_parameters(dir, net);
+    std::atexit([] { std::filesystem::remove_all(dir); });
+  }
+  return dir;
+}
+
+// Sets the parameter lines from a parameter file, names relative to its directory.
+inline bool use_parameter_file(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::ifstream in(path);
+  std::string token;
+  int count = 0;
+  while (count < 11 && in >> token) parameter_lines[count++] = token;
+  if (count < 11) return false;
+  fs::path base = fs::path(path).parent_path();
+  for (int i : {0, 1, 2, 3, 4, 8, 9})
+    if (parameter_lines[i][0] != '*') parameter_lines[i] = (base / parameter_lines[i]).string();
+  time_percentage = std::atoi(parameter_lines[5].c_str());
+  if (time_percentage > 100) time_percentage = 100;
+  distance_percentage = 100 - time_percentage;
+  distance_factor = std::atoi(parameter_lines[6].c_str());
+  coordinate_factor = std::atoi(parameter_lines[7].c_str());
+  return true;
+}
+
+// Sets the parameter lines of the benchmark's network, once: the parameter
+// file named by QUORVEL_BENCH_NETWORK if set, else the maximal network.
+inline const char* prepare_bench_network() {
+  static const char* name = nullptr;
+  if (name) return name;
+  const char* sample = std::getenv("QUORVEL_BENCH_NETWORK");
+  if (sample && use_parameter_file(sample)) return name = sample;
+  network_description net = road_like_network(1, 181, 181, 375);
+  use_network_parameters(maximal_network_directory(), net);
+  return name = "maximal road-like network";
+}
+
+// Loads the benchmark's network with the planner's loader.
+inline const char* load_bench_network() {
+  const char* name = prepare_bench_network();
+  load_network();
+  return name;
+}
