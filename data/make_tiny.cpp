@@ -1,0 +1,234 @@
+// Writes the tiny network: a small made-up country of 36 towns and their
+// roads, with names, a border and coastline, a place list, the parameter
+// file TINY.QVL and its two-colour variant TINYBW.QVL. The build runs it so
+// that the planner can start before any real network has been imported.
+//
+//   make_tiny OUTPUT-DIRECTORY HELP-FILE
+//
+// Units: coordinates in 100 m (parameter line 8 = 100 shows metres), link
+// lengths in km (the file holds tenths; parameter line 7 = 100).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "network/network.h"
+
+namespace {
+struct town {
+  const char* code;  // six characters the map label leaves out
+  const char* name;
+  int x_km, y_km;
+  bool listed;  // in the place list
+};
+
+// x east, y north, in km.
+const town towns[] = {
+    {"TN01  ", "Aldermoor", 40, 310, true},  {"TN02  ", "Brakwater", 60, 120, false},
+    {"TN03  ", "Caelford", 75, 220, false},  {"TN04  ", "Dunmere", 95, 40, true},
+    {"TN05  ", "Eskerholm", 120, 350, false}, {"TN06  ", "Fallowby", 135, 170, true},
+    {"TN07  ", "Greyhaven", 150, 270, false}, {"TN08  ", "Hollin Cross", 170, 90, false},
+    {"TN09  ", "Irongate", 190, 215, false},  {"TN10  ", "Juniper Bay", 205, 25, true},
+    {"TN11  ", "Kestrel Hill", 215, 320, false}, {"TN12  ", "Larkspur", 235, 150, false},
+    {"TN13  ", "Marrowdale", 250, 250, true}, {"TN14  ", "Northwick", 260, 370, false},
+    {"TN15  ", "Oakenshaw", 275, 80, false},  {"TN16  ", "Pellham", 290, 190, false},
+    {"TN17  ", "Quarry End", 300, 300, false}, {"TN18  ", "Ravensford", 320, 120, true},
+    {"TN19  ", "Saltmarsh", 330, 30, false},  {"TN20  ", "Thornbury", 345, 230, false},
+    {"TN21  ", "Umberleigh", 360, 340, false}, {"TN22  ", "Valewood", 375, 170, false},
+    {"TN23  ", "Westerloo", 385, 70, false},  {"TN24  ", "Yarrow", 400, 270, true},
+    {"TN25  ", "Zeldham", 415, 380, false},   {"TN26  ", "Ashcombe", 430, 130, false},
+    {"TN27  ", "Birchley", 445, 210, false},  {"TN28  ", "Coldharbour", 460, 40, true},
+    {"TN29  ", "Deepdene", 470, 310, false},  {"TN30  ", "Elmstead", 490, 160, false},
+    {"TN31  ", "Foxmoor", 500, 240, false},   {"TN32  ", "Gorsey Bank", 520, 90, false},
+    {"TN33  ", "Heathfield", 535, 350, true}, {"TN34  ", "Ivybridge", 550, 200, false},
+    {"TN35  ", "Kingsmere", 565, 120, false}, {"TN36  ", "Lowther", 580, 280, true},
+};
+
+struct road {
+  const char *a, *b;
+  int kind;       // 1 motorway 120, 2 trunk 100, 3 main 80, 5 secondary 70, 9 local 50, 15 ferry 20
+  int direction;  // 0 a to b only, 1 both ways, 2 b to a only
+};
+
+const road roads[] = {
+    // The motorway across the middle, west to east.
+    {"Caelford", "Fallowby", 1, 1}, {"Fallowby", "Irongate", 1, 1}, {"Irongate", "Marrowdale", 1, 1},
+    {"Marrowdale", "Pellham", 1, 1}, {"Pellham", "Thornbury", 1, 1}, {"Thornbury", "Yarrow", 1, 1},
+    {"Yarrow", "Birchley", 1, 1}, {"Birchley", "Foxmoor", 1, 1}, {"Foxmoor", "Ivybridge", 1, 1},
+    // Trunk roads north to south.
+    {"Aldermoor", "Caelford", 2, 1}, {"Caelford", "Brakwater", 2, 1}, {"Brakwater", "Dunmere", 2, 1},
+    {"Kestrel Hill", "Marrowdale", 2, 1}, {"Marrowdale", "Larkspur", 2, 1}, {"Larkspur", "Oakenshaw", 2, 1},
+    {"Oakenshaw", "Juniper Bay", 2, 1}, {"Umberleigh", "Yarrow", 2, 1}, {"Yarrow", "Valewood", 2, 1},
+    {"Valewood", "Ravensford", 2, 1}, {"Ravensford", "Westerloo", 2, 1}, {"Heathfield", "Lowther", 2, 1},
+    {"Lowther", "Ivybridge", 2, 1}, {"Ivybridge", "Kingsmere", 2, 1}, {"Kingsmere", "Gorsey Bank", 2, 1},
+    // Main roads.
+    {"Aldermoor", "Eskerholm", 3, 1}, {"Eskerholm", "Greyhaven", 3, 1}, {"Greyhaven", "Irongate", 3, 1},
+    {"Eskerholm", "Kestrel Hill", 3, 1}, {"Kestrel Hill", "Northwick", 3, 1}, {"Northwick", "Umberleigh", 3, 1},
+    {"Umberleigh", "Zeldham", 3, 1}, {"Zeldham", "Heathfield", 3, 1}, {"Dunmere", "Hollin Cross", 3, 1},
+    {"Hollin Cross", "Oakenshaw", 3, 1}, {"Oakenshaw", "Ravensford", 3, 1}, {"Ravensford", "Ashcombe", 3, 1},
+    {"Ashcombe", "Elmstead", 3, 1}, {"Elmstead", "Kingsmere", 3, 1}, {"Westerloo", "Coldharbour", 3, 1},
+    {"Coldharbour", "Gorsey Bank", 3, 1},
+    // Secondary and local roads, some one-way.
+    {"Fallowby", "Hollin Cross", 5, 1}, {"Fallowby", "Larkspur", 5, 1}, {"Larkspur", "Pellham", 5, 1},
+    {"Greyhaven", "Quarry End", 5, 1}, {"Quarry End", "Thornbury", 5, 1}, {"Quarry End", "Umberleigh", 5, 1},
+    {"Thornbury", "Valewood", 5, 1}, {"Birchley", "Elmstead", 5, 1}, {"Deepdene", "Yarrow", 5, 1},
+    {"Deepdene", "Heathfield", 5, 1}, {"Deepdene", "Foxmoor", 9, 0}, {"Foxmoor", "Lowther", 9, 2},
+    {"Saltmarsh", "Westerloo", 9, 1}, {"Saltmarsh", "Oakenshaw", 9, 0},
+    // The ferry across the bay in the south.
+    {"Juniper Bay", "Saltmarsh", 15, 1},
+};
+
+const char* const entry_names[40] = {
+    "motorway", "trunk road", "main road", "main road 2", "secondary", "secondary 2", "tertiary", "tertiary 2",
+    "local road", "local road 2", "street", "street 2", "minor road", "track", "ferry", "other",
+    "background", "route", "trip totals", "rubber band", "place names", "blocked link", "bar labels",
+    "bar highlight", "isochrone 1", "isochrone 2", "isochrone 3", "isochrone 4", "isochrone 5",
+    "isochrone 6", "isochrone 7", "scale bar", "border", "crosshair", "spare 35", "spare 36", "spare 37",
+    "spare 38", "spare 39", "spare 40"};
+const unsigned speeds[16] = {120, 100, 80, 80, 70, 60, 50, 50, 50, 40, 30, 30, 30, 20, 20, 10};
+const unsigned colours[40] = {15, 14, 12, 12, 10, 11, 9, 7, 7, 7, 8, 8, 6, 6, 3, 2, 0, 13, 14, 15,
+                              11, 4, 15, 14, 4, 12, 6, 14, 2, 10, 3, 15, 8, 15, 7, 7, 7, 7, 7, 7};
+
+std::string out_dir;
+
+void put_u16(std::string& s, unsigned v) {
+  s += (char)(v & 0xFF);
+  s += (char)((v >> 8) & 0xFF);
+}
+void write(const std::string& name, const std::string& bytes, bool scrambled) {
+  std::string data = bytes;
+  if (scrambled)
+    for (char& c : data) c = (char)((uint8_t)c ^ network_scramble_mask);
+  std::ofstream out(out_dir + "/" + name, std::ios::binary);
+  out << data;
+  if (!out) {
+    std::fprintf(stderr, "make_tiny: cannot write %s/%s\n", out_dir.c_str(), name.c_str());
+    std::exit(1);
+  }
+}
+std::string speed_colour(bool two_colours) {
+  std::string text;
+  char line[64];
+  for (int i = 0; i < 40; i++) {
+    unsigned colour = colours[i];
+    // Black and white: the background black, everything else white.
+    if (two_colours) colour = i == 16 ? 0 : 1;
+    std::snprintf(line, sizeof line, "%5u%5u%-20.20s\n", i < 16 ? speeds[i] : 0u, colour, entry_names[i]);
+    text += line;
+  }
+  return text;
+}
+std::string pad26(const std::string& s) {
+  std::string r = s.substr(0, 26);
+  r.resize(26, ' ');
+  return r;
+}
+std::string parameters(const std::string& speed_file) {
+  return "TINY.LNK\nTINY.NOD\n" + speed_file + "\nTINY.PLC\nTINY.TYP\n50\n100\n100\nTINY.LST\nTINY.BRD\nTINY.GEO\n";
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_tiny OUTPUT-DIRECTORY HELP-FILE\n");
+    return 2;
+  }
+  out_dir = argv[1];
+  std::filesystem::create_directories(out_dir);
+
+  // Node numbers in ascending x; the PLACES record of town k is k + 1.
+  const size_t n = sizeof towns / sizeof towns[0];
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [](size_t a, size_t b) { return towns[a].x_km < towns[b].x_km; });
+  std::map<std::string, unsigned> number;
+  std::string nodes, places;
+  for (size_t k = 0; k < n; k++) {
+    const town& t = towns[order[k]];
+    number[t.name] = (unsigned)k + 1;
+    put_u16(nodes, (unsigned)t.x_km * 10);
+    put_u16(nodes, (unsigned)t.y_km * 10);
+    put_u16(nodes, (unsigned)order[k] + 1);
+  }
+  for (size_t i = 0; i < n; i++) places += pad26(std::string(towns[i].code) + towns[i].name);
+
+  struct stored {
+    unsigned first, second, length_tenths, type;
+  };
+  std::vector<stored> links;
+  for (const road& r : roads) {
+    if (!number.count(r.a) || !number.count(r.b)) {
+      std::fprintf(stderr, "make_tiny: unknown town in road %s - %s\n", r.a, r.b);
+      return 1;
+    }
+    unsigned a = number[r.a], b = number[r.b];
+    const town& ta = towns[order[a - 1]];
+    const town& tb = towns[order[b - 1]];
+    double km = std::hypot(ta.x_km - tb.x_km, ta.y_km - tb.y_km) * 1.15;  // roads wind a little
+    int direction = r.direction;
+    if (a < b) {
+      std::swap(a, b);
+      if (direction != 1) direction = 2 - direction;
+    }
+    links.push_back({a, b, (unsigned)std::lround(km * 10), (unsigned)(16 * direction + r.kind)});
+  }
+  std::stable_sort(links.begin(), links.end(), [](const stored& l, const stored& r) { return l.first < r.first; });
+  std::string link_bytes, types;
+  for (const stored& l : links) {
+    put_u16(link_bytes, l.first);
+    put_u16(link_bytes, l.second);
+    put_u16(link_bytes, l.length_tenths);
+    put_u16(link_bytes, 0);
+    types += (char)l.type;
+  }
+
+  // The border: the country's outline, with the bay in the south as coast.
+  const int outline[][2] = {{20, 330}, {60, 395}, {200, 400}, {330, 395}, {470, 400}, {600, 380},
+                            {605, 250}, {600, 100}, {560, 20},  {470, 5},   {380, 10},  {340, 5},
+                            {290, 55},  {240, 60},  {200, 5},   {120, 10},  {50, 70},   {30, 200}};
+  std::string border;
+  const size_t corners = sizeof outline / sizeof outline[0];
+  for (size_t i = 0; i < corners; i++) {
+    const int* p = outline[i];
+    const int* q = outline[(i + 1) % corners];
+    put_u16(border, (unsigned)p[0] * 10);
+    put_u16(border, (unsigned)p[1] * 10);
+    put_u16(border, (unsigned)q[0] * 10);
+    put_u16(border, (unsigned)q[1] * 10);
+  }
+
+  std::string list;
+  char line[80];
+  for (const town& t : towns)
+    if (t.listed) {
+      std::snprintf(line, sizeof line, "%s %u %u\n", pad26(std::string(t.code) + t.name).c_str(),
+                    (unsigned)t.x_km * 10, (unsigned)t.y_km * 10);
+      list += line;
+    }
+
+  write("TINY.LNK", link_bytes, true);
+  write("TINY.NOD", nodes, true);
+  write("TINY.TYP", types, true);
+  write("TINY.PLC", places, false);
+  write("TINY.SPD", speed_colour(false), false);
+  write("TINYBW.SPD", speed_colour(true), false);
+  write("TINY.LST", list, false);
+  write("TINY.BRD", border, false);
+  write("TINY.QVL", parameters("TINY.SPD"), false);
+  write("TINYBW.QVL", parameters("TINYBW.SPD"), false);
+  write("TINY.GEO", "{\"name\": \"tiny\", \"units\": \"coordinates 100 m, lengths km\", \"source\": \"made up\"}\n",
+        false);
+  std::error_code ec;
+  std::filesystem::copy_file(argv[2], out_dir + "/hlpidx.dat", std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) {
+    std::fprintf(stderr, "make_tiny: cannot copy %s: %s\n", argv[2], ec.message().c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,63 @@
+// The tiny network the build writes loads and is one connected country.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "frame/frame.h"
+#include "network/network.h"
+#include "network_writer.h"
+#include "platform/dos.h"
+#include "route/route.h"
+#include "support.h"
+#include "ui/ui.h"
+
+namespace {
+std::string tiny_dir() { return (std::filesystem::path(QUORVEL_HELP_FILE).parent_path() / "tiny").string(); }
+
+void use_tiny(const std::string& parameter_file) {
+  std::string text = read_file(tiny_dir() + "/" + parameter_file);
+  std::istringstream in(text);
+  for (int i = 0; i < 11; i++) {
+    in >> parameter_lines[i];
+    if (i <= 4 || ((i == 8 || i == 9) && parameter_lines[i][0] != '*'))
+      parameter_lines[i] = tiny_dir() + "/" + parameter_lines[i];
+  }
+  time_percentage = std::stoi(parameter_lines[5]);
+  distance_percentage = 100 - time_percentage;
+}
+}  // namespace
+
+TEST(Tiny, LoadsWithNamesBorderAndPlaces) {
+  for (const char* file : {"TINY.QVL", "TINYBW.QVL"}) {
+    use_tiny(file);
+    std::string message = fatal_message_of([] {
+      load_network();
+      places_file = dos_open(parameter_lines[3], "r");
+      load_border();
+      load_place_list();
+    });
+    ASSERT_EQ(message, "") << file;
+    EXPECT_EQ(node_count, 36);
+    EXPECT_GT(link_count, 50);
+    EXPECT_GT(border_count, 10u);
+    EXPECT_EQ(place_count, 10);
+    for (uint16_t n = 1; n <= node_count; n++) EXPECT_GT(pointer_ingang[n - 1], 0) << n;
+    if (std::string(file) == "TINYBW.QVL") {
+      EXPECT_EQ(colour_table[17], 0);
+      EXPECT_EQ(colour_table[1], 1);
+    }
+    // Every town can reach every other.
+    menu_choice = 0;
+    for (uint16_t start = 1; start <= node_count; start++) {
+      search_start = start;
+      shortest_path_search();
+      for (uint16_t n = 1; n <= node_count; n++) ASSERT_EQ(pointer_kortste[n - 1].status, STATUS_SETTLED) << start << " " << n;
+    }
+    std::fclose(places_file);
+    places_file = nullptr;
+    free_work_arrays();
+    free_border_segments();
+  }
+  EXPECT_TRUE(std::filesystem::exists(tiny_dir() + "/hlpidx.dat"));
+}
