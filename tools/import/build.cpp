@@ -260,8 +260,11 @@ graph make_graph(const options& opt, const data& d, const std::vector<chain>& ch
       if (same_cell && emitted.size() > 1) emitted.pop_back();
       emitted.push_back(i);
     }
-    if (emitted.size() == 2 && cx(0) == cx(emitted[1]) && cy(0) == cy(emitted[1])) {
-      // The whole chain lies in one cell: its two ends meet there.
+    if (emitted.size() == 2 && cx(0) == cx(emitted[1]) && cy(0) == cy(emitted[1]) &&
+        c.direction == 0 && along.back() < 5.0) {
+      // The ends meet on the grid and nothing lies between them: one node.
+      // Ends joined by a real road (or a one-way one) stay two nodes at the
+      // same point, so that no length and no direction is lost.
       uf.unite(pts.front(), pts.back());
       continue;
     }
@@ -653,9 +656,16 @@ network build_network(const options& opt, data& d, const projection& proj) {
       if (a.x != b.x) return a.x < b.x;
       return a.y < b.y;
     });
-    // World units per pixel of the full map on a 640 x 480 screen.
-    double w = (f.clip_x1 - f.clip_x0) / grid_m, h = (f.clip_y1 - f.clip_y0) / grid_m;
-    double upp = std::max(w / 636.0, h / 456.0);
+    // The planner's first view on a 640 x 480 screen: the roads' extent with
+    // room for the menu bar above, widened to the map area's shape. Labels
+    // (96 x 8 pixels, right of and above their place) must lie inside it.
+    double w = f.max_x - f.min_x, h = (f.max_y - f.min_y) * (1 + 16.0 / 480);
+    double mpp = std::max(w / 636.0, h / 456.0);  // metres per pixel
+    if (mpp <= 0) mpp = grid_m;
+    double cx = (f.min_x + f.max_x) / 2, cy = f.min_y + h / 2;
+    double vx0 = cx - 318 * mpp, vx1 = cx + 318 * mpp;
+    double vy0 = cy - 236 * mpp, vy1 = cy + 236 * mpp - 16 * mpp;
+    double upp = mpp / grid_m;  // units per pixel
     struct box {
       double x0, y0, x1, y1;
     };
@@ -665,6 +675,11 @@ network build_network(const options& opt, data& d, const projection& proj) {
       std::string name = to_latin1(c.p->name);
       if (!same.insert({name, {c.x / 20, c.y / 20}}).second) {
         ++net.places_hidden;  // the same place from two sources
+        continue;
+      }
+      if (opt.declutter &&
+          (c.p->x < vx0 || c.p->x + 96 * mpp > vx1 || c.p->y < vy0 || c.p->y + 8 * mpp > vy1)) {
+        ++net.places_hidden;  // its label would be cut at the edge of the map
         continue;
       }
       box b{c.x - 4 * upp, c.y - 2 * upp, c.x + (96 + 4) * upp, c.y + (8 + 2) * upp};

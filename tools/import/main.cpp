@@ -44,8 +44,8 @@ void print_summary(const options& opt, const network& net, const data& d, const 
               "tolerance %.0f m\n",
               net.distance_factor * 10, net.distance_factor, net.longest_path_m / 1000,
               net.longest_time_min, net.tolerance);
-  std::printf("  names      %zu PLACES records; %zu places listed (%llu left out where labels would "
-              "overlap)\n",
+  std::printf("  names      %zu PLACES records; %zu places listed (%llu left out: labels would "
+              "overlap or be cut)\n",
               net.place_records.size(), net.place_list.size(), (unsigned long long)net.places_hidden);
   std::printf("  border     %zu segments\n", net.border.size());
   if (net.split_links) std::printf("  split      %llu long links\n", (unsigned long long)net.split_links);

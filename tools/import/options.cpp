@@ -288,7 +288,7 @@ options parse_options(int argc, char** argv) {
     } else if (a == "--source-crs") {
       o.source_crs = arg();
     } else if (a == "--class-field") {
-      o.class_field = arg(), o.class_field_given = true;
+      o.class_field = arg(), o.class_field_given = !o.class_field.empty();
     } else if (a == "--name-field") {
       o.name_field = arg();
     } else if (a == "--ref-field") {

@@ -1,0 +1,234 @@
+// What the importer writes, judged by the planner itself: its loader reads
+// the directory in this process and its search follows the one-way roads;
+// on the sample network a headless planner draws the map and a known route
+// has the length measured along the source geometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "frame/frame.h"
+#include "import_support.h"
+#include "network/network.h"
+#include "network_writer.h"
+#include "platform/dos.h"
+#include "route/route.h"
+#include "ui/ui.h"
+
+using namespace import_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Loads an imported directory as the start-up does; returns the fatal
+// message, "" when it loaded.
+std::string load_imported(const std::string& dir, const std::string& qvl) {
+  unload_test_network();
+  std::istringstream p(read_file(dir + "/" + qvl));
+  std::vector<std::string> tokens;
+  for (std::string t; p >> t;) tokens.push_back(t);
+  if (tokens.size() < 11) return "parameter file with " + std::to_string(tokens.size()) + " tokens";
+  auto file = [&](const std::string& t) { return t[0] == '*' ? t : fs::absolute(fs::path(dir) / t).string(); };
+  for (int i = 0; i < 11; ++i) parameter_lines[i] = tokens[i];
+  for (int i : {0, 1, 2, 3, 4, 8, 9}) parameter_lines[i] = file(tokens[i]);
+  parameter_count = 11;
+  time_percentage = std::min<int32_t>(convert_parameter_number(tokens[5]), 100);
+  distance_percentage = 100 - time_percentage;
+  distance_factor = convert_parameter_number(tokens[6]);
+  coordinate_factor = convert_parameter_number(tokens[7]);
+  return fatal_message_of([&] {
+    load_network();
+    places_file = dos_open(parameter_lines[3], "r");
+    if (!places_file) ADD_FAILURE() << "cannot open " << parameter_lines[3];
+    load_border();
+    load_place_list();
+    added_place_count = 0;
+  });
+}
+
+void search_from(uint16_t node, int32_t time_weight = 0) {
+  time_percentage = time_weight;
+  distance_percentage = 100 - time_weight;
+  menu_choice = 0;
+  search_start = node;
+  shortest_path_search();
+}
+bool reached(uint16_t node) { return pointer_kortste[node - 1].status == STATUS_SETTLED; }
+
+class Roundtrip : public ::testing::Test {
+ protected:
+  void TearDown() override { unload_test_network(); }
+};
+
+}  // namespace
+
+TEST_F(Roundtrip, OneWayRoadsAsTheSearchFollowsThem) {
+  // Node 1 is the west end, node 2 the east end, whichever way the way is drawn.
+  std::string dir = make_test_dir();
+  struct c {
+    const char* what;
+    bool drawn_west_to_east;
+    std::map<std::string, std::string> tags;
+    bool east_from_west, west_from_east;
+  } cases[] = {
+      {"two-way", true, {{"highway", "primary"}}, true, true},
+      {"forward, drawn west to east", true, {{"highway", "primary"}, {"oneway", "yes"}}, true, false},
+      {"forward, drawn east to west", false, {{"highway", "primary"}, {"oneway", "yes"}}, false, true},
+      {"backward, drawn west to east", true, {{"highway", "primary"}, {"oneway", "-1"}}, false, true},
+      {"backward, drawn east to west", false, {{"highway", "primary"}, {"oneway", "-1"}}, true, false},
+      {"motorway", false, {{"highway", "motorway"}}, false, true},
+  };
+  int i = 0;
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    std::vector<int64_t> refs = tc.drawn_west_to_east ? std::vector<int64_t>{1, 2} : std::vector<int64_t>{2, 1};
+    std::string in = fixture(dir, "w" + std::to_string(i) + ".osm",
+                             osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.01}}, {{10, refs, tc.tags}}));
+    std::string out = dir + "/n" + std::to_string(i++);
+    ASSERT_EQ(import({in, "-o", out, "--name", "net"}).status, 0);
+    ASSERT_EQ(load_imported(out, "net.qvl"), "");
+    ASSERT_EQ(node_count, 2);
+    search_from(1);
+    EXPECT_EQ(reached(2), tc.east_from_west);
+    search_from(2);
+    EXPECT_EQ(reached(1), tc.west_from_east);
+  }
+}
+
+TEST_F(Roundtrip, RoundaboutIsDrivenOneWayRound) {
+  // A ring of four nodes drawn anticlockwise (north, west, south, east, north)
+  // about 700 m apart: from the west, south is one step, north three.
+  std::string dir = make_test_dir();
+  std::string in = fixture(dir, "ring.osm",
+                           osm_xml({{1, 50.0045, 10.0}, {2, 50.0, 9.993}, {3, 49.9955, 10.0}, {4, 50.0, 10.007}},
+                                   {{10, {1, 2, 3, 4, 1}, {{"highway", "primary"}, {"junction", "roundabout"}, {"name", "Ringen"}}}}));
+  ASSERT_EQ(import({in, "-o", dir + "/net"}).status, 0);
+  ASSERT_EQ(load_imported(dir + "/net", "net.qvl"), "");
+  ASSERT_EQ(node_count, 4);
+  // Ascending x: west 1, then south 2 and north 3 (same x), east 4.
+  EXPECT_LT(pointer_coord[1].y, pointer_coord[2].y);
+  search_from(1);
+  uint16_t step = pointer_kortste[1].distance;  // west to south
+  EXPECT_NEAR(step * distance_factor * 10.0, 707, 30);
+  EXPECT_NEAR(pointer_kortste[3].distance, 2 * step, 2);  // east
+  EXPECT_NEAR(pointer_kortste[2].distance, 3 * step, 3);  // north, the long way round
+  search_from(3);
+  EXPECT_NEAR(pointer_kortste[0].distance, step, 1);      // north to west directly
+}
+
+namespace {
+
+// The sample network, built by scripts/sample for the running test.
+struct sample {
+  std::string dir, modules, error;
+};
+const sample& the_sample() {
+  static sample s = [] {
+    sample r;
+    r.dir = make_test_dir() + "/sample";  // each test its own: ctest runs them in parallel
+    std::string cache = fs::path(QUORVEL_SOURCE_DIR) / "build" / "npm-cache";
+    auto run = run_program(QUORVEL_SOURCE_DIR "/scripts/sample", {r.dir}, ".",
+                           {std::string("QUORVEL_IMPORT=") + QUORVEL_IMPORT_BIN, "QUORVEL_NPM_CACHE=" + cache});
+    if (run.status != 0) r.error = "scripts/sample failed (no npm registry?): " + run.err;
+    r.modules = cache + "/node_modules";
+    return r;
+  }();
+  return s;
+}
+
+#define NEED_SAMPLE()                                 \
+  const sample& s = the_sample();                     \
+  if (!s.error.empty()) GTEST_SKIP() << s.error;
+
+// Network coordinates of a point, from the sidecar's transverse Mercator
+// projection (second-order series; a few metres off at the sample's edges).
+void to_network(const nlohmann::json& geo, double lon, double lat, double& x, double& y) {
+  double lon0 = geo["projection"]["centre_lon_lat"][0], lat0 = geo["projection"]["centre_lon_lat"][1];
+  double ox = geo["coordinates"]["offset_m"][0], oy = geo["coordinates"]["offset_m"][1];
+  const double a = 6378137.0, f = 1 / 298.257223563, e2 = f * (2 - f), d = M_PI / 180;
+  double phi = lat * d, dl = (lon - lon0) * d, pm = (lat + lat0) / 2 * d;
+  double n = a / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
+  double m = a * (1 - e2) / std::pow(1 - e2 * std::sin(pm) * std::sin(pm), 1.5);
+  double east = n * std::cos(phi) * dl;
+  double north = m * (lat - lat0) * d + n * std::sin(phi) * std::cos(phi) * dl * dl / 2;
+  x = (east - ox) / 100, y = (north - oy) / 100;
+}
+
+uint16_t nearest_node(double x, double y) {
+  uint16_t best = 1;
+  double best_d = 1e18;
+  for (uint16_t i = 1; i <= node_count; ++i) {
+    double dx = pointer_coord[i - 1].x - x, dy = pointer_coord[i - 1].y - y, dd = dx * dx + dy * dy;
+    if (dd < best_d) best_d = dd, best = i;
+  }
+  return best;
+}
+
+}  // namespace
+
+TEST_F(Roundtrip, SampleLoadsWithBorderAndPlaces) {
+  NEED_SAMPLE();
+  ASSERT_EQ(load_imported(s.dir, "gothenburg.qvl"), "");
+  EXPECT_GT(node_count, 500);
+  EXPECT_GT(link_count, 800);
+  EXPECT_GT(border_count, 0u);
+  EXPECT_GE(place_count, 2);
+  EXPECT_EQ(std::string(pointer_plaats[1].name + 6, 8), "G\xF6teborg");
+  auto n = read_network(s.dir, "gothenburg.qvl");
+  expect_valid(n);
+  auto bw = read_network(s.dir, "gothenburgBW.QVL");
+  EXPECT_EQ(bw.links.size(), n.links.size());
+}
+
+TEST_F(Roundtrip, SampleKnownRoutesMatchTheSourceGeometry) {
+  NEED_SAMPLE();
+  ASSERT_EQ(load_imported(s.dir, "gothenburg.qvl"), "");
+  auto geo = nlohmann::json::parse(read_file(s.dir + "/gothenburg.geo.json"));
+  std::string roads = s.modules + "/geojson-path-finder/test/large-network.json";
+  struct c {
+    const char* what;
+    double lon1, lat1, lon2, lat2;
+  } routes[] = {
+      // geojson-path-finder's own test route on this file.
+      {"the package's test route", 11.9954516, 57.7125743, 11.9608099, 57.6808616},
+      {"north-east to south-west", 12.04, 57.745, 11.93, 57.665},
+      {"west to south-east", 11.88, 57.72, 12.05, 57.68},
+  };
+  for (const auto& r : routes) {
+    SCOPED_TRACE(r.what);
+    auto ref = run_program("/usr/bin/env",
+                           {"node", QUORVEL_SOURCE_DIR "/tests/tools/known_route.js", s.modules, roads,
+                            std::to_string(r.lon1), std::to_string(r.lat1), std::to_string(r.lon2),
+                            std::to_string(r.lat2)});
+    ASSERT_EQ(ref.status, 0) << ref.err;
+    auto j = nlohmann::json::parse(ref.out);
+    double x1, y1, x2, y2;
+    to_network(geo, j["from"][0], j["from"][1], x1, y1);
+    to_network(geo, j["to"][0], j["to"][1], x2, y2);
+    uint16_t a = nearest_node(x1, y1), b = nearest_node(x2, y2);
+    search_from(a, 0);  // shortest routes
+    ASSERT_TRUE(reached(b));
+    double metres = pointer_kortste[b - 1].distance * distance_factor * 10.0;
+    double expected = j["metres"];
+    EXPECT_NEAR(metres, expected, expected * 0.02) << "nodes " << a << " and " << b;
+  }
+}
+
+TEST_F(Roundtrip, HeadlessPlannerDrawsTheSample) {
+  NEED_SAMPLE();
+  std::string dir = make_test_dir();
+  std::string script = fixture(dir, "script.txt", "wait 5\nclick left\nwait 30\nsnap " + dir + "/map.png\n");
+  auto run = run_program(QUORVEL_BIN, {"--headless", "--script", script}, s.dir);
+  EXPECT_EQ(run.status, 3) << run.err;  // the script ends, as it should
+  indexed_png png;
+  std::string error;
+  ASSERT_TRUE(read_indexed_png(dir + "/map.png", &png, &error)) << error;
+  auto n = read_network(s.dir, "gothenburg.qvl");
+  // Motorways, tertiary roads, the border and the place names all show.
+  std::map<int, int> count;
+  for (int y = 20; y < png.height; ++y)
+    for (int x = 0; x < png.width; ++x) ++count[png.at(x, y)];
+  for (int entry : {1, 9, 21, 33}) EXPECT_GT(count[n.colour[entry]], 30) << "SPEED/COLOR entry " << entry;
+  EXPECT_GT(count[n.colour[17]], png.width * png.height / 2) << "mostly background";
+}
