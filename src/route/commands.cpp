@@ -19,17 +19,9 @@ int64_t total_distance, total_time;
 
 namespace {
 
-// Writes "km.tenths Km hours:minutes" for a distance and a time at a column of
-// the menu bar. distance_factor turns length units into hundredths of a
-// kilometre; a time unit is one length unit at 50 km/h.
+// Writes the figures of a distance and a time at a column of the menu bar.
 void write_figures(int64_t distance, int64_t time, const char* format, int16_t column, int16_t colour_entry) {
-  const int64_t scaled = distance * distance_factor;
-  const int64_t km = scaled / 100;
-  const int64_t tenths = scaled / 10 - km * 10;
-  int64_t minutes = time * distance_factor * 60 / 5000;
-  const int64_t hours = minutes / 60;
-  minutes -= hours * 60;
-  std::snprintf(message_buffer, sizeof message_buffer, format, (long)km, (long)tenths, (long)hours, (long)minutes);
+  format_route_figures(message_buffer, sizeof message_buffer, format, distance, time);
   gfx_set_text_position(1, column);
   gfx_set_text_colour((int16_t)colour_table[colour_entry]);
   gfx_output_text(message_buffer);
@@ -51,6 +43,18 @@ void mark_leg() {
 }
 
 }  // namespace
+
+// distance_factor turns length units into hundredths of a kilometre; a time
+// unit is one length unit at 50 km/h.
+void format_route_figures(char* buffer, size_t size, const char* format, int64_t distance, int64_t time) {
+  const int64_t scaled = distance * distance_factor;
+  const int64_t km = scaled / 100;
+  const int64_t tenths = scaled / 10 - km * 10;
+  int64_t minutes = time * distance_factor * 60 / 5000;
+  const int64_t hours = minutes / 60;
+  minutes -= hours * 60;
+  std::snprintf(buffer, size, format, (long)km, (long)tenths, (long)hours, (long)minutes);
+}
 
 void show_route_figures() {
   leg_distance = pointer_kortste[route_end - 1].distance;

@@ -1,6 +1,7 @@
 // Route search and node picking: the search, Route and Place, nearest-node
 // picking, node information, route marking and drawing.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The search.
@@ -48,4 +49,8 @@ void route_command();
 void place_command();
 void route_hover_step();
 void show_route_figures();
+// The bar's "km.tenths Km hours:minutes" text of a distance and a time, with
+// `format` "%5li.%1li Km%3li:%2li" (a leg) or "%4li.%1li Km%3li:%2li" (the
+// trip), in 64-bit arithmetic. The query tool writes the same figures.
+void format_route_figures(char* buffer, size_t size, const char* format, int64_t distance, int64_t time);
 void add_picked_place();

@@ -216,7 +216,8 @@ TEST(QueryGeoJson, LongitudeAndLatitudeThroughTheSidecar) {
   qvl = qvl.substr(0, start + 1) + "net.geo.json\n";
   write_file(dir + "/net.qvl", qvl);
   write_file(dir + "/net.geo.json",
-             R"({"projection": {"crs": "EPSG:3006", "unit_m": 100, "offset_x": 310000, "offset_y": 6390000}})");
+             R"({"projection": {"definition": "EPSG:3006"},
+                 "coordinates": {"unit_m": 100, "offset_m": [310000, 6390000]}})");
 
   run_result r = query(dir, {"--format", "geojson", "net.qvl", "route", "1", "3"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -103,7 +103,12 @@ int query_route(const query_options& options, const std::vector<uint16_t>& given
     std::reverse(leg.nodes.begin(), leg.nodes.end());
     leg.distance = end.distance;
     leg.time = end.time;
-    format_route_figures(leg.distance, leg.time, total_distance, total_time, &leg.leg_figures, &leg.trip_figures);
+    char figures[80];
+    format_route_figures(figures, sizeof figures, "%5li.%1li Km%3li:%2li", leg.distance, leg.time);
+    leg.leg_figures = figures;
+    format_route_figures(figures, sizeof figures, "%4li.%1li Km%3li:%2li", total_distance + leg.distance,
+                         total_time + leg.time);
+    leg.trip_figures = figures;
     total_distance += leg.distance;
     total_time += leg.time;
     leg.trip_distance = total_distance;

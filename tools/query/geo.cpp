@@ -59,12 +59,14 @@ bool query_geo_open(std::string* error) {
     *error = "the sidecar " + name + " names no projection";
     return false;
   }
-  geo.unit_m = number_at(p, {"unit_m", "unit_metres", "unit_meters", "unit"}, 100.0);
-  geo.offset_x = number_at(p, {"offset_x", "x_offset", "false_easting_m"}, 0.0);
-  geo.offset_y = number_at(p, {"offset_y", "y_offset", "false_northing_m"}, 0.0);
-  if (p.contains("offset") && p["offset"].is_array() && p["offset"].size() == 2) {
-    geo.offset_x = p["offset"][0].get<double>();
-    geo.offset_y = p["offset"][1].get<double>();
+  // Projected metres = offset_m + unit_m * (x, y), given under "coordinates".
+  const nlohmann::json& c = j.contains("coordinates") && j["coordinates"].is_object() ? j["coordinates"] : p;
+  geo.unit_m = number_at(c, {"unit_m"}, 100.0);
+  for (const char* key : {"offset_m", "offset"}) {
+    if (c.contains(key) && c[key].is_array() && c[key].size() == 2 && c[key][0].is_number() && c[key][1].is_number()) {
+      geo.offset_x = c[key][0].get<double>();
+      geo.offset_y = c[key][1].get<double>();
+    }
   }
   geo.context = proj_context_create();
   proj_log_level(geo.context, PJ_LOG_NONE);
@@ -98,20 +100,4 @@ void query_geo_point(uint16_t x, uint16_t y, double* out_x, double* out_y) {
   PJ_COORD r = proj_trans(geo.transform, PJ_FWD, c);
   *out_x = r.xy.x;
   *out_y = r.xy.y;
-}
-
-void format_route_figures(int64_t leg_distance, int64_t leg_time, int64_t total_distance, int64_t total_time,
-                          std::string* leg, std::string* trip) {
-  auto figures = [](int64_t distance, int64_t time, const char* format) {
-    int64_t km = distance * distance_factor / 100;
-    int64_t tenths = distance * distance_factor / 10 - km * 10;
-    int64_t minutes = time * distance_factor * 60 / 5000;
-    int64_t hours = minutes / 60;
-    minutes -= hours * 60;
-    char buffer[80];
-    std::snprintf(buffer, sizeof buffer, format, (long)km, (long)tenths, (long)hours, (long)minutes);
-    return std::string(buffer);
-  };
-  *leg = figures(leg_distance, leg_time, "%5li.%1li Km%3li:%2li");
-  *trip = figures(total_distance + leg_distance, total_time + leg_time, "%4li.%1li Km%3li:%2li");
 }

@@ -48,7 +48,3 @@ std::string query_geo_crs_name();
 std::string latin1_to_utf8(const std::string& text);
 std::string json_quote(const std::string& text);
 
-// The planner's bar figures of a leg and of the trip so far (before the leg),
-// "%5li.%1li Km%3li:%2li" and "%4li.%1li Km%3li:%2li", in 64-bit arithmetic.
-void format_route_figures(int64_t leg_distance, int64_t leg_time, int64_t total_distance, int64_t total_time,
-                          std::string* leg, std::string* trip);
