@@ -13,46 +13,20 @@
 #include "map/map.h"
 #include "network/network.h"
 #include "network_writer.h"
+#include "session_network.h"
 #include "screen_text.h"
 #include "support.h"
 #include "ui/ui.h"
 
 namespace {
 
-// Colours chosen so that each thing checked has a colour of its own.
-constexpr int road_colour = 9;     // road kind 7 (50 km/h: one time unit per length unit)
-constexpr int route_colour = 13;   // entry 18
-constexpr int totals_colour = 14;  // entry 19
-constexpr int label_colour = 12;   // entry 32: node labels and added places
+// Colours of the session network (tests/support/session_network.h).
+constexpr int road_colour = session_road_colour;
+constexpr int route_colour = session_route_colour;
+constexpr int totals_colour = session_totals_colour;
+constexpr int label_colour = session_label_colour;
 
-//   A (1000,1000) --57-- B (1570,1000) --43-- C (2000,1000)
-//     \                                       /
-//      90 ------- D (1600,1600) ------- 80 --
-// E (500,500) and F (2600,2000), linked only to each other, keep the others
-// away from the edges of the map.
-network_description small_network() {
-  network_description net;
-  net.node(500, 500)
-      .node(1000, 1000, "Node  Alpha")
-      .node(1570, 1000, "Node  Bravo")
-      .node(1600, 1600)
-      .node(2000, 1000, "Node  Charlie")
-      .node(2600, 2000);
-  net.link(2, 3, 57, 7).link(3, 5, 43, 7).link(2, 4, 90, 7).link(4, 5, 80, 7).link(1, 6, 3000, 8);
-  net.speeds[7] = 50;
-  net.colours[7] = 7;
-  net.speeds[6] = 50;
-  net.colours[6] = road_colour;
-  net.colours[17] = route_colour;
-  net.colours[18] = totals_colour;
-  net.colours[31] = label_colour;
-  net.colours[20] = 11;  // place-list names (there are none)
-  net.colours[33] = 15;  // crosshair
-  net.time_percentage = 0;
-  net.distance_factor = 100;
-  net.coordinate_factor = 10;
-  return net;
-}
+network_description small_network() { return session_network(); }
 
 // Indexes of the nodes in the lists of screen points.
 constexpr int A = 1, B = 2, D = 3, C = 4;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "network_writer.h"
+#include "session_network.h"
 #include "support.h"
 
 namespace {
@@ -75,6 +76,22 @@ TEST(QueryRoute, LegsAndTripAsThePlannerShowsThem) {
   EXPECT_NE(text.out.find(j["legs"][0]["leg"].get<std::string>()), std::string::npos) << text.out;
   EXPECT_NE(text.out.find(j["trip"].get<std::string>()), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("nodes 1 2 3"), std::string::npos) << text.out;
+}
+
+TEST(QueryRoute, TheFiguresOfThePlannersBar) {
+  // The trip A -> B -> C of the scripted planner session (tests/route/
+  // route_session.cpp), whose bar shows these texts read back from the screen.
+  std::string dir = make_test_dir();
+  write_network(dir, session_network());
+  run_result r = query(dir, {"--format", "json", "net.qvl", "route", "2", "5", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = parse(r.out);
+  ASSERT_EQ(j["legs"].size(), 2u);
+  EXPECT_EQ(j["legs"][0]["leg"], "   57.0 Km  1: 8");
+  EXPECT_EQ(j["legs"][0]["trip"], "  57.0 Km  1: 8");
+  EXPECT_EQ(j["legs"][1]["leg"], "   43.0 Km  0:51");
+  EXPECT_EQ(j["legs"][1]["trip"], " 100.0 Km  2: 0");
+  EXPECT_EQ(j["legs"][0]["to_name"], "Node  Bravo");
 }
 
 TEST(QueryRoute, FiguresOfAKnownLeg) {
