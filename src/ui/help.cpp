@@ -29,9 +29,7 @@ void* help_rectangle;
 
 int16_t button_left(int16_t button) { return (int16_t)(7 * button * cell_width); }
 
-void toggle_highlight(int16_t button) {
-  gfx_put_image(button_left(button), 0, help_rectangle, GFX_PUT_XOR);
-}
+void toggle_highlight(int16_t button) { gfx_put_image(button_left(button), 0, help_rectangle, GFX_PUT_XOR); }
 
 int32_t little_endian_32(const unsigned char* b) {
   return (int32_t)((uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24);

@@ -148,8 +148,10 @@ void menu_cycle() {
     while (right_button_down() != 0) {
     }
     gfx_set_colour((int16_t)colour_table[17]);
-    gfx_set_clip_region(0, cell_height, (int16_t)(video_config.x_pixels - 1), (int16_t)(video_config.y_pixels - 1));
-    gfx_rectangle(true, 0, cell_height, (int16_t)(video_config.x_pixels - 1), (int16_t)(video_config.y_pixels - 1));
+    gfx_set_clip_region(0, cell_height, (int16_t)(video_config.x_pixels - 1),
+                        (int16_t)(video_config.y_pixels - 1));
+    gfx_rectangle(true, 0, cell_height, (int16_t)(video_config.x_pixels - 1),
+                  (int16_t)(video_config.y_pixels - 1));
     gfx_set_clip_region(0, cell_height, map_right, map_bottom);
     help_pages();
     menu_choice = after_help_cell;

@@ -48,7 +48,7 @@ void* make_highlight_image();
 
 // View commands.
 extern int16_t last_pointer_x, last_pointer_y;
-extern int16_t anchor_x, anchor_y;             // the first corner of the rubber band
+extern int16_t anchor_x, anchor_y;                  // the first corner of the rubber band
 extern int16_t band_x1, band_y1, band_x2, band_y2;  // the band last drawn, ordered
 void clear_view();
 void shrink_view();

@@ -56,7 +56,8 @@ TEST(CoordSession, WritesBothTextsOnTheFirstPassAndAfterEveryMove) {
 TEST(CoordSession, Keyboard) {
   std::string script = keyboard_start();
   for (int i = 0; i < 6; ++i) script += "key Right\nwait 8\n";
-  script += "key Enter\nwait 10\nsnap k0.png\nkey Left\nwait 8\nsnap k1.png\nkey alt+Up\nwait 8\nsnap k2.png\n";
+  script +=
+      "key Enter\nwait 10\nsnap k0.png\nkey Left\nwait 8\nsnap k1.png\nkey alt+Up\nwait 8\nsnap k2.png\n";
   script += "key Esc\nwait 8\nsnap ended.png\nwait 10\nkey Left\nwait 8\nkey Enter\nwait 30\n";
   session s(script, {"--no-mouse"});
   ASSERT_EQ(s.result.status, 0) << s.result.err;

@@ -42,13 +42,16 @@ struct help_session {
 };
 
 std::string open_help() { return click_cell(clear_cell, "right") + "wait 5\n"; }
-std::string press(int button, const std::string& snap) { return click_cell(button) + "wait 5\nsnap " + snap + "\n"; }
+std::string press(int button, const std::string& snap) {
+  return click_cell(button) + "wait 5\nsnap " + snap + "\n";
+}
 enum help_button { pgdn, pgup, first, last, help_quit };
 
 TEST(HelpSession, FivePages) {
   std::string script = mouse_start() + open_help() + "snap p1.png\n";
   script += press(pgdn, "p2.png") + press(pgdn, "p3.png") + press(pgdn, "p4.png") + press(last, "p5.png");
-  script += press(pgdn, "p5b.png") + press(first, "p1b.png") + press(pgup, "p1c.png") + press(last, "p5c.png");
+  script +=
+      press(pgdn, "p5b.png") + press(first, "p1b.png") + press(pgup, "p1c.png") + press(last, "p5c.png");
   script += press(pgup, "p4b.png") + press(first, "p1d.png") + press(first, "p1e.png");
   // The right button over " PgUp  " only draws the bar again; over " Quit  " it closes.
   script += press(pgdn, "p2b.png") + click_cell(pgup, "right") + "wait 5\nsnap right.png\n";
@@ -60,9 +63,20 @@ TEST(HelpSession, FivePages) {
     const char* snap;
     int page;
   };
-  for (const expected& e : {expected{"p1.png", 1}, {"p2.png", 2}, {"p3.png", 3}, {"p4.png", 4}, {"p5.png", 5},
-                            {"p5b.png", 5}, {"p1b.png", 1}, {"p1c.png", 1}, {"p5c.png", 5}, {"p4b.png", 4},
-                            {"p1d.png", 1}, {"p1e.png", 1}, {"p2b.png", 2}, {"right.png", 2}}) {
+  for (const expected& e : {expected{"p1.png", 1},
+                            {"p2.png", 2},
+                            {"p3.png", 3},
+                            {"p4.png", 4},
+                            {"p5.png", 5},
+                            {"p5b.png", 5},
+                            {"p1b.png", 1},
+                            {"p1c.png", 1},
+                            {"p5c.png", 5},
+                            {"p4b.png", 4},
+                            {"p1d.png", 1},
+                            {"p1e.png", 1},
+                            {"p2b.png", 2},
+                            {"right.png", 2}}) {
     EXPECT_EQ(h.page_line(e.snap), " This is help page " + std::to_string(e.page)) << e.snap;
     char counter[20];
     std::snprintf(counter, sizeof counter, " Page %2d/ 5 ", e.page);
@@ -101,8 +115,10 @@ TEST(HelpSession, OnePage) {
 TEST(HelpSession, Keyboard) {
   std::string script = keyboard_start();
   script += "key Esc\nwait 20\nsnap p1.png\n";
-  script += "key Enter\nwait 10\nsnap p2.png\n";                               // PgDn
-  script += "key Right\nwait 8\nkey Right\nwait 8\nkey Right\nwait 8\nsnap on-last.png\nkey Enter\nwait 10\nsnap p5.png\n";
+  script += "key Enter\nwait 10\nsnap p2.png\n";  // PgDn
+  script +=
+      "key Right\nwait 8\nkey Right\nwait 8\nkey Right\nwait 8\nsnap on-last.png\nkey Enter\nwait 10\nsnap "
+      "p5.png\n";
   script += "key Right\nwait 8\nkey Right\nwait 8\nsnap on-first.png\nkey Enter\nwait 10\nsnap p1b.png\n";
   script += "key Esc\nwait 20\nsnap esc.png\n";
   script += "key Left\nwait 8\nkey Enter\nwait 20\nsnap closed.png\n";
@@ -130,7 +146,8 @@ TEST(HelpSession, MissingHelpFileEndsWithTheMessage) {
 
 // The help file is only read: a read-only install works.
 TEST(HelpSession, ReadOnlyHelpFile) {
-  std::string script = mouse_start() + open_help() + "snap p1.png\n" + press(help_quit, "closed.png") + mouse_quit();
+  std::string script =
+      mouse_start() + open_help() + "snap p1.png\n" + press(help_quit, "closed.png") + mouse_quit();
   std::string dir = make_test_dir();
   write_file(dir + "/help.txt", help_source(2));
   ASSERT_EQ(run_program(QUORVEL_HELP_BIN, {"help.txt", "hlpidx.dat"}, dir).status, 0);

@@ -18,15 +18,15 @@ TEST(MenuSession, HighlightFollowsTheMouseCellByCell) {
     int cell;
   };
   const std::vector<position> positions = {
-      {28, 8, 0},  {55, 8, 0},   {56, 8, 1},  {120, 3, 2},  {168, 15, 3}, {250, 8, 4},  {290, 8, 5},
-      {300, 8, 5}, {380, 8, 6},  {420, 1, 7}, {480, 8, 8},  {532, 8, 9},  {559, 8, 9},  {639, 8, 9},
-      {639, 300, 9}, {0, 0, 0},
+      {28, 8, 0},  {55, 8, 0},  {56, 8, 1},    {120, 3, 2}, {168, 15, 3}, {250, 8, 4},
+      {290, 8, 5}, {300, 8, 5}, {380, 8, 6},   {420, 1, 7}, {480, 8, 8},  {532, 8, 9},
+      {559, 8, 9}, {639, 8, 9}, {639, 300, 9}, {0, 0, 0},
   };
   std::string script = mouse_start();
   script += "snap start.png\n";
   for (size_t i = 0; i < positions.size(); ++i)
-    script += "move " + std::to_string(positions[i].x) + " " + std::to_string(positions[i].y) + "\nwait 4\nsnap h" +
-              std::to_string(i) + ".png\n";
+    script += "move " + std::to_string(positions[i].x) + " " + std::to_string(positions[i].y) +
+              "\nwait 4\nsnap h" + std::to_string(i) + ".png\n";
   script += mouse_quit();
   session s(script);
   ASSERT_EQ(s.result.status, 0) << s.result.err;

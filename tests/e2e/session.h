@@ -18,13 +18,23 @@
 #include "ui/ui.h"
 
 // Geometry of the default mode (VGA, 640 x 480, cells of 8 x 16).
-constexpr int bar_y = 8;                    // the middle of the menu bar
-constexpr int test_map_right = 636;         // 640 - 8 / 2
-constexpr int test_map_bottom = 472;        // 480 - 16 / 2
+constexpr int bar_y = 8;                                // the middle of the menu bar
+constexpr int test_map_right = 636;                     // 640 - 8 / 2
+constexpr int test_map_bottom = 472;                    // 480 - 16 / 2
 inline int cell_x(int cell) { return 56 * cell + 28; }  // the middle of menu cell (or help button) i
 
-enum menu_cell { clear_cell, shrink_cell, zoom_cell, route_cell, block_cell, place_cell, coord_cell, isodis_cell,
-                 isotim_cell, quit_cell };
+enum menu_cell {
+  clear_cell,
+  shrink_cell,
+  zoom_cell,
+  route_cell,
+  block_cell,
+  place_cell,
+  coord_cell,
+  isodis_cell,
+  isotim_cell,
+  quit_cell
+};
 
 // A network of a few roads over a wide area; coordinates are shown as they
 // are stored (coordinate_factor 1).
@@ -135,7 +145,9 @@ struct view_model {
     fit_view();
   }
   ~view_model() { unload_test_network(); }
-  void world(int px, int py, int32_t* x, int32_t* y) const { screen_to_world((int16_t)px, (int16_t)py, x, y); }
+  void world(int px, int py, int32_t* x, int32_t* y) const {
+    screen_to_world((int16_t)px, (int16_t)py, x, y);
+  }
   // A Zoom from screen corner a to screen corner b, then the map's fit.
   void zoom(int ax, int ay, int bx, int by) const {
     int32_t x1, y1, x2, y2;

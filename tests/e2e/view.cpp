@@ -6,9 +6,9 @@ namespace {
 
 // Coord at two points, then back to the menu.
 std::string coord_at(int x1, int y1, int x2, int y2, const std::string& tag) {
-  return click_cell(coord_cell) + "move " + std::to_string(x1) + " " + std::to_string(y1) + "\nwait 6\nsnap " + tag +
-         "a.png\nmove " + std::to_string(x2) + " " + std::to_string(y2) + "\nwait 6\nsnap " + tag +
-         "b.png\nclick right\nwait 5\n";
+  return click_cell(coord_cell) + "move " + std::to_string(x1) + " " + std::to_string(y1) +
+         "\nwait 6\nsnap " + tag + "a.png\nmove " + std::to_string(x2) + " " + std::to_string(y2) +
+         "\nwait 6\nsnap " + tag + "b.png\nclick right\nwait 5\n";
 }
 
 // The Coord texts of snapshot `name` (columns 28 and 48 of the bar).
@@ -20,10 +20,10 @@ std::pair<std::string, std::string> coord_texts(const session& s, const std::str
 long coord_value(const std::string& text) { return std::stol(text.substr(2)); }
 
 std::string zoom_drag(int ax, int ay, int bx, int by, const std::string& tag) {
-  return click_cell(zoom_cell) + "move " + std::to_string(ax) + " " + std::to_string(ay) + "\nwait 3\nclick left\nwait 3\n" +
-         "move " + std::to_string((ax + bx) / 2) + " " + std::to_string(ay) + "\nwait 3\n" + "move " +
-         std::to_string(bx) + " " + std::to_string(by) + "\nwait 3\nsnap " + tag + "band.png\nclick left\nwait 10\nsnap " +
-         tag + "zoomed.png\n";
+  return click_cell(zoom_cell) + "move " + std::to_string(ax) + " " + std::to_string(ay) +
+         "\nwait 3\nclick left\nwait 3\n" + "move " + std::to_string((ax + bx) / 2) + " " +
+         std::to_string(ay) + "\nwait 3\n" + "move " + std::to_string(bx) + " " + std::to_string(by) +
+         "\nwait 3\nsnap " + tag + "band.png\nclick left\nwait 10\nsnap " + tag + "zoomed.png\n";
 }
 
 TEST(ViewSession, ShrinkTwiceGivesAWindowFourTimesAsWide) {
@@ -49,7 +49,8 @@ TEST(ViewSession, ShrinkTwiceGivesAWindowFourTimesAsWide) {
 
 TEST(ViewSession, ClearAfterShrinkShowsTheFirstMapAgain) {
   std::string script = mouse_start();
-  script += "snap first.png\n" + click_cell(shrink_cell) + click_cell(clear_cell) + "move 28 8\nwait 5\nsnap cleared.png\n";
+  script += "snap first.png\n" + click_cell(shrink_cell) + click_cell(clear_cell) +
+            "move 28 8\nwait 5\nsnap cleared.png\n";
   script += mouse_quit();
   session s(script);
   ASSERT_EQ(s.result.status, 0) << s.result.err;
@@ -72,7 +73,8 @@ TEST(ViewSession, ZoomInEveryDirectionGivesTheSameWindow) {
   std::vector<indexed_png> bands, zoomed;
   std::vector<std::pair<std::string, std::string>> texts;
   for (const auto& d : drags) {
-    std::string script = mouse_start() + zoom_drag(d.ax, d.ay, d.bx, d.by, "") + coord_at(50, 60, 600, 450, "c") + mouse_quit();
+    std::string script = mouse_start() + zoom_drag(d.ax, d.ay, d.bx, d.by, "") +
+                         coord_at(50, 60, 600, 450, "c") + mouse_quit();
     session s(script, {}, session_network(), std::string("zoom-") + d.name);
     ASSERT_EQ(s.result.status, 0) << d.name << ": " << s.result.err;
     bands.push_back(s.snap("band.png"));
@@ -102,7 +104,8 @@ TEST(ViewSession, ZoomInEveryDirectionGivesTheSameWindow) {
 // Both clicks on one pixel: a window of 4 x 4 world units about it, widened
 // by the map's fit to the shape of the screen.
 TEST(ViewSession, SinglePixelZoom) {
-  std::string script = mouse_start() + click_cell(zoom_cell) + "move 300 200\nwait 3\nclick left\nwait 3\nclick left\nwait 10\n" +
+  std::string script = mouse_start() + click_cell(zoom_cell) +
+                       "move 300 200\nwait 3\nclick left\nwait 3\nclick left\nwait 10\n" +
                        coord_at(0, 16, test_map_right, test_map_bottom, "c") + mouse_quit();
   session s(script);
   ASSERT_EQ(s.result.status, 0) << s.result.err;
@@ -126,8 +129,10 @@ TEST(ViewSession, SinglePixelZoom) {
 TEST(ViewSession, ZoomCancelledAtEitherCorner) {
   std::string script = mouse_start();
   script += "move 28 8\nwait 5\nsnap before.png\n";
-  script += click_cell(zoom_cell) + "move 250 250\nwait 3\nclick right\nwait 5\nmove 28 8\nwait 5\nsnap first.png\n";
-  script += click_cell(zoom_cell) + "move 250 250\nwait 3\nclick left\nwait 3\nmove 400 350\nwait 3\nsnap dragging.png\n";
+  script += click_cell(zoom_cell) +
+            "move 250 250\nwait 3\nclick right\nwait 5\nmove 28 8\nwait 5\nsnap first.png\n";
+  script += click_cell(zoom_cell) +
+            "move 250 250\nwait 3\nclick left\nwait 3\nmove 400 350\nwait 3\nsnap dragging.png\n";
   script += "click right\nwait 5\nmove 28 8\nwait 5\nsnap second.png\n";
   script += coord_at(100, 100, 500, 400, "c") + mouse_quit();
   session s(script);
@@ -144,16 +149,19 @@ TEST(ViewSession, ZoomCancelledAtEitherCorner) {
 // band's free corner. Esc while dragging is spent by the next left poll, a
 // second Esc cancels.
 TEST(ViewSession, KeyboardZoom) {
-  std::string right5 = "key shift+Right\nwait 8\nkey shift+Right\nwait 8\nkey shift+Right\nwait 8\n"
-                       "key shift+Right\nwait 8\nkey shift+Right\nwait 8\n";
+  std::string right5 =
+      "key shift+Right\nwait 8\nkey shift+Right\nwait 8\nkey shift+Right\nwait 8\n"
+      "key shift+Right\nwait 8\nkey shift+Right\nwait 8\n";
   std::string down3 = "key shift+Down\nwait 8\nkey shift+Down\nwait 8\nkey shift+Down\nwait 8\n";
   std::string script = keyboard_start();
   script += "wait 3\nsnap before.png\n";
   // Cancelled while dragging: the first Esc is lost, the second cancels.
-  script += "key Right\nwait 8\nkey Right\nwait 8\nkey Enter\nwait 10\n" + right5 + "key Enter\nwait 10\n" + down3;
+  script +=
+      "key Right\nwait 8\nkey Right\nwait 8\nkey Enter\nwait 10\n" + right5 + "key Enter\nwait 10\n" + down3;
   script += "snap dragging.png\nkey Esc\nwait 10\nkey Esc\nwait 20\nsnap cancelled.png\n";
   // A real zoom: from 50 pixels right of the centre, 30 pixels down.
-  script += "key Right\nwait 8\nkey Right\nwait 8\nkey Enter\nwait 10\n" + right5 + "key Enter\nwait 10\n" + down3;
+  script +=
+      "key Right\nwait 8\nkey Right\nwait 8\nkey Enter\nwait 10\n" + right5 + "key Enter\nwait 10\n" + down3;
   script += "key Enter\nwait 20\nsnap zoomed.png\n";
   // Coord at the centre.
   for (int i = 0; i < 6; ++i) script += "key Right\nwait 8\n";

@@ -10,7 +10,8 @@ bool have(const char* program) {
 }
 
 TEST(WindowSession, QuitWithTheWindowSystemsMouse) {
-  if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing (scripts/setup installs them)";
+  if (!have("Xvfb") || !have("xdotool"))
+    GTEST_SKIP() << "Xvfb or xdotool missing (scripts/setup installs them)";
   std::string dir = make_test_dir();
   write_network(dir, session_network());
   // Xvfb picks a free display number and writes it to descriptor 3.
@@ -22,7 +23,10 @@ TEST(WindowSession, QuitWithTheWindowSystemsMouse) {
       "for i in $(seq 100); do [ -s xvfb.display ] && break; sleep 0.1; done\n"
       "export DISPLAY=:$(head -n 1 xvfb.display)\n"
       "for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done\n"
-      "timeout 60 '" QUORVEL_BIN "' --scale 1 net.qvl >planner.out 2>planner.err &\n"
+      // The system's display libraries keep a few blocks to the end; a
+      // sanitizer build must not count them as the planner's leaks.
+      "ASAN_OPTIONS=detect_leaks=0 timeout 60 '" QUORVEL_BIN
+      "' --scale 1 net.qvl >planner.out 2>planner.err &\n"
       "planner=$!\n"
       "window=''\n"
       "for i in $(seq 100); do\n"

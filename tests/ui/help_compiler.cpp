@@ -23,7 +23,8 @@ help_file parse(const std::string& bytes) {
   size_t pos = 2;
   for (int p = 0; p < h.page_count && pos + 4 <= bytes.size(); ++p, pos += 4)
     h.offsets.push_back((int32_t)((uint32_t)(uint8_t)bytes[pos] | (uint32_t)(uint8_t)bytes[pos + 1] << 8 |
-                                  (uint32_t)(uint8_t)bytes[pos + 2] << 16 | (uint32_t)(uint8_t)bytes[pos + 3] << 24));
+                                  (uint32_t)(uint8_t)bytes[pos + 2] << 16 |
+                                  (uint32_t)(uint8_t)bytes[pos + 3] << 24));
   h.text = bytes.substr(pos);
   return h;
 }
@@ -125,7 +126,8 @@ TEST(HelpCompiler, RefusedSourcesLeaveTheOldFile) {
   std::string long_page;
   for (int l = 0; l < 22; ++l) long_page += "line\n";
   const std::vector<refused> cases = {
-      {"79 characters", "ok\n" + std::string(79, 'x') + "\n", "help.txt:2: line of 79 characters; at most 78"},
+      {"79 characters", "ok\n" + std::string(79, 'x') + "\n",
+       "help.txt:2: line of 79 characters; at most 78"},
       {"22 lines", "p1\n\f\n" + long_page, "help.txt:24: page 2 has more than 21 lines"},
       {"tab", "a\tb\n", "help.txt:1: control character 0x09"},
       {"form feed inside a line", "a\fb\n", "help.txt:1: control character 0x0C"},
@@ -171,7 +173,7 @@ TEST(HelpCompiler, OurHelpPages) {
       EXPECT_LE(line.size(), 78u);
       all += line + "\n";
     }
-  for (const char* word : {"Clear", "Shrink", "Zoom", "Route", "Block", "Place", "Coord", "IsoDis", "IsoTim", "Quit",
-                           "PgDn", "PgUp", "First", "Last", "Enter", "Esc", "Shift", "mouse"})
+  for (const char* word : {"Clear", "Shrink", "Zoom", "Route", "Block", "Place", "Coord", "IsoDis", "IsoTim",
+                           "Quit", "PgDn", "PgUp", "First", "Last", "Enter", "Esc", "Shift", "mouse"})
     EXPECT_NE(all.find(word), std::string::npos) << word;
 }

@@ -15,6 +15,7 @@
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/memory.h"
 #include "screen_text.h"
 #include "support.h"
 #include "ui/ui.h"
@@ -108,7 +109,8 @@ TEST_F(HelpPages, LinesAsShown) {
   std::string long_line = std::string(70, 'a') + std::string(20, 'b');
   const std::vector<page_case> cases = {
       {"carriage return before the line feed", "dos line\r\nnext\r\n", {row_of("dos line"), row_of("next")}},
-      {"a line longer than 78 is cut at the last column", long_line + "\nafter\n",
+      {"a line longer than 78 is cut at the last column",
+       long_line + "\nafter\n",
        {row_of(std::string(70, 'a') + std::string(7, 'b')), row_of("after")}},
       {"bytes after the last line feed are not shown", "shown\nnot shown", {row_of("shown")}},
       {"empty lines", "\n\nthird\n", {blank_row(), blank_row(), row_of("third")}},
@@ -163,13 +165,16 @@ TEST_F(HelpPages, BadHelpFiles) {
       {"no pages", help_bytes(0, {}, "text\n"), "Error in file hlpidx.dat: page count 0"},
       {"negative page count", help_bytes(-3, {}, "text\n"), "Error in file hlpidx.dat: page count -3"},
       {"index cut short", u16_bytes(3) + u32(0) + "ab", "Error in read file hlpidx.dat: index of 3 pages"},
-      {"page outside the file", help_bytes(2, {0, 9}, "abc\n"), "Error in file hlpidx.dat: page 2 starts outside the file"},
-      {"negative offset", help_bytes(1, {0xFFFFFFF0u}, "abc\n"), "Error in file hlpidx.dat: page 1 starts outside the file"},
+      {"page outside the file", help_bytes(2, {0, 9}, "abc\n"),
+       "Error in file hlpidx.dat: page 2 starts outside the file"},
+      {"negative offset", help_bytes(1, {0xFFFFFFF0u}, "abc\n"),
+       "Error in file hlpidx.dat: page 1 starts outside the file"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove("hlpidx.dat");
     if (c.bytes) write_file("hlpidx.dat", *c.bytes);
     EXPECT_EQ(fatal_message_of([] { help_pages(); }), c.message) << c.name;
+    platform_free(page_offsets);  // what the ended program left
     page_offsets = nullptr;
   }
 }

@@ -30,7 +30,8 @@ class MenuLoop : public ::testing::Test {
     cell_height = 16;
     map_right = 636;
     map_bottom = 472;
-    std::snprintf(menu_labels, sizeof menu_labels, "%s", " Clear Shrink  Zoom   Route  Block  Place  Coord IsoDis IsoTim  Quit  ");
+    std::snprintf(menu_labels, sizeof menu_labels, "%s",
+                  " Clear Shrink  Zoom   Route  Block  Place  Coord IsoDis IsoTim  Quit  ");
     std::snprintf(page_labels, sizeof page_labels, "%s", " PgDn   PgUp   First  Last   Quit  ");
     dir = make_test_dir();
     network_description net;
@@ -63,8 +64,11 @@ class MenuLoop : public ::testing::Test {
 TEST_F(MenuLoop, ReturnsAfterQuitWithItsImagesReleased) {
   uint64_t heap = platform_heap_in_use();
   std::string error;
-  ASSERT_TRUE(script_load_text("keys", "key Esc\nwait 20\nkey Left\nwait 8\nkey Enter\nwait 20\n"
-                                       "key Left\nwait 8\nkey Enter\nwait 30\n", &error)) << error;
+  ASSERT_TRUE(script_load_text("keys",
+                               "key Esc\nwait 20\nkey Left\nwait 8\nkey Enter\nwait 20\n"
+                               "key Left\nwait 8\nkey Enter\nwait 30\n",
+                               &error))
+      << error;
   menu_loop();
   script_unload();
   EXPECT_EQ(menu_choice, 9);
@@ -98,6 +102,7 @@ TEST_F(MenuLoop, HelpIndexAndImageThatCannotBeAllocated) {
   platform_set_heap_limit(platform_heap_in_use() + 8);
   EXPECT_EQ(fatal_message_of([] { help_pages(); }), "Not enough memory to allocate  RECTANGLE");
   platform_set_heap_limit(0);
+  platform_free(page_offsets);  // what the ended program left
   page_offsets = nullptr;
 }
 

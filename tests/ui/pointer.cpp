@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr uint16_t enter_key = 0x1C0D, esc_key = 0x011B, right_key = 0x4D00, left_key = 0x4B00, up_key = 0x4800,
-                   down_key = 0x5000, letter_a = 0x1E61;
+constexpr uint16_t enter_key = 0x1C0D, esc_key = 0x011B, right_key = 0x4D00, left_key = 0x4B00,
+                   up_key = 0x4800, down_key = 0x5000, letter_a = 0x1E61;
 constexpr int16_t arrow_colour = 14;
 
 struct typed {
@@ -74,7 +74,14 @@ struct poll_case {
 TEST_F(PointerLayer, PollSequences) {
   const std::vector<poll_case> cases = {
       {"no key", {}, "LR", {0, 0}, 3, 1, 0, 0},
-      {"enter: 5, five 1s, then a new read", {{enter_key, 0}, {right_key, 0}}, "LLLLLLL", {5, 1, 1, 1, 1, 1, 0}, 4, 1, 0, 0},
+      {"enter: 5, five 1s, then a new read",
+       {{enter_key, 0}, {right_key, 0}},
+       "LLLLLLL",
+       {5, 1, 1, 1, 1, 1, 0},
+       4,
+       1,
+       0,
+       0},
       {"enter read by the right button", {{enter_key, 0}}, "RLLLLLL", {0, 1, 1, 1, 1, 1, 0}, 3, 1, 0, 0},
       {"esc: 5, then five 1s", {{esc_key, 0}}, "RRRRRRR", {5, 1, 1, 1, 1, 1, 0}, 3, 1, 0, 0},
       {"esc read by the left button reaches the right", {{esc_key, 0}}, "LR", {0, 1}, 3, 1, 0, 4},
@@ -84,14 +91,41 @@ TEST_F(PointerLayer, PollSequences) {
       {"left arrow by the right button", {{left_key, 0}}, "R", {0}, 2, 1, 0, 0},
       {"down then up", {{down_key, 0}, {down_key, 0}, {up_key, 0}}, "LLL", {0, 0, 0}, 3, 2, 0, 0},
       {"up from the minimum wraps to the maximum", {{up_key, 0}}, "L", {0}, 3, 5, 0, 0},
-      {"down past the maximum wraps to the minimum", {{down_key, 0}, {down_key, 0}, {down_key, 0}, {down_key, 0}, {down_key, 0}},
-       "LLLLL", {0, 0, 0, 0, 0}, 3, 1, 0, 0},
-      {"left shift + right past the end lands on the minimum", {{right_key, KEY_FLAG_LEFT_SHIFT}}, "L", {0}, 0, 1, 0, 0},
-      {"right shift + left past the start lands on the maximum", {{left_key, KEY_FLAG_RIGHT_SHIFT}}, "L", {0}, 9, 1, 0, 0},
+      {"down past the maximum wraps to the minimum",
+       {{down_key, 0}, {down_key, 0}, {down_key, 0}, {down_key, 0}, {down_key, 0}},
+       "LLLLL",
+       {0, 0, 0, 0, 0},
+       3,
+       1,
+       0,
+       0},
+      {"left shift + right past the end lands on the minimum",
+       {{right_key, KEY_FLAG_LEFT_SHIFT}},
+       "L",
+       {0},
+       0,
+       1,
+       0,
+       0},
+      {"right shift + left past the start lands on the maximum",
+       {{left_key, KEY_FLAG_RIGHT_SHIFT}},
+       "L",
+       {0},
+       9,
+       1,
+       0,
+       0},
       {"alt steps by 10", {{down_key, KEY_FLAG_ALT}}, "L", {0}, 3, 1, 0, 0},
       {"ctrl steps by 1", {{right_key, KEY_FLAG_CTRL}}, "L", {0}, 4, 1, 0, 0},
       {"other keys are dropped", {{letter_a, 0}, {right_key, 0}}, "LL", {0, 0}, 4, 1, 0, 0},
-      {"a key without scan code is dropped", {{0x00E9, KEY_FLAG_ALT}, {enter_key, 0}}, "LL", {0, 5}, 3, 1, 5, 0},
+      {"a key without scan code is dropped",
+       {{0x00E9, KEY_FLAG_ALT}, {enter_key, 0}},
+       "LL",
+       {0, 5},
+       3,
+       1,
+       5,
+       0},
   };
   for (const auto& c : cases) {
     SetUp();

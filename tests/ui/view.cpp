@@ -9,10 +9,10 @@
 #include "frame/frame.h"
 #include "map/map.h"
 #include "network/network.h"
+#include "network_writer.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/memory.h"
-#include "network_writer.h"
 #include "support.h"
 #include "ui/ui.h"
 
@@ -141,7 +141,8 @@ TEST_F(ViewCommands, BandIsTheSameInEveryDirectionAndErasesCleanly) {
   struct drag {
     int16_t ax, ay, cx, cy;
   };
-  const std::vector<drag> drags = {{200, 150, 400, 300}, {400, 300, 200, 150}, {200, 300, 400, 150}, {400, 150, 200, 300}};
+  const std::vector<drag> drags = {
+      {200, 150, 400, 300}, {400, 300, 200, 150}, {200, 300, 400, 150}, {400, 150, 200, 300}};
   std::vector<uint8_t> first_band;
   for (const auto& d : drags) {
     anchor_x = d.ax;

@@ -142,10 +142,11 @@ int write_atomically(const std::string& path, const std::string& bytes) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("usage: quorvel-help SOURCE OUTPUT\n"
-                "Compiles help pages (plain text, pages separated by a line holding only a\n"
-                "form feed, at most %d lines of at most %d characters each) into a help file.\n",
-                max_lines, max_columns);
+    std::printf(
+        "usage: quorvel-help SOURCE OUTPUT\n"
+        "Compiles help pages (plain text, pages separated by a line holding only a\n"
+        "form feed, at most %d lines of at most %d characters each) into a help file.\n",
+        max_lines, max_columns);
     return 0;
   }
   if (argc != 3) {
@@ -199,16 +200,16 @@ int main(int argc, char** argv) {
                   std::to_string(max_columns) + " fit on a help page");
     pages.back().push_back({line, number});
     if ((int)pages.back().size() > max_lines)
-      return fail(where + "page " + std::to_string(pages.size()) + " has more than " + std::to_string(max_lines) +
-                  " lines");
+      return fail(where + "page " + std::to_string(pages.size()) + " has more than " +
+                  std::to_string(max_lines) + " lines");
   }
   // A page break at the very end starts no page.
   if (pages.size() > 1 && pages.back().empty()) pages.pop_back();
   for (size_t p = 0; p < pages.size(); ++p)
-    if (pages[p].empty())
-      return fail(source_path + ": page " + std::to_string(p + 1) + " is empty");
+    if (pages[p].empty()) return fail(source_path + ": page " + std::to_string(p + 1) + " is empty");
   if ((int)pages.size() > max_pages)
-    return fail(source_path + ": " + std::to_string(pages.size()) + " pages; at most " + std::to_string(max_pages));
+    return fail(source_path + ": " + std::to_string(pages.size()) + " pages; at most " +
+                std::to_string(max_pages));
 
   std::string body;
   std::vector<uint32_t> offsets;
