@@ -139,3 +139,28 @@ TEST(MenuSession, KeyboardHighlight) {
 }
 
 }  // namespace
+
+namespace {
+
+// Route, Block, Place, IsoDis and IsoTim begin by picking a node: the bar
+// shows the number line of the node under the pointer; the right button
+// cancels the pick and the loop goes on.
+TEST(MenuSession, PickingCommandsAreDispatched) {
+  view_model view(session_network());
+  int16_t sx, sy;
+  world_to_screen(5000, 1000, &sx, &sy);  // node 3, "South"
+  std::string script = mouse_start();
+  for (int cell : {route_cell, block_cell, place_cell, isodis_cell, isotim_cell})
+    script += click_cell(cell) + "move " + std::to_string(sx + 3) + " " + std::to_string(sy - 2) +
+              "\nwait 10\nsnap c" + std::to_string(cell) + ".png\nclick right\nwait 10\n";
+  script += mouse_quit();
+  session s(script);
+  ASSERT_EQ(s.result.status, 0) << s.result.err;
+  for (int cell : {route_cell, block_cell, place_cell, isodis_cell, isotim_cell}) {
+    indexed_png p = s.snap("c" + std::to_string(cell) + ".png");
+    EXPECT_EQ(screen_text(p, 1, 28, 21), "v     3 x 5000 y 1000") << "cell " << cell;
+    EXPECT_EQ(screen_text(p, 1, 1, 5), "South") << "cell " << cell;
+  }
+}
+
+}  // namespace
