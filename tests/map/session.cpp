@@ -1,0 +1,329 @@
+// The map, the isochrones and Block in the running planner: scripted
+// sessions on small networks, read back from the snapshots.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/frame.h"
+#include "map/map.h"
+#include "network_writer.h"
+#include "screen_text.h"
+#include "support.h"
+
+namespace {
+
+struct point {
+  int x, y;
+};
+
+// Where the first map on a 640 x 480 screen (8 x 16 cells) puts world
+// points: the window of Clear (the nodes' extents, raised for the menu bar)
+// fitted as the planner fits it.
+struct vga_first_map {
+  explicit vga_first_map(const network_description& net) {
+    // The network's nodes are those up to the highest larger link end.
+    size_t count = 0;
+    for (const net_link& l : net.links) count = std::max<size_t>(count, std::max(l.a, l.b));
+    int32_t x_min = 65535, y_min = 65535, x_max = 0, y_max = 0;
+    for (size_t i = 0; i < count; ++i) {
+      x_min = std::min<int32_t>(x_min, net.nodes[i].x);
+      x_max = std::max<int32_t>(x_max, net.nodes[i].x);
+      y_min = std::min<int32_t>(y_min, net.nodes[i].y);
+      y_max = std::max<int32_t>(y_max, net.nodes[i].y);
+    }
+    y_max += (y_max - y_min) * 16 / 480;
+    cell_width = 8;
+    cell_height = 16;
+    map_right = 636;
+    map_bottom = 472;
+    aspect_factor = 1.0;
+    view_x_min = x_min;
+    view_x_max = x_max;
+    view_y_min = y_min;
+    view_y_max = y_max;
+    fit_view();
+  }
+  point at(int32_t x, int32_t y) const {
+    int16_t sx, sy;
+    world_to_screen(x, y, &sx, &sy);
+    return {sx, sy};
+  }
+  point node(const network_description& net, int n) const { return at(net.nodes[n - 1].x, net.nodes[n - 1].y); }
+};
+
+// Script pieces. The title screen takes a key, the start-up wait a click.
+const char* const start = "wait 5\nkey Enter\nwait 5\nclick left\nwait 20\n";
+enum { CLEAR = 0, SHRINK = 1, ROUTE = 3, BLOCK = 4, ISODIS = 7, ISOTIM = 8, QUIT = 9 };
+std::string menu(int cell) { return "move " + std::to_string(56 * cell + 28) + " 4\nwait 5\nclick left\nwait 10\n"; }
+std::string move_to(point p) { return "move " + std::to_string(p.x) + " " + std::to_string(p.y) + "\nwait 5\n"; }
+std::string click_at(point p) { return move_to(p) + "click left\nwait 10\n"; }
+const char* const right_click = "click right\nwait 10\n";
+std::string snap(const std::string& dir, const std::string& name) { return "snap " + dir + "/" + name + "\n"; }
+
+indexed_png snapshot(const std::string& dir, const std::string& name) {
+  indexed_png picture;
+  std::string error;
+  EXPECT_TRUE(read_indexed_png(dir + "/" + name, &picture, &error)) << error;
+  return picture;
+}
+
+void run_session(const std::string& dir, const std::string& qvl, const std::string& script,
+                 const std::string& adapter = "vga") {
+  write_file(dir + "/script.txt", script);
+  run_result r = run_program(QUORVEL_BIN, {"--headless", "--adapter", adapter, "--script", dir + "/script.txt", qvl}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
+// Node colour entries of the writer's default colour table.
+int colour(const network_description& net, int entry) { return net.colours[entry - 1]; }
+
+}  // namespace
+
+// A square of roads with a diagonal and two listed places, in VGA, CGA and
+// Hercules: links in their kinds' colours, names, scale bar, border.
+TEST(MapSession, FirstMap) {
+  network_description net;
+  net.node(100, 100, "N00001South West")
+      .node(100, 900, "N00002North West")
+      .node(500, 500, "N00003Middle")
+      .node(900, 100, "N00004South East")
+      .node(900, 900, "N00005North East");
+  net.link(1, 2, 80, 1).link(2, 5, 80, 2).link(5, 4, 80, 3).link(4, 1, 80, 4);
+  net.link(1, 3, 56, 5).link(3, 5, 56, 6, one_way);
+  net.border_line(100, 300, 900, 300);
+  net.place("P00001Alpha place", 120, 500);
+  net.place("P00002Beta", 700, 400);
+  std::string dir = make_test_dir();
+  std::string qvl = write_network(dir, net);
+  // Two-colour screens take the parameter file of the same name with BW.
+  write_file(dir + "/netBW.qvl", read_file(qvl));
+  for (std::string adapter : {"vga", "cga", "hercules"}) {
+    run_session(dir, qvl, start + snap(dir, "map-" + adapter + ".png") + menu(QUIT), adapter);
+  }
+
+  vga_first_map view(net);
+  indexed_png map = snapshot(dir, "map-vga.png");
+  ASSERT_EQ(map.width, 640);
+  // Each link in its kind's colour, at a point of it away from the others.
+  struct {
+    int32_t x, y;
+    int entry;
+  } on_links[] = {{100, 700, 1}, {300, 900, 2}, {900, 700, 3}, {700, 100, 4}, {200, 200, 5}, {700, 700, 6}};
+  for (auto& l : on_links) {
+    point p = view.at(l.x, l.y);
+    EXPECT_EQ(map.at(p.x, p.y), colour(net, l.entry)) << l.x << "," << l.y;
+  }
+  // The border is drawn over the links it crosses.
+  point b = view.at(500, 300);
+  EXPECT_EQ(map.at(b.x, b.y), colour(net, 33));
+  point crossing = view.at(100, 300);
+  EXPECT_EQ(map.at(crossing.x, crossing.y), colour(net, 33));
+  // Place names: characters 7 to 18, on the row above the place.
+  point alpha = view.at(120, 500), beta = view.at(700, 400);
+  EXPECT_EQ(map_text(map, alpha.x, alpha.y - 8, 12, colour(net, 21)), "Alpha place ");
+  EXPECT_EQ(map_text(map, beta.x, beta.y - 8, 4, colour(net, 21)), "Beta");
+  // The scale bar at the bottom left: 1.81 world units per pixel, a bar of
+  // 110 pixels for 20 km.
+  EXPECT_EQ(map.at(0, 479), colour(net, 32));
+  EXPECT_EQ(map.at(110, 479), colour(net, 32));
+  EXPECT_EQ(map.at(111, 479), colour(net, 17));
+  // The label "    20 Km" ends 20 pixels right of the bar; the end tick
+  // reaches into the blank before "Km".
+  EXPECT_EQ(map_text(map, 110 - 52 + 32, 479 - 12, 2, colour(net, 32)), "20");
+  EXPECT_EQ(map_text(map, 110 - 52 + 56, 479 - 12, 2, colour(net, 32)), "Km");
+
+  // CGA: the same picture on 640 x 200, narrower for its flat pixels.
+  indexed_png cga = snapshot(dir, "map-cga.png");
+  ASSERT_EQ(cga.height, 200);
+  int lit_rows = 0;
+  for (int y = 8; y < 200; ++y) lit_rows += cga.at(320, y) != 0;
+  EXPECT_GT(lit_rows, 0);
+  indexed_png hercules = snapshot(dir, "map-hercules.png");
+  EXPECT_EQ(hercules.width, 720);
+}
+
+namespace {
+
+// A chain of kind 7 (50 km/h, so that times equal distances) with the
+// given lengths, and an island of three nodes that the chain does not reach;
+// the island's outer nodes widen the view so that the chain's ends lie well
+// inside the map.
+const int chain[5] = {2, 3, 4, 6, 7};
+const int island = 5;
+network_description chain_network(uint16_t l12, uint16_t l23, uint16_t l34, uint16_t l45) {
+  network_description net;
+  net.node(20, 900, "N00001Far west")
+      .node(100, 500, "N00002Origin one")
+      .node(300, 500, "N00003Second")
+      .node(500, 500, "N00004Third")
+      .node(520, 800, "N00005Island")
+      .node(700, 500, "N00006Fourth")
+      .node(900, 500, "N00007Origin two")
+      .node(980, 900, "N00008Far east");
+  net.link(2, 3, l12, 7).link(3, 4, l23, 7).link(4, 6, l34, 7).link(6, 7, l45, 7);
+  net.link(5, 1, 100, 7).link(8, 5, 100, 7);
+  return net;
+}
+
+// The square's colour around a node: a pixel two right and two below its
+// position, off the horizontal links.
+int square_colour(const indexed_png& picture, point p) { return picture.at(p.x + 2, p.y + 2); }
+
+}  // namespace
+
+TEST(IsochroneSession, IsoDisWithOneOrigin) {
+  network_description net = chain_network(399, 1, 3599, 1);  // distances 0, 399, 400, 3999, 4000
+  std::string dir = make_test_dir();
+  std::string qvl = write_network(dir, net);
+  vga_first_map view(net);
+  run_session(dir, qvl,
+              start + menu(ISODIS) + click_at(view.node(net, chain[0])) + right_click + snap(dir, "iso.png") +
+                  right_click + snap(dir, "after.png") + menu(QUIT));
+  indexed_png iso = snapshot(dir, "iso.png");
+  int expected[] = {25, 25, 26, 30, 31};
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(square_colour(iso, view.node(net, chain[k])), colour(net, expected[k])) << chain[k];
+  // A node the search did not reach is not painted.
+  EXPECT_EQ(square_colour(iso, view.node(net, island)), 0);
+  // The origin became an added place, named in colour 32 over the squares.
+  point o = view.node(net, chain[0]);
+  EXPECT_EQ(map_text(iso, o.x, o.y - 8, 10, colour(net, 32)), "Origin one");
+
+  // The right button brings the plain map back, with the origin's name.
+  indexed_png after = snapshot(dir, "after.png");
+  for (int n = 1; n <= 8; ++n) EXPECT_EQ(square_colour(after, view.node(net, n)), 0) << n;
+  EXPECT_EQ(map_text(after, o.x, o.y - 8, 10, colour(net, 32)), "Origin one");
+  point mid = view.at(200, 500);
+  EXPECT_EQ(after.at(mid.x, mid.y), colour(net, 7));
+}
+
+TEST(IsochroneSession, IsoTimWithOneOrigin) {
+  network_description net = chain_network(199, 1, 1799, 1);  // times 0, 199, 200, 1999, 2000
+  std::string dir = make_test_dir();
+  std::string qvl = write_network(dir, net);
+  vga_first_map view(net);
+  run_session(dir, qvl,
+              start + menu(ISOTIM) + click_at(view.node(net, chain[0])) + right_click + snap(dir, "iso.png") +
+                  right_click + menu(QUIT));
+  indexed_png iso = snapshot(dir, "iso.png");
+  int expected[] = {25, 25, 26, 30, 31};
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(square_colour(iso, view.node(net, chain[k])), colour(net, expected[k])) << chain[k];
+  EXPECT_EQ(square_colour(iso, view.node(net, island)), 0);
+}
+
+// With two origins every node takes the band of the nearer one; the island
+// stays unpainted however the two searches left its records.
+TEST(IsochroneSession, TwoOrigins) {
+  network_description net = chain_network(399, 1, 3599, 1);
+  std::string dir = make_test_dir();
+  std::string qvl = write_network(dir, net);
+  vga_first_map view(net);
+  for (std::string mode : {"dis", "tim"}) {
+    run_session(dir, qvl,
+                start + menu(mode == "dis" ? ISODIS : ISOTIM) + click_at(view.node(net, chain[0])) +
+                    click_at(view.node(net, chain[4])) + right_click + snap(dir, "iso-" + mode + ".png") + right_click +
+                    menu(QUIT));
+    indexed_png iso = snapshot(dir, "iso-" + mode + ".png");
+    // Distances (and times) to the nearer origin: 0, 399, 400, 1, 0. By
+    // time the values count twice: 0, 798, 800, 2, 0 -> bands 25, 26, 26.
+    int expected_dis[] = {25, 25, 26, 25, 25};
+    int expected_tim[] = {25, 26, 26, 25, 25};
+    for (int k = 0; k < 5; ++k)
+      EXPECT_EQ(square_colour(iso, view.node(net, chain[k])),
+                colour(net, (mode == "dis" ? expected_dis : expected_tim)[k]))
+          << mode << " " << chain[k];
+    EXPECT_EQ(square_colour(iso, view.node(net, island)), 0) << mode;
+  }
+}
+
+// Cancelling the first pick leaves the picture as it was.
+TEST(IsochroneSession, CancelledFirstPickChangesNothing) {
+  network_description net = chain_network(399, 1, 3599, 1);
+  std::string dir = make_test_dir();
+  std::string qvl = write_network(dir, net);
+  run_session(dir, qvl, start + snap(dir, "before.png") + menu(ISODIS) + right_click + snap(dir, "after.png") + menu(QUIT));
+  indexed_png before = snapshot(dir, "before.png"), after = snapshot(dir, "after.png");
+  // Below the menu bar (whose highlight moves) the picture is the same.
+  int differing = 0;
+  for (int y = 16; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) differing += before.at(x, y) != after.at(x, y);
+  EXPECT_EQ(differing, 0);
+}
+
+namespace {
+
+// A direct link 1 - 2 (40 units) and a detour 1 - 3 - 2 (100 units), all
+// of kind 7 (50 km/h).
+network_description triangle_network() {
+  network_description net;
+  net.node(100, 100, "N00001Start").node(300, 400, "N00002Detour").node(500, 100, "N00003Goal");
+  net.link(1, 3, 40, 7).link(1, 2, 50, 7).link(2, 3, 50, 7);
+  return net;
+}
+
+// The Route figures of the leg from node 1 to the node under the pointer.
+std::string route_to(const vga_first_map& view, const network_description& net, int to) {
+  return menu(ROUTE) + click_at(view.node(net, 1)) + move_to(view.node(net, to)) + "wait 20\n";
+}
+
+}  // namespace
+
+TEST(BlockSession, HighlightLeaveCloseAndOpen) {
+  network_description net = triangle_network();
+  std::string dir = make_test_dir();
+  std::string qvl = write_network(dir, net);
+  vga_first_map view(net);
+  point start_node = view.node(net, 1), goal = view.node(net, 3), detour = view.node(net, 2);
+  point direct_mid = view.at(300, 100);
+  std::string script = start;
+  // 1: the pointer near the goal highlights the direct link; near the detour
+  // node the other one, and the direct link is drawn back; the right button
+  // leaves both as they were.
+  script += menu(BLOCK) + click_at(start_node) + move_to(goal) + "wait 5\n" + snap(dir, "highlight.png") +
+            move_to(detour) + "wait 5\n" + snap(dir, "other.png") + right_click + snap(dir, "left.png");
+  // 2: closed with the left button; a Route goes around it.
+  script += menu(BLOCK) + click_at(start_node) + move_to(goal) + "click left\nwait 10\n" + snap(dir, "closed.png");
+  script += route_to(view, net, 3) + snap(dir, "route-closed.png") + right_click;
+  // 3: a redraw keeps it closed; the right button leaves a closed link closed.
+  script += menu(SHRINK) + menu(CLEAR) + snap(dir, "redrawn.png");
+  script += menu(BLOCK) + click_at(start_node) + move_to(goal) + "wait 5\n" + snap(dir, "highlight-closed.png") +
+            right_click + snap(dir, "left-closed.png");
+  // 4: opened again.
+  script += menu(BLOCK) + click_at(start_node) + move_to(goal) + "click left\nwait 10\n" + snap(dir, "opened.png");
+  script += route_to(view, net, 3) + snap(dir, "route-open.png") + right_click + menu(QUIT);
+  run_session(dir, qvl, script);
+
+  const int kind = colour(net, 7), blocked = colour(net, 22);
+  point detour_mid = view.at(200, 250);
+  indexed_png p = snapshot(dir, "highlight.png");
+  EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), blocked);
+  EXPECT_EQ(p.at(detour_mid.x, detour_mid.y), kind);
+  p = snapshot(dir, "other.png");
+  EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), kind);
+  EXPECT_EQ(p.at(detour_mid.x, detour_mid.y), blocked);
+  p = snapshot(dir, "left.png");
+  EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), kind);
+  EXPECT_EQ(p.at(detour_mid.x, detour_mid.y), kind);
+
+  p = snapshot(dir, "closed.png");
+  EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), blocked);
+  // 100 units over the detour: 100.0 km, 2:00.
+  p = snapshot(dir, "route-closed.png");
+  EXPECT_EQ(screen_text(p, 1, 50, 16), "  100.0 Km  2: 0");
+  p = snapshot(dir, "redrawn.png");
+  EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), blocked);
+  // A closed link is highlighted in the colour it will have when opened.
+  p = snapshot(dir, "highlight-closed.png");
+  EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), kind);
+  p = snapshot(dir, "left-closed.png");
+  EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), blocked);
+
+  p = snapshot(dir, "opened.png");
+  EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), kind);
+  // 40 units straight: 40.0 km, 0:48.
+  p = snapshot(dir, "route-open.png");
+  EXPECT_EQ(screen_text(p, 1, 50, 16), "   40.0 Km  0:48");
+}
