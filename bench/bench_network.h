@@ -2,6 +2,8 @@
 // hold, or a network named by QUORVEL_BENCH_NETWORK (a parameter file), both
 // loaded from real files by the planner's own loader.
 #pragma once
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

@@ -80,11 +80,20 @@ inline uint32_t find_table_slot(uint32_t lower, uint16_t target_cost) {
 
 // Slots from .. to move one slot up.
 inline void shift_up(uint32_t from, uint32_t to) {
+  if (to - from < 8) {
+    for (uint32_t s = to + 1; s > from; s--) slot(s) = slot(s - 1);
+    return;
+  }
   std::memmove(&slot(from + 1), &slot(from), (to - from + 1) * sizeof(table_slot));
 }
 // Slots from .. to move one slot down (nothing when to < from).
 inline void shift_down(uint32_t from, uint32_t to) {
-  if (to >= from) std::memmove(&slot(from - 1), &slot(from), (to - from + 1) * sizeof(table_slot));
+  if (to < from) return;
+  if (to - from < 8) {
+    for (uint32_t s = from; s <= to; s++) slot(s - 1) = slot(s);
+    return;
+  }
+  std::memmove(&slot(from - 1), &slot(from), (to - from + 1) * sizeof(table_slot));
 }
 
 // Doubles the table (keeping its slots) until it has at least `needed` slots.

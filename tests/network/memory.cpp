@@ -5,6 +5,8 @@
 #include "network/network.h"
 #include "network_writer.h"
 #include "platform/memory.h"
+#include "route/route.h"
+#include "ui/ui.h"
 #include "support.h"
 
 namespace {
@@ -82,4 +84,20 @@ TEST_F(Memory, EachArrayItsMessage) {
   EXPECT_EQ(load_with(sample(), before + 8 + 60), "");
   EXPECT_EQ(border_count, 1u);
   EXPECT_EQ(place_count, 2);
+}
+
+// A frontier that outgrows the candidate table while no memory is left.
+TEST_F(Memory, TableThatCannotGrow) {
+  network_description net;
+  net.node(0, 0);
+  for (int n = 2; n <= 2000; n++) net.node((uint16_t)n, 0).link((uint16_t)n, 1, (uint16_t)(5000 - 2 * n));
+  dir = make_test_dir();
+  load_test_network(dir, net);
+  search_start = 1;
+  menu_choice = 0;
+  std::string message = fatal_message_of([&] {
+    platform_set_heap_limit(platform_heap_in_use() + 100);
+    shortest_path_search();
+  });
+  EXPECT_EQ(message, "Not enough memory to reallocate  pointer_tabel_2");
 }
