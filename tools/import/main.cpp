@@ -9,8 +9,12 @@
 namespace importer {
 namespace {
 
+struct timings {
+  double reading = 0, projecting = 0, building = 0, writing = 0, total = 0;
+};
+
 void print_summary(const options& opt, const network& net, const data& d, const projection& proj,
-                   double seconds) {
+                   const timings& t) {
   std::printf("quorvel-import: wrote %s (%s.qvl, %sBW.QVL)\n", opt.output.c_str(), opt.name.c_str(),
               opt.name.c_str());
   std::printf("  nodes      %zu (at most %d)\n", net.nodes.size(), opt.max_nodes);
@@ -49,11 +53,16 @@ void print_summary(const options& opt, const network& net, const data& d, const 
               net.place_records.size(), net.place_list.size(), (unsigned long long)net.places_hidden);
   std::printf("  border     %zu segments\n", net.border.size());
   if (net.split_links) std::printf("  split      %llu long links\n", (unsigned long long)net.split_links);
-  std::printf("  time       %.2f s\n", seconds);
+  std::printf("  time       %.2f s (reading %.2f, projecting %.2f, building %.2f, writing %.2f)\n",
+              t.total, t.reading, t.projecting, t.building, t.writing);
 }
 
 int run(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
+  auto since = [](std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+  };
+  timings t;
   options opt = parse_options(argc, argv);
   if (opt.exit_now >= 0) return opt.exit_now;
   check_output(opt);
@@ -84,11 +93,18 @@ int run(int argc, char** argv) {
     }
     fail(msg);
   }
+  t.reading = since(start);
+  auto phase = std::chrono::steady_clock::now();
   projection proj = project_all(opt, d);
+  t.projecting = since(phase);
+  phase = std::chrono::steady_clock::now();
   network net = build_network(opt, d, proj);
+  t.building = since(phase);
+  phase = std::chrono::steady_clock::now();
   write_network(opt, net, d, proj);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!opt.quiet) print_summary(opt, net, d, proj, seconds);
+  t.writing = since(phase);
+  t.total = since(start);
+  if (!opt.quiet) print_summary(opt, net, d, proj, t);
   return 0;
 }
 
