@@ -272,7 +272,7 @@ TEST(ImportOsm, HelpDocumentsEveryOption) {
   auto r = import({"--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* o : {"--output", "--name", "--force", "--help-file", "--attribution", "--roads", "--speed",
-                        "--tolerance", "--max-tolerance", "--min-component", "--time-percentage", "--max-nodes",
+                        "--tolerance", "--max-tolerance", "--min-component", "--strongly-connected", "--time-percentage", "--max-nodes",
                         "--class-field", "--name-field", "--ref-field", "--oneway-field", "--junction-field",
                         "--speed-field", "--class-map", "--oneway-map", "--default-kind", "--source-crs", "--crs",
                         "--places", "--no-osm-places", "--place-kinds", "--place-name-field",
@@ -296,4 +296,24 @@ TEST(ImportOsm, DebianExtractsImport) {
                    dir + "/karlsruhe", "--roads", "all"});
   EXPECT_EQ(k.status, 1);
   EXPECT_NE(k.err.find("no roads of the kinds kept"), std::string::npos) << k.err;
+}
+
+TEST(ImportOsm, StronglyConnectedDropsOneWayStubs) {
+  // A two-way street with a one-way road leaving it (cut off at the data's
+  // edge) and one arriving from outside: neither leads anywhere and back.
+  std::string dir = make_test_dir();
+  std::string in = fixture(dir, "stubs.osm",
+                           osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.01}, {3, 50.0, 10.02}, {4, 50.01, 10.01}, {5, 49.99, 10.01}},
+                                   {{10, {1, 2, 3}, {{"highway", "primary"}, {"name", "Main"}}},
+                                    {11, {2, 4}, {{"highway", "primary"}, {"oneway", "yes"}}},
+                                    {12, {5, 2}, {{"highway", "primary"}, {"oneway", "yes"}}}}));
+  ASSERT_EQ(import({in, "-o", dir + "/all"}).status, 0);
+  EXPECT_EQ(read_network(dir + "/all", "all.qvl").nodes.size(), 5u);
+  auto r = import({in, "-o", dir + "/strong", "--strongly-connected"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("2 links cut off"), std::string::npos) << r.out;
+  auto n = read_network(dir + "/strong", "strong.qvl");
+  expect_valid(n);
+  EXPECT_EQ(n.nodes.size(), 3u);
+  EXPECT_EQ(n.links.size(), 2u);
 }

@@ -180,6 +180,17 @@ std::vector<chain> make_chains(const data& d, const bool* kept) {
   return chains;
 }
 
+// Border and places fill the planner's first view: the roads' box widened
+// to the screen's 4:3 shape, plus the margin.
+void set_clip(const options& opt, frame& f) {
+  double w = f.max_x - f.min_x, h = f.max_y - f.min_y;
+  double cx = (f.min_x + f.max_x) / 2, cy = (f.min_y + f.max_y) / 2;
+  double vw = std::max(w, h * 4 / 3), vh = std::max(h, w * 3 / 4);
+  double m = std::max(vw, vh) * opt.border_margin;
+  vw = vw / 2 + m, vh = vh / 2 + m;
+  f.clip_x0 = cx - vw, f.clip_x1 = cx + vw, f.clip_y0 = cy - vh, f.clip_y1 = cy + vh;
+}
+
 frame make_frame(const options& opt, const data& d, const std::vector<chain>& chains) {
   frame f{1e18, 1e18, -1e18, -1e18, 0, 0, 0, 0, 0, 0};
   for (const chain& c : chains)
@@ -187,14 +198,8 @@ frame make_frame(const options& opt, const data& d, const std::vector<chain>& ch
       f.min_x = std::min(f.min_x, d.vertices[v].x), f.max_x = std::max(f.max_x, d.vertices[v].x);
       f.min_y = std::min(f.min_y, d.vertices[v].y), f.max_y = std::max(f.max_y, d.vertices[v].y);
     }
-  // Border and places fill the planner's first view: the roads' box widened
-  // to the screen's 4:3 shape, plus the margin.
+  set_clip(opt, f);
   double w = f.max_x - f.min_x, h = f.max_y - f.min_y;
-  double cx = (f.min_x + f.max_x) / 2, cy = (f.min_y + f.max_y) / 2;
-  double vw = std::max(w, h * 4 / 3), vh = std::max(h, w * 3 / 4);
-  double m = std::max(vw, vh) * opt.border_margin;
-  vw = vw / 2 + m, vh = vh / 2 + m;
-  f.clip_x0 = cx - vw, f.clip_x1 = cx + vw, f.clip_y0 = cy - vh, f.clip_y1 = cy + vh;
   // With a named CRS its own coordinates are kept when they fit.
   double limit = 65535 * grid_m;
   if (!opt.crs.empty() && f.clip_x0 >= 0 && f.clip_y0 >= 0 && f.clip_x1 < limit && f.clip_y1 < limit) {
@@ -223,7 +228,7 @@ struct graph {
   std::vector<raw_link> links;
   std::vector<uint32_t> node_vertex;  // node index -> representative vertex
   std::vector<int> node_x, node_y;     // grid
-  uint64_t self_loops = 0, small_components = 0;
+  uint64_t self_loops = 0, small_components = 0, cut_off = 0;
 };
 
 graph make_graph(const options& opt, const data& d, const std::vector<chain>& chains,
@@ -291,8 +296,63 @@ graph make_graph(const options& opt, const data& d, const std::vector<chain>& ch
     }
     g.links.push_back({node_of[l.a], node_of[l.b], l.metres, l.kind, l.direction, l.name, l.ref});
   }
+  // Only the largest part in which every node reaches every other.
+  if (opt.strongly_connected && !g.links.empty()) {
+    size_t n = g.node_vertex.size();
+    std::vector<std::vector<uint32_t>> out(n);
+    for (const raw_link& l : g.links) {
+      if (l.direction >= 0) out[l.a].push_back(l.b);
+      if (l.direction <= 0) out[l.b].push_back(l.a);
+    }
+    // Tarjan's algorithm without recursion.
+    std::vector<int64_t> index(n, -1), low(n, 0);
+    std::vector<char> on_stack(n, 0);
+    std::vector<uint32_t> stack, component(n, 0);
+    std::vector<std::pair<uint32_t, size_t>> call;
+    int64_t counter = 0;
+    uint32_t components = 0, best = 0, best_size = 0;
+    for (uint32_t root = 0; root < n; ++root) {
+      if (index[root] >= 0) continue;
+      call.push_back({root, 0});
+      while (!call.empty()) {
+        auto& [v, next] = call.back();
+        if (next == 0 && index[v] < 0) {
+          index[v] = low[v] = counter++;
+          stack.push_back(v);
+          on_stack[v] = 1;
+        }
+        if (next < out[v].size()) {
+          uint32_t w = out[v][next++];
+          if (index[w] < 0) call.push_back({w, 0});
+          else if (on_stack[w]) low[v] = std::min(low[v], index[w]);
+          continue;
+        }
+        if (low[v] == index[v]) {
+          uint32_t size = 0, w;
+          do {
+            w = stack.back();
+            stack.pop_back();
+            on_stack[w] = 0;
+            component[w] = components;
+            ++size;
+          } while (w != v);
+          if (size > best_size) best_size = size, best = components;
+          ++components;
+        }
+        uint32_t done = v;
+        call.pop_back();
+        if (!call.empty()) low[call.back().first] = std::min(low[call.back().first], low[done]);
+      }
+    }
+    std::vector<raw_link> kept_links;
+    for (const raw_link& l : g.links) {
+      if (component[l.a] == best && component[l.b] == best) kept_links.push_back(l);
+      else ++g.cut_off;
+    }
+    g.links = std::move(kept_links);
+  }
   // Small pieces of network.
-  if (opt.min_component > 1) {
+  if (opt.min_component > 1 || opt.strongly_connected) {
     union_find comp(g.node_vertex.size());
     for (const raw_link& l : g.links) comp.unite(l.a, l.b);
     std::vector<uint32_t> size(g.node_vertex.size(), 0);
@@ -319,6 +379,7 @@ graph make_graph(const options& opt, const data& d, const std::vector<chain>& ch
     h.links = std::move(kept_links);
     h.self_loops = g.self_loops;
     h.small_components = g.small_components;
+    h.cut_off = g.cut_off;
     g = std::move(h);
   }
   return g;
@@ -513,12 +574,26 @@ network build_network(const options& opt, data& d, const projection& proj) {
   net.offset_x = f.off_x, net.offset_y = f.off_y;
   net.self_loops = g.self_loops;
   net.small_components = g.small_components;
+  net.cut_off = g.cut_off;
   if (tol > opt.tolerance) {
     char buf[120];
     std::snprintf(buf, sizeof buf, "raised the tolerance from %.0f m to %.0f m to fit", opt.tolerance, tol);
     net.notes.push_back(buf);
   }
   if (!dropped.empty()) net.notes.push_back("dropped " + join(dropped, ", ") + " to fit");
+
+  // The extent of what was kept (pieces may have been dropped) decides the
+  // first view, which places and border fill.
+  {
+    int x0 = 65535, y0 = 65535, x1 = 0, y1 = 0;
+    for (size_t i = 0; i < g.node_x.size(); ++i) {
+      x0 = std::min(x0, g.node_x[i]), x1 = std::max(x1, g.node_x[i]);
+      y0 = std::min(y0, g.node_y[i]), y1 = std::max(y1, g.node_y[i]);
+    }
+    f.min_x = f.off_x + x0 * grid_m, f.max_x = f.off_x + x1 * grid_m;
+    f.min_y = f.off_y + y0 * grid_m, f.max_y = f.off_y + y1 * grid_m;
+    set_clip(opt, f);
+  }
 
   // Long links are cut into pieces the LINKS file can hold.
   double unit_m = factor * 10.0;

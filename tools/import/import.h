@@ -63,6 +63,7 @@ struct options {
   double tolerance = 40.0;          // metres, Douglas-Peucker
   double max_tolerance = 400.0;
   int min_component = 0;            // nodes; smaller components are dropped
+  bool strongly_connected = false;  // keep only the largest strongly connected part
   int time_percentage = 100;        // parameter line 6
   int max_nodes = 32767;
   int max_links = 65535;
@@ -192,7 +193,7 @@ struct network {
   double km_per_kind[kind_count + 1] = {};
   double longest_path_m = 0, longest_time_min = 0;
   uint64_t places_offered = 0, places_hidden = 0;
-  uint64_t self_loops = 0, small_components = 0, split_links = 0;
+  uint64_t self_loops = 0, small_components = 0, split_links = 0, cut_off = 0;
 };
 network build_network(const options& opt, data& d, const projection& proj);
 

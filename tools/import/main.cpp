@@ -27,9 +27,10 @@ void print_summary(const options& opt, const network& net, const data& d, const 
   std::printf("\n");
   if (!net.notes.empty())
     for (const std::string& n : net.notes) std::printf("  fitted     %s\n", n.c_str());
-  std::printf("  dropped    %llu self-loops, %llu links of small pieces, %llu ways closed to cars, "
-              "%llu areas or non-lines\n",
+  std::printf("  dropped    %llu self-loops, %llu links of small pieces, %llu links cut off from the "
+              "strongly connected part, %llu ways closed to cars, %llu areas or non-lines\n",
               (unsigned long long)net.self_loops, (unsigned long long)net.small_components,
+              (unsigned long long)net.cut_off,
               (unsigned long long)d.stats.skipped_access, (unsigned long long)d.stats.skipped_geometry);
   if (!d.stats.unmapped_classes.empty()) {
     std::printf("  no kind   ");

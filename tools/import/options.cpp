@@ -59,6 +59,10 @@ void print_help() {
       "  --max-tolerance METRES   how far the tolerance may be raised to fit the\n"
       "                           planner's limits before kinds are dropped (default 400)\n"
       "  --min-component N        drop pieces of network with fewer than N nodes\n"
+      "  --strongly-connected     keep only the largest part in which every node can be\n"
+      "                           reached from every other (drops one-way roads cut off\n"
+      "                           at the edge of the data, from or to which no route\n"
+      "                           leads)\n"
       "  --time-percentage N      weight of time in the route cost, 0 (shortest) to\n"
       "                           100 (fastest, the default): parameter line 6\n"
       "  --max-nodes N, --max-links N\n"
@@ -277,6 +281,8 @@ options parse_options(int argc, char** argv) {
       o.max_tolerance = parse_double(a, arg(), 0, 100000);
     } else if (a == "--min-component") {
       o.min_component = parse_int(a, arg(), 0, 1000000);
+    } else if (a == "--strongly-connected") {
+      flag(), o.strongly_connected = true;
     } else if (a == "--time-percentage") {
       o.time_percentage = parse_int(a, arg(), 0, 100);
     } else if (a == "--max-nodes") {
