@@ -32,13 +32,18 @@ int band_entry(int64_t iso_value) {
   return 31;
 }
 
-// Half the size of a square: the pixels per world unit with distance factor
-// 100, at least 2. A distance factor of 0 or below gives the smallest square.
+// Half the size of a square: the pixels per world unit, at least 2, so that
+// a square spans about two world units each way. The size belongs to the
+// picture, not to the unit of the link lengths: it is computed with the
+// distance factor 100 of a network in tens of metres whatever line 7 says
+// (with the network's own factor, a factor of 1 would make every square a
+// hundred times larger and flood the map).
 int16_t half_size(int32_t scale) {
-  int64_t product = (int64_t)scale * distance_factor;
+  const int64_t picture_factor = 100;
+  int64_t product = (int64_t)scale * picture_factor;
   if (product <= 0) return 2;
-  int16_t half = (int16_t)(1000000 / product);
-  return half < 2 ? 2 : half;
+  int64_t half = 1000000 / product;
+  return half < 2 ? 2 : (int16_t)(half > 32767 ? 32767 : half);
 }
 
 // Runs one search from the picked node, which becomes an origin.

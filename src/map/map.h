@@ -23,8 +23,7 @@ void draw_clipped_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // Isochrones: mode 100 ('d') by distance, any other by time.
 extern int16_t cell_half_width, cell_half_height;  // half size of a painted square, pixels
 void draw_isochrones(int16_t mode);
-// Sets the half sizes from the scales: the pixels per world unit with
-// distance factor 100, at least 2.
+// Sets the half sizes from the scales: the pixels per world unit, at least 2.
 void set_isochrone_cell_size();
 // Paints the square of one node (numbered from 1) in the colour of its band;
 // nodes that no search of the command reached are left as they are.

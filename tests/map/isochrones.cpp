@@ -154,26 +154,27 @@ TEST_F(IsochroneCell, FarNodesDoNotWrapOntoTheMap) {
 
 TEST(IsochroneCellSize, PixelsPerWorldUnitAtLeastTwo) {
   struct {
-    int32_t scale_x, scale_y, factor;
+    int32_t scale_x, scale_y;
     int16_t half_width, half_height;
   } cases[] = {
-      {10000, 10000, 100, 2, 2},  // one pixel per unit: raised to 2
-      {6000, 20000, 100, 2, 2},   // zoomed far out
-      {2500, 1000, 100, 4, 10},
-      {625, 625, 100, 16, 16},
-      {2500, 2500, 10, 40, 40},
-      {1, 1, 100, 10000, 10000},
-      {1000000, 1000000, 100000, 2, 2},  // the product leaves 32 bits
-      {2500, 2500, 0, 2, 2},             // a distance factor of 0 divides nothing
-      {2500, 2500, -100, 2, 2},
+      {10000, 10000, 2, 2},  // one pixel per unit: raised to 2
+      {6000, 20000, 2, 2},   // zoomed far out
+      {2500, 1000, 4, 10},
+      {625, 625, 16, 16},
+      {1, 1, 10000, 10000},
+      {2000000000, 2000000000, 2, 2},  // the product leaves 32 bits
   };
-  for (auto& c : cases) {
-    scale_x = c.scale_x;
-    scale_y = c.scale_y;
-    distance_factor = c.factor;
-    set_isochrone_cell_size();
-    EXPECT_EQ(cell_half_width, c.half_width) << c.scale_x << " " << c.factor;
-    EXPECT_EQ(cell_half_height, c.half_height) << c.scale_y << " " << c.factor;
+  // The square belongs to the picture: the network's distance factor does
+  // not change it.
+  for (int32_t factor : {100, 1, 10, 0, -100}) {
+    distance_factor = factor;
+    for (auto& c : cases) {
+      scale_x = c.scale_x;
+      scale_y = c.scale_y;
+      set_isochrone_cell_size();
+      EXPECT_EQ(cell_half_width, c.half_width) << c.scale_x << " " << factor;
+      EXPECT_EQ(cell_half_height, c.half_height) << c.scale_y << " " << factor;
+    }
   }
   distance_factor = 100;
 }
