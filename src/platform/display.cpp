@@ -4,6 +4,8 @@
 #include "platform/display.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <chrono>
@@ -127,8 +129,24 @@ void size_window(int fb_width) {
   SDL_SetWindowPosition(d.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// SDL unloads the window system's libraries when it quits; what they keep
+// until the process ends would then be reported as leaks of unknown code.
+// Marking every library loaded now as never to be unloaded keeps their memory
+// reachable for the leak checker.
+int pin_library(dl_phdr_info* info, size_t, void*) {
+  if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+void pin_loaded_libraries() { dl_iterate_phdr(pin_library, nullptr); }
+#else
+void pin_loaded_libraries() {}
+#endif
+
 void open_window(int fb_width) {
   if (!d.sdl_video) {
+    // Ctrl+C and termination signals keep their usual effect on the process.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail_window(SDL_GetError());
     d.sdl_video = true;
   }
@@ -139,6 +157,7 @@ void open_window(int fb_width) {
   d.renderer = SDL_CreateRenderer(d.window, -1, 0);
   if (!d.renderer) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
   if (!d.renderer) fail_window(SDL_GetError());
+  pin_loaded_libraries();
   d.fullscreen = d.options.fullscreen;
   if (d.fullscreen) SDL_SetWindowFullscreen(d.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   size_window(fb_width);
@@ -401,6 +420,13 @@ bool pump_events() {
 }
 
 }  // namespace
+
+// The sanitizer build checks our leaks, not those that the window system's
+// libraries keep until the process ends.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
 
 void display_configure(const display_options& options) { d.options = options; }
 

@@ -44,14 +44,13 @@ void display_warp_pointer(int16_t x, int16_t y);
 // Closes the window (if any) and the SDL subsystems.
 void display_shutdown();
 
-// Closing the window (or an SDL quit request, such as Ctrl+C in the terminal
-// that started the planner) is seen by the next pump, that is on the next
-// mouse or keyboard query. The pump then calls the close action once; the
-// action ends the program through program_exit and does not return. The
-// program sets the action: during the run the Quit path (shutdown with the
-// exit notice, status 0), during a fatal error's key wait an end with status
-// 1. Without an action (or if it returns) a close ends the program with
-// status 0.
+// Closing the window (or another quit request of the window system) is seen
+// by the next pump, that is on the next mouse or keyboard query. The pump
+// then calls the close action once; the action ends the program through
+// program_exit and does not return. The program sets the action to its Quit
+// path (shutdown with the exit notice, status 0). Without an action (or if it
+// returns) a close ends the program with status 0. A fatal error's key wait
+// turns any end of the program during the wait into status 1 itself.
 using display_close_action = void (*)();
 void display_set_close_action(display_close_action action);
 bool display_close_requested();
