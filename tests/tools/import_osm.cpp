@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "import_support.h"
 
@@ -316,4 +317,89 @@ TEST(ImportOsm, StronglyConnectedDropsOneWayStubs) {
   expect_valid(n);
   EXPECT_EQ(n.nodes.size(), 3u);
   EXPECT_EQ(n.links.size(), 2u);
+}
+
+TEST(ImportOsm, ParallelLinksKept) {
+  // Two streets of different names between the same two junctions.
+  std::string dir = make_test_dir();
+  std::string in = fixture(dir, "parallel.osm",
+                           osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.01}, {3, 50.0, 10.02}},
+                                   {{10, {1, 2}, {{"highway", "primary"}, {"name", "Old Road"}}},
+                                    {11, {1, 2}, {{"highway", "secondary"}, {"name", "New Road"}}},
+                                    {12, {2, 3}, {{"highway", "primary"}, {"name", "Old Road"}}}}));
+  ASSERT_EQ(import({in, "-o", dir + "/net"}).status, 0);
+  auto n = read_network(dir + "/net", "net.qvl");
+  expect_valid(n);
+  ASSERT_EQ(n.links.size(), 3u);
+  EXPECT_EQ(n.links[0].first, n.links[1].first);
+  EXPECT_EQ(n.links[0].second, n.links[1].second);
+  EXPECT_NE(n.links[0].kind(), n.links[1].kind());
+}
+
+TEST(ImportOsm, BorderFromCoastlinesAndBoundaries) {
+  // Roads from 10.00 to 10.02 E at 50.00 N; a coastline at 50.004 N, a state
+  // boundary (admin_level 4, a relation's member) at 10.012 E, a municipal
+  // one (admin_level 8) at 10.008 E, and a country boundary tagged on its way at 10.016 E.
+  std::string dir = make_test_dir();
+  std::string in = fixture(
+      dir, "border.osm",
+      osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.02}, {3, 49.999, 10.01},
+               {11, 50.004, 9.99}, {12, 50.004, 10.03},
+               {21, 49.99, 10.012}, {22, 50.01, 10.012},
+               {31, 49.99, 10.008}, {32, 50.01, 10.008},
+               {41, 49.99, 10.016}, {42, 50.01, 10.016}},
+              {{10, {1, 3, 2}, {{"highway", "primary"}}},
+               {20, {11, 12}, {{"natural", "coastline"}}},
+               {30, {21, 22}, {}},
+               {40, {31, 32}, {}},
+               {50, {41, 42}, {{"boundary", "administrative"}, {"admin_level", "2"}}}},
+              "  <relation id=\"1\" version=\"1\">\n    <member type=\"way\" ref=\"30\" role=\"outer\"/>\n"
+              "    <tag k=\"type\" v=\"boundary\"/>\n    <tag k=\"boundary\" v=\"administrative\"/>\n"
+              "    <tag k=\"admin_level\" v=\"4\"/>\n  </relation>\n"
+              "  <relation id=\"2\" version=\"1\">\n    <member type=\"way\" ref=\"40\" role=\"outer\"/>\n"
+              "    <tag k=\"type\" v=\"boundary\"/>\n    <tag k=\"boundary\" v=\"administrative\"/>\n"
+              "    <tag k=\"admin_level\" v=\"8\"/>\n  </relation>\n"));
+  // Grid lines of the border: horizontal ones by y, vertical ones by x,
+  // relative to the road's west end.
+  auto lines = [](const network_files& n, std::vector<int>& horizontal, std::vector<int>& vertical) {
+    std::set<int> h, v;
+    for (const auto& b : n.border) {
+      if (b.y1 == b.y2) h.insert(b.y1 - n.nodes[0].y);
+      if (b.x1 == b.x2) v.insert(b.x1 - n.nodes[0].x);
+    }
+    horizontal.assign(h.begin(), h.end());
+    vertical.assign(v.begin(), v.end());
+  };
+  std::vector<int> h, v;
+  ASSERT_EQ(import({in, "-o", dir + "/a"}).status, 0);
+  lines(read_network(dir + "/a", "a.qvl"), h, v);
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_NEAR(h[0], 4, 1);  // the coast, 445 m north
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_NEAR(v[0], 9, 1);  // the state boundary, 0.012 degree east
+  EXPECT_NEAR(v[1], 11, 1); // the country boundary, 0.016 degree east
+  ASSERT_EQ(import({in, "-o", dir + "/b", "--admin-level", "8"}).status, 0);
+  lines(read_network(dir + "/b", "b.qvl"), h, v);
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_NEAR(v[0], 6, 1);  // the municipal boundary, 0.008 degree east
+  ASSERT_EQ(import({in, "-o", dir + "/c", "--no-osm-border"}).status, 0);
+  EXPECT_EQ(read_network(dir + "/c", "c.qvl").parameters[9], "*");
+}
+
+TEST(ImportOsm, EveryOsmFormatGivesTheSameNetwork) {
+  std::string dir = make_test_dir();
+  std::string osm = cross(dir);
+  ASSERT_EQ(run_program("/usr/bin/gzip", {"-k", osm}).status, 0);
+  ASSERT_EQ(run_program("/usr/bin/bzip2", {"-k", osm}).status, 0);
+  auto cat = run_program("/usr/bin/osmium", {"cat", osm, "-o", dir + "/cross.osm.pbf"});
+  ASSERT_EQ(cat.status, 0) << cat.err;
+  ASSERT_EQ(import({osm, "-o", dir + "/xml", "--name", "net"}).status, 0);
+  for (const char* ext : {".osm.gz", ".osm.bz2", ".osm.pbf"}) {
+    SCOPED_TRACE(ext);
+    std::string out = dir + "/" + std::string(ext).substr(5);
+    auto r = import({dir + "/cross" + ext, "-o", out, "--name", "net"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* file : {"LINKS", "NODES", "ROADTYPE", "PLACES", "net.qvl"})
+      EXPECT_EQ(read_file(out + "/" + file), read_file(dir + "/xml/" + file)) << file;
+  }
 }

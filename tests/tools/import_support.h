@@ -38,7 +38,8 @@ inline std::string xml_escape(const std::string& s) {
   return out;
 }
 
-inline std::string osm_xml(const std::vector<osm_node>& nodes, const std::vector<osm_way>& ways) {
+inline std::string osm_xml(const std::vector<osm_node>& nodes, const std::vector<osm_way>& ways,
+                           const std::string& relations = "") {
   std::ostringstream s;
   s.precision(9);
   s << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"test\">\n";
@@ -58,7 +59,7 @@ inline std::string osm_xml(const std::vector<osm_node>& nodes, const std::vector
     for (const auto& [k, v] : w.tags) s << "    <tag k=\"" << k << "\" v=\"" << xml_escape(v) << "\"/>\n";
     s << "  </way>\n";
   }
-  s << "</osm>\n";
+  s << relations << "</osm>\n";
   return s.str();
 }
 

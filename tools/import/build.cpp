@@ -525,11 +525,14 @@ network build_network(const options& opt, data& d, const projection& proj) {
       g = make_graph(opt, d, chains, f, tol);
     }
     if (g.links.empty()) fail("the roads make no link: every road lies within one 100 m cell");
-    double max_d, max_t;
-    longest_paths(g, net.speed, opt.time_percentage, max_d, max_t);
-    // The distance unit (tens of metres) keeps every path below 65536
-    // units, with room for paths the estimate missed.
-    factor = std::max(1, (int)std::ceil(std::max(max_d, max_t) * 1.25 / (65535.0 * 10)));
+    bool fits = (int64_t)g.node_vertex.size() <= opt.max_nodes && (int64_t)g.links.size() <= opt.max_links;
+    double max_d = 0, max_t = 0;
+    if (fits) {
+      longest_paths(g, net.speed, opt.time_percentage, max_d, max_t);
+      // The distance unit (tens of metres) keeps every path below 65536
+      // units, with room for paths the estimate missed.
+      factor = std::max(1, (int)std::ceil(std::max(max_d, max_t) * 1.25 / (65535.0 * 10)));
+    }
     net.longest_path_m = max_d;
     net.longest_time_min = max_t / 1000.0 / 50.0 * 60.0;
     double unit_m = factor * 10.0;
@@ -539,7 +542,7 @@ network build_network(const options& opt, data& d, const projection& proj) {
       if (units > max_link_units) extra += (uint64_t)((units + max_link_units - 1) / max_link_units) - 1;
     }
     uint64_t nodes = g.node_vertex.size() + extra, links = g.links.size() + extra;
-    if ((int64_t)nodes <= opt.max_nodes && (int64_t)links <= opt.max_links) break;
+    if (fits && (int64_t)nodes <= opt.max_nodes && (int64_t)links <= opt.max_links) break;
     if (tol < opt.max_tolerance) {
       tol = std::min(opt.max_tolerance, std::max(10.0, tol * 2));
       continue;
