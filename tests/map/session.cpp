@@ -2,6 +2,8 @@
 // sessions on small networks, read back from the snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -239,6 +241,23 @@ TEST(IsochroneSession, TwoOrigins) {
   }
 }
 
+// A Route searched from the island first leaves distances in the island's
+// work records; the isochrones of a later origin that cannot reach the
+// island do not paint it by them.
+TEST(IsochroneSession, ValuesOfAnEarlierSearchDoNotCount) {
+  network_description net = chain_network(399, 1, 3599, 1);
+  std::string dir = make_test_dir();
+  std::string qvl = write_network(dir, net);
+  vga_first_map view(net);
+  run_session(dir, qvl,
+              start + menu(ROUTE) + click_at(view.node(net, island)) + "wait 10\n" + right_click + menu(ISODIS) +
+                  click_at(view.node(net, chain[0])) + right_click + snap(dir, "iso.png") + right_click +
+                  menu(QUIT));
+  indexed_png iso = snapshot(dir, "iso.png");
+  EXPECT_EQ(square_colour(iso, view.node(net, chain[1])), colour(net, 25));
+  EXPECT_EQ(square_colour(iso, view.node(net, island)), 0);
+}
+
 // Cancelling the first pick leaves the picture as it was.
 TEST(IsochroneSession, CancelledFirstPickChangesNothing) {
   network_description net = chain_network(399, 1, 3599, 1);
@@ -326,4 +345,56 @@ TEST(BlockSession, HighlightLeaveCloseAndOpen) {
   // 40 units straight: 40.0 km, 0:48.
   p = snapshot(dir, "route-open.png");
   EXPECT_EQ(screen_text(p, 1, 50, 16), "   40.0 Km  0:48");
+}
+
+// Every neighbour of the picked node is offered, however many links meet
+// there: of 40 spokes the one listed last is highlighted under the pointer.
+TEST(BlockSession, EveryNeighbourOfABusyNode) {
+  struct spot {
+    uint16_t x, y;
+    bool hub;
+  };
+  std::vector<spot> spots{{30000, 30000, true}};
+  for (int k = 0; k < 40; ++k) {
+    double a = 2 * 3.14159265358979 * k / 40;
+    spots.push_back({(uint16_t)(30000 + 10000 * std::cos(a)), (uint16_t)(30000 + 10000 * std::sin(a)), false});
+  }
+  std::stable_sort(spots.begin(), spots.end(), [](const spot& a, const spot& b) { return a.x < b.x; });
+  network_description net;
+  int hub = 0, rightmost = (int)spots.size();
+  for (size_t i = 0; i < spots.size(); ++i) {
+    net.node(spots[i].x, spots[i].y);
+    if (spots[i].hub) hub = (int)i + 1;
+  }
+  for (int n = 1; n <= (int)spots.size(); ++n)
+    if (n != hub) net.link(hub, n, 100, 7);
+  std::string dir = make_test_dir();
+  std::string qvl = write_network(dir, net);
+  vga_first_map view(net);
+  run_session(dir, qvl,
+              start + menu(BLOCK) + click_at(view.node(net, hub)) + move_to(view.node(net, rightmost)) + "wait 5\n" +
+                  snap(dir, "highlight.png") + right_click + menu(QUIT));
+  indexed_png p = snapshot(dir, "highlight.png");
+  const net_node& r = net.nodes[rightmost - 1];
+  point mid = view.at((30000 + r.x) / 2, (30000 + r.y) / 2);
+  EXPECT_EQ(p.at(mid.x, mid.y), colour(net, 22));
+}
+
+// Distances from the pointer are compared whole: a neighbour 92539 units
+// away does not pass for one 27003 units away (its distance less 65536).
+TEST(BlockSession, FarNeighboursDoNotWrap) {
+  network_description net;
+  net.node(100, 100).node(100, 30000).node(65535, 65535);
+  net.link(1, 2, 100, 7).link(1, 3, 100, 7);
+  std::string dir = make_test_dir();
+  std::string qvl = write_network(dir, net);
+  vga_first_map view(net);
+  point origin = view.node(net, 1);
+  run_session(dir, qvl,
+              start + menu(BLOCK) + click_at(origin) + move_to({origin.x + 1, origin.y - 1}) + "wait 5\n" +
+                  snap(dir, "highlight.png") + right_click + menu(QUIT));
+  indexed_png p = snapshot(dir, "highlight.png");
+  point near_mid = view.at(100, 15000), far_mid = view.at(32817, 32817);
+  EXPECT_EQ(p.at(near_mid.x, near_mid.y), colour(net, 22));
+  EXPECT_EQ(p.at(far_mid.x, far_mid.y), colour(net, 7));
 }
