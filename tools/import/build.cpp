@@ -232,14 +232,16 @@ struct graph {
 };
 
 graph make_graph(const options& opt, const data& d, const std::vector<chain>& chains,
-                 const frame& f, double tol) {
+                 const frame& f, double tol, progress_bar& bar) {
   graph g;
   union_find uf(d.vertices.size());
   std::vector<raw_link> links;
   std::vector<char> keep;
   std::vector<double> along;
   std::vector<size_t> emitted;
-  for (const chain& c : chains) {
+  for (size_t ci = 0; ci < chains.size(); ++ci) {
+    if ((ci & 1023) == 0) bar.update(ci);
+    const chain& c = chains[ci];
     const auto& pts = c.vertices;
     along.assign(pts.size(), 0);
     for (size_t i = 1; i < pts.size(); ++i) {
@@ -521,8 +523,8 @@ network build_network(const options& opt, data& d, const projection& proj) {
     }
     f = make_frame(opt, d, chains);
     {
-      progress_bar bar(opt, "building", 1);
-      g = make_graph(opt, d, chains, f, tol);
+      progress_bar bar(opt, "building", chains.size());
+      g = make_graph(opt, d, chains, f, tol, bar);
     }
     if (g.links.empty()) fail("the roads make no link: every road lies within one 100 m cell");
     bool fits = (int64_t)g.node_vertex.size() <= opt.max_nodes && (int64_t)g.links.size() <= opt.max_links;
