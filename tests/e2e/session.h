@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,9 @@ inline bool same_rows(const indexed_png& a, const indexed_png& b, int y1, int y2
 // full map fitted.
 struct view_model {
   explicit view_model(const network_description& net) {
-    std::string dir = make_test_dir("view_model");
+    // Inside the running test's own directory: tests run in parallel.
+    std::string dir = make_test_dir() + "/view_model";
+    std::filesystem::create_directories(dir);
     load_test_network(dir, net);
     cell_width = 8;
     cell_height = 16;
