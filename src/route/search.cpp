@@ -31,18 +31,22 @@ constexpr uint32_t base_slots = 1024;
 
 inline table_slot& slot(uint32_t s) { return pointer_tabel_2[s - 1]; }
 
-// The cost of a path: the percentage mix of distance and time, computed in
-// 32 bits as two's complement (the percentages may be anything the
-// parameter file gives), the quotient kept to 16 bits.
+// The weights of the cost mix for the running search, each kept to 0..100
+// (the parameter file's reader keeps them there). Within that range a sum
+// is non-negative and below 2^31, so the cost of a new path (signed
+// division) and the cost recomputed for a stored path (unsigned division)
+// agree, which finding a candidate's table entry relies on.
+int32_t mix_distance, mix_time;
+
+// The cost of a path: the percentage mix of distance and time, in 32 bits,
+// the quotient kept to 16 bits.
 inline uint16_t path_cost(uint16_t d, uint16_t t) {
-  uint32_t sum = (uint32_t)d * (uint32_t)distance_percentage + (uint32_t)t * (uint32_t)time_percentage;
-  return (uint16_t)((int32_t)sum / 100);
+  return (uint16_t)(((int32_t)d * mix_distance + (int32_t)t * mix_time) / 100);
 }
 // The same sum with the division taken without sign, as the cost of a
 // stored path is recomputed when a candidate improves.
 inline uint16_t stored_cost(uint16_t d, uint16_t t) {
-  uint32_t sum = (uint32_t)d * (uint32_t)distance_percentage + (uint32_t)t * (uint32_t)time_percentage;
-  return (uint16_t)(sum / 100);
+  return (uint16_t)((uint32_t)((int32_t)d * mix_distance + (int32_t)t * mix_time) / 100u);
 }
 
 // The first slot after `lower` whose cost is at most target_cost (the dearest
@@ -226,6 +230,8 @@ void shortest_path_search() {
   const uint8_t* const types = pointer_weg_type;
   work_record* const work = pointer_kortste;
   fill_rates();
+  mix_time = time_percentage < 0 ? 0 : time_percentage > 100 ? 100 : time_percentage;
+  mix_distance = distance_percentage < 0 ? 0 : distance_percentage > 100 ? 100 : distance_percentage;
 
   for (uint32_t n = 0; n < node_count; n++) work[n].status = STATUS_UNREACHED;
   work_record& start = work[search_start - 1];

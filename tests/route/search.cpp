@@ -441,3 +441,28 @@ TEST_F(Search, RandomNetworksAgainstTextbookDijkstra) {
     }
   }
 }
+
+// Weights outside 0..100 (which the parameter file's reader never gives)
+// are kept to that range, so that a stored path's cost is found again.
+TEST_F(Search, WeightsOutsideTheirRangeAreKeptToIt) {
+  network_description net = road_like_network(21, 40, 30, 60);
+  for (int k = 0; k < 16; k++) net.speeds[k] = (uint16_t)(1 + k);  // slow roads: times far above lengths
+  load(net);
+  struct row {
+    int32_t time, distance;  // as set
+    int32_t kept_time, kept_distance;
+  };
+  for (row r : {row{-50, 150, 0, 100}, row{150, -50, 100, 0}, row{30, 1000, 30, 100}, row{-32768, 32767, 0, 100}}) {
+    time_percentage = r.kept_time;
+    distance_percentage = r.kept_distance;
+    search_from(5);
+    std::vector<work_record> expected(pointer_kortste, pointer_kortste + node_count);
+    time_percentage = r.time;
+    distance_percentage = r.distance;
+    search_from(5);
+    for (uint16_t n = 1; n <= node_count; n++) {
+      ASSERT_EQ(node(n).status, expected[n - 1].status) << r.time << " node " << n;
+      ASSERT_EQ(node(n).predecessor, expected[n - 1].predecessor) << r.time << " node " << n;
+    }
+  }
+}

@@ -1,0 +1,108 @@
+// The search on arbitrary valid networks: the input describes nodes, links,
+// road types, speeds and lengths (zero lengths, self-loops, parallel links,
+// 16-bit overflowing paths, speed-0 kinds, marks and blocks included); the
+// files are written as the loader expects them, which must accept them, and
+// the search runs from several nodes with several cost weights.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "network/network.h"
+#include "route/route.h"
+#include "ui/ui.h"
+
+namespace {
+struct reader {
+  const uint8_t* data;
+  size_t size, at = 0;
+  uint8_t byte() { return at < size ? data[at++] : 0; }
+  uint16_t word() { return (uint16_t)(byte() | (byte() << 8)); }
+};
+void put16(std::string& s, uint16_t v) {
+  s += (char)(v & 0xFF);
+  s += (char)(v >> 8);
+}
+std::string scrambled(std::string s) {
+  for (char& c : s) c = (char)((uint8_t)c ^ network_scramble_mask);
+  return s;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  reader in{data, size};
+  uint32_t nodes = 2 + in.word() % 3000;
+  uint32_t links = 1 + in.word() % 8000;
+  uint8_t length_scale = in.byte();
+
+  std::vector<uint16_t> speed(17);
+  std::string speed_colour;
+  char line[64];
+  for (int i = 1; i <= 40; i++) {
+    unsigned s = 0;
+    if (i <= 16) {
+      uint8_t b = in.byte();
+      s = b < 16 ? 0 : b < 32 ? 65535 : b < 48 ? b - 31 : b;  // some kinds not travelled, some very fast or slow
+      speed[i] = (uint16_t)s;
+    }
+    std::snprintf(line, sizeof line, "%5u%5u%-20s\n", s, (unsigned)(i % 16), "entry");
+    speed_colour += line;
+  }
+
+  struct rec {
+    uint16_t first, second, length;
+    uint8_t type;
+  };
+  std::vector<rec> records;
+  for (uint32_t i = 0; i < links; i++) {
+    uint16_t a = (uint16_t)(1 + in.word() % nodes), b = (uint16_t)(1 + in.word() % nodes);
+    uint16_t length = length_scale & 1 ? in.word() : (uint16_t)(in.byte() * (length_scale | 1) % 6554 * 10);
+    uint8_t type = (uint8_t)(1 + in.byte() % 48);
+    records.push_back({std::max(a, b), std::min(a, b), length, type});
+  }
+  records.push_back({(uint16_t)nodes, 1, 10, 17});  // the highest node is some link's first node
+  std::stable_sort(records.begin(), records.end(), [](const rec& l, const rec& r) { return l.first < r.first; });
+  std::string link_bytes, type_bytes, node_bytes;
+  for (const rec& r : records) {
+    put16(link_bytes, r.first);
+    put16(link_bytes, r.second);
+    put16(link_bytes, r.length);
+    put16(link_bytes, 0);
+    type_bytes += (char)r.type;
+  }
+  uint16_t x = 0;
+  for (uint32_t n = 0; n < nodes; n++) {
+    x = (uint16_t)std::min<uint32_t>(65535, x + in.byte() % 4);
+    put16(node_bytes, x);
+    put16(node_bytes, in.word());
+    put16(node_bytes, 0);
+  }
+  parameter_lines[0] = fuzz_file("S.LNK", (const uint8_t*)scrambled(link_bytes).data(), link_bytes.size());
+  parameter_lines[1] = fuzz_file("S.NOD", (const uint8_t*)scrambled(node_bytes).data(), node_bytes.size());
+  parameter_lines[2] = fuzz_file("S.SPD", (const uint8_t*)speed_colour.data(), speed_colour.size());
+  parameter_lines[4] = fuzz_file("S.TYP", (const uint8_t*)scrambled(type_bytes).data(), type_bytes.size());
+  menu_choice = 0;
+  if (!fuzz_guarded([] { load_network(); })) std::abort();  // a valid network was refused
+
+  for (uint32_t i = 0; i < link_count; i++) {
+    uint8_t mark = in.byte();
+    if (mark & 1) pointer_weg_type[i] += 48;
+    if (mark & 2) pointer_weg_type[i] += 96;
+    if ((mark & 0xFC) == 0xFC) pointer_weg_type[i] = mark;  // any byte, as no file gives it
+  }
+  for (int round = 0; round < 3; round++) {
+    // Any weights a caller might set, not only those of the parameter file.
+    time_percentage = (int32_t)(in.byte() % 201) - 50;
+    distance_percentage = (in.byte() & 1) ? 100 - time_percentage : (int32_t)in.word() - 32768;
+    search_start = (uint16_t)(1 + in.word() % node_count);
+    if (!fuzz_guarded([] { shortest_path_search(); })) std::abort();
+    if (candidate_count != window_high - window_low) std::abort();
+    for (uint32_t n = 0; n < node_count; n++)
+      if (pointer_kortste[n].status == STATUS_CANDIDATE && candidate_count == 0) std::abort();
+  }
+  free_work_arrays();
+  return 0;
+}
