@@ -88,7 +88,7 @@ const named_key named_keys[] = {
 }  // namespace
 
 int32_t bios_key_peek() {
-  input_poll();
+  input_poll(POLL_KEYBOARD);
   if (k.count == 0) {
     k.have_read = false;
     k.read_flags = 0;
@@ -98,13 +98,13 @@ int32_t bios_key_peek() {
 }
 
 uint16_t bios_key_read() {
-  input_poll();
+  input_poll(POLL_KEYBOARD);
   wait_for_key();
   return take_key();
 }
 
 uint8_t bios_shift_flags() {
-  input_poll(false);
+  input_poll(POLL_SHIFT_FLAGS);
   // After a read the modifiers of the key read; before one, those of the key waiting.
   if (k.have_read) return k.window_flags | k.read_flags;
   return k.window_flags | (k.count > 0 ? k.keys[k.head].flags : 0);

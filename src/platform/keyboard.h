@@ -32,8 +32,8 @@ enum : uint8_t {
 
 // Every query below counts as one poll of the program (see script.h): the
 // script runs its next step and the display pumps its events first. A used-up
-// script ends the program at a query only when no key waits, and never at the
-// shift-flags query.
+// script ends the program at a query only when no key waits, and not at the
+// shift-flags query (up to a limit, see script_poll).
 
 // Service 1: is a key waiting? Returns its key word (scan code in the high
 // byte, Latin-1 character in the low byte) without removing it, or -1 when

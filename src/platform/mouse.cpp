@@ -58,7 +58,7 @@ void mouse_hide_cursor() { m.visible = false; }
 bool mouse_cursor_visible() { return m.visible; }
 
 void mouse_get_status(uint16_t* buttons, int16_t* x, int16_t* y) {
-  input_poll();
+  input_poll(POLL_MOUSE);
   *buttons = m.installed ? m.buttons : 0;
   *x = m.installed ? m.x : 0;
   *y = m.installed ? m.y : 0;

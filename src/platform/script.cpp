@@ -35,7 +35,11 @@ struct script_state {
   std::vector<command> commands;
   size_t next = 0;
   int64_t waiting = 0;  // polls still to pass before the next command
+  int polls_after_end = 0;  // polls answered after the script was used up
 };
+
+// How many polls a used-up script still answers while keys wait.
+constexpr int polls_after_end_limit = 1000;
 
 script_state s;
 
@@ -238,16 +242,20 @@ void script_unload() { s = script_state{}; }
 
 bool script_active() { return s.active; }
 
-void script_poll(bool may_end) {
+void script_poll(poll_source source) {
   if (!s.active) return;
   if (s.waiting > 0) {
     s.waiting--;
     return;
   }
   if (s.next >= s.commands.size()) {
-    // Keys still in the buffer are input the program has not read yet.
-    if (!may_end || keyboard_key_waiting()) return;
-    script_ended();
+    // Keys still in the buffer are input the program has yet to read, and the
+    // shift flags belong to the key just read; but a program that keeps
+    // asking without reading the keys (as one that only asks the mouse) has
+    // nothing more to come.
+    const bool spared = source == POLL_SHIFT_FLAGS || keyboard_key_waiting();
+    if (!spared || ++s.polls_after_end > polls_after_end_limit) script_ended();
+    return;
   }
   while (s.next < s.commands.size()) {
     const command& c = s.commands[s.next++];
@@ -266,7 +274,7 @@ void script_until_key() {
   }
 }
 
-void input_poll(bool may_end) {
-  script_poll(may_end);
+void input_poll(poll_source source) {
+  script_poll(source);
   display_pump();
 }

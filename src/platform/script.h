@@ -14,9 +14,8 @@
 // Every mouse status query and keyboard query of the program is one poll.
 // Before answering a poll the player runs commands until it reaches a wait or
 // the end. When the script is used up and the program asks for input again
-// (a mouse query, or a keyboard query while no key waits; the shift flags
-// never end it), "script ended" goes to standard error and the program ends
-// with status 3.
+// (while no typed key still waits; see script_poll),
+// "script ended" goes to standard error and the program ends with status 3.
 // A snapshot that cannot be written ends the program with status 4 and a
 // message naming the script line and the file.
 #pragma once
@@ -30,15 +29,18 @@ bool script_load_text(const std::string& name, const std::string& text, std::str
 // Forgets the script: no script is active any more.
 void script_unload();
 bool script_active();
+// Who polls: the mouse, a keyboard query, or the shift-flags query.
+enum poll_source : int { POLL_MOUSE, POLL_KEYBOARD, POLL_SHIFT_FLAGS };
 // Called by every mouse status query and keyboard query: runs commands until
 // a wait or the end. When the script is used up and input is asked for
-// again while no key waits in the buffer, the program ends with status 3
-// ("script ended" on standard error); with `may_end` false (the shift-flags
-// query, which belongs to the key just read) a used-up script changes nothing.
-void script_poll(bool may_end = true);
+// again, the program ends with status 3 ("script ended" on standard error);
+// but while keys still wait in the buffer, and at the shift-flags query
+// (which belongs to the key just read), polls are answered, up to 1000 polls
+// after the script was used up (so a program that never reads the keys ends too).
+void script_poll(poll_source source = POLL_MOUSE);
 // Called by a blocking key read: runs commands until a key is there; waits pass at once.
 void script_until_key();
 
 // One poll of the program: the script's step (when a script is active), then
 // the display's pump. Every mouse status query and keyboard query calls it.
-void input_poll(bool may_end = true);
+void input_poll(poll_source source);

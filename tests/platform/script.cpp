@@ -114,18 +114,36 @@ TEST_F(Script, BlockingReadOnAUsedUpScriptEndsWithStatusThree) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "script ended\n");
 }
 
-TEST_F(Script, KeysStillWaitingKeepAUsedUpScriptGoing) {
+TEST_F(Script, KeysStillWaitingKeepAUsedUpScriptGoingForAWhile) {
   load("key a\nkey b\n");
   EXPECT_EQ(bios_key_read(), 0x1E61);
-  EXPECT_EQ(bios_key_peek(), 0x3062);
-  uint16_t buttons;
-  int16_t x, y;
-  mouse_get_status(&buttons, &x, &y);  // 'b' still waits: no end yet
+  EXPECT_EQ(bios_key_peek(), 0x3062);  // 'b' still waits: no end yet
   EXPECT_EQ(bios_key_read(), 0x3062);
-  EXPECT_EQ(bios_shift_flags(), 0);  // the shift flags never end the script
+  EXPECT_EQ(bios_shift_flags(), 0);  // the shift flags belong to the key just read
   testing::internal::CaptureStderr();
   EXPECT_EQ(exit_status([] { bios_key_peek(); }), 3);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "script ended\n");
+
+  // A program that never reads the waiting key (asking the mouse, peeking, or
+  // asking the shift flags only) ends after 1000 more polls.
+  for (int source = 0; source < 3; source++) {
+    keyboard_clear();
+    load("key a\n");
+    testing::internal::CaptureStderr();
+    int polls = 0;
+    EXPECT_EQ(exit_status([&] {
+                for (; polls < 100000; polls++) {
+                  uint16_t buttons;
+                  int16_t x, y;
+                  if (source == 0) mouse_get_status(&buttons, &x, &y);
+                  if (source == 1) bios_key_peek();
+                  if (source == 2) bios_shift_flags();
+                }
+              }),
+              3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "script ended\n");
+    EXPECT_EQ(polls, 1001);
+  }
 }
 
 TEST_F(Script, HeadlessWithoutAScriptEndsAtTheFirstRequestForInput) {
