@@ -57,9 +57,9 @@ const char* usage_text =
     "  --help, --version\n"
     "\n"
     "Examples:\n"
-    "  quorvel-query sample.qvl route Partille Kungsbacka\n"
-    "  quorvel-query --block 120-131 --format geojson sample.qvl route 12 407 230\n"
-    "  quorvel-query --format csv sample.qvl isochrones --by time Alingsas Kungalv\n";
+    "  quorvel-query gothenburg.qvl route Majorna G\xc3\xb6teborg\n"
+    "  quorvel-query --block 115-123 --format geojson gothenburg.qvl route 12 407 230\n"
+    "  quorvel-query --format csv gothenburg.qvl isochrones --by time 12 407\n";
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "quorvel-query: %s\n(see quorvel-query --help)\n", message.c_str());
