@@ -191,10 +191,11 @@ uint64_t forward_rate[256];
 uint64_t backward_rate[256];
 
 void fill_rates() {
+  uint64_t kind_rate[17];
+  for (int k = 1; k <= 16; k++) kind_rate[k] = speed_table[k] ? ((uint64_t)1 << 40) / speed_table[k] + 1 : 0;
   for (int t = 0; t < 256; t++) {
     uint16_t cls = (uint16_t)(t - 1) / 16;
-    uint16_t speed = speed_table[((uint16_t)(t - 1) % 16) + 1];
-    uint64_t rate = speed ? ((uint64_t)1 << 40) / speed + 1 : 0;
+    uint64_t rate = kind_rate[((uint16_t)(t - 1) % 16) + 1];
     forward_rate[t] = cls <= 11 && ((forward_classes >> cls) & 1) ? rate : 0;
     backward_rate[t] = cls <= 11 && ((backward_classes >> cls) & 1) ? rate : 0;
   }
