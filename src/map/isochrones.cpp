@@ -18,6 +18,11 @@ constexpr int16_t MODE_DISTANCE = 100;
 // A node that none of the searches so far has reached.
 constexpr uint32_t NOT_REACHED = 0xFFFFFFFF;
 
+// Per node the smallest value over the origins so far. Held here rather than
+// in the command's frame, so that a run that ends while origins are being
+// picked leaves no block without an owner.
+uint32_t* iso_best;
+
 uint16_t& mode_field(int16_t mode, work_record& r) { return mode == MODE_DISTANCE ? r.distance : r.time; }
 
 // The band colour entry of a value: 40000, 100000, 160000, 220000, 280000
@@ -65,8 +70,8 @@ void paint_isochrone_cell(int16_t mode, uint16_t node) {
   const work_record& r = pointer_kortste[node - 1];
   // Only what the searches found is shown.
   if (r.status != STATUS_SETTLED) return;
-  int64_t iso_value = mode == MODE_DISTANCE ? (int64_t)r.distance * distance_factor
-                                            : (int64_t)r.time * distance_factor * 2;
+  int64_t iso_value =
+      mode == MODE_DISTANCE ? (int64_t)r.distance * distance_factor : (int64_t)r.time * distance_factor * 2;
   int16_t colour = (int16_t)colour_table[band_entry(iso_value)];
   gfx_set_colour(colour);
   // The position in 64 bits decides whether the node is on the map; the
@@ -90,7 +95,8 @@ void draw_isochrones(int16_t mode) {
   if (abort_flag) return;
   search_from_picked_node();
 
-  uint32_t* iso_best = (uint32_t*)platform_alloc((size_t)node_count * sizeof(uint32_t));
+  platform_free(iso_best);
+  iso_best = (uint32_t*)platform_alloc((size_t)node_count * sizeof(uint32_t));
   if (iso_best != nullptr) {
     for (uint32_t i = 0; i < node_count; ++i) {
       work_record& r = pointer_kortste[i];
@@ -112,6 +118,7 @@ void draw_isochrones(int16_t mode) {
           }
         }
         platform_free(iso_best);
+        iso_best = nullptr;
         break;
       }
       pick_node();

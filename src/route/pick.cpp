@@ -80,9 +80,22 @@ void pick_node() {
   info_node = -1;
   info_place = -1;
 
+  // A left button already down at the first poll (a key typed ahead without
+  // a mouse) still chooses the node under the pointer, not whatever an
+  // earlier pick left in picked_node (nothing at all after start-up).
+  bool found = false, left = false;
   for (;;) {
-    if (left_button_down()) break;
+    if (left_button_down()) {
+      left = true;
+      break;
+    }
     if (right_button_down()) break;
+    screen_to_world(pointer_x(), pointer_y(), &pointer_world_x, &pointer_world_y);
+    find_nearest_node();
+    show_node_info();
+    found = true;
+  }
+  if (left && !found) {
     screen_to_world(pointer_x(), pointer_y(), &pointer_world_x, &pointer_world_y);
     find_nearest_node();
     show_node_info();
