@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -149,6 +150,14 @@ void open_window(int fb_width) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail_window(SDL_GetError());
     d.sdl_video = true;
+    // Without a display SDL falls back to drivers that show nothing and give
+    // no input; a planner waiting there would wait for ever. They are taken
+    // only when asked for by name (SDL_VIDEODRIVER).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (asked == nullptr || asked[0] == '\0') &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+      fail_window("no display found (DISPLAY and WAYLAND_DISPLAY are not set or reach no server)");
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   d.window = SDL_CreateWindow("Quorvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fb_width, fb_width * 3 / 4,
@@ -398,7 +407,7 @@ bool handle_event(const SDL_Event& event) {
       int16_t x, y;
       window_to_framebuffer(event.button.x, event.button.y, &x, &y);
       mouse_input_move(x, y);
-      mouse_input_button(button, event.type == SDL_MOUSEBUTTONDOWN);
+      mouse_input_button_event(button, event.type == SDL_MOUSEBUTTONDOWN);
       return true;
     }
     default: return false;

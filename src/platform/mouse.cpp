@@ -15,6 +15,8 @@ struct mouse_state {
   bool visible = false;
   int16_t x = 0, y = 0;
   uint16_t buttons = 0;
+  uint16_t unseen = 0;           // presses no status query has reported yet
+  uint16_t release_pending = 0;  // releases of such presses, done after the next query
   int16_t x_min = 0, x_max = 639;
   int16_t y_min = 0, y_max = 199;
 };
@@ -50,6 +52,8 @@ int16_t mouse_reset() {
   m.x = static_cast<int16_t>(width / 2);
   m.y = static_cast<int16_t>(height / 2);
   m.buttons = 0;
+  m.unseen = 0;
+  m.release_pending = 0;
   return -1;
 }
 
@@ -62,6 +66,9 @@ void mouse_get_status(uint16_t* buttons, int16_t* x, int16_t* y) {
   *buttons = m.installed ? m.buttons : 0;
   *x = m.installed ? m.x : 0;
   *y = m.installed ? m.y : 0;
+  m.unseen = 0;
+  m.buttons = static_cast<uint16_t>(m.buttons & ~m.release_pending);
+  m.release_pending = 0;
 }
 
 void mouse_set_position(int16_t x, int16_t y) {
@@ -93,6 +100,22 @@ void mouse_input_button(int button, bool down) {
   if (button < 0 || button > 1) return;
   const uint16_t bit = static_cast<uint16_t>(1u << button);
   m.buttons = down ? (m.buttons | bit) : (m.buttons & ~bit);
+  m.unseen = static_cast<uint16_t>(m.unseen & ~bit);
+  m.release_pending = static_cast<uint16_t>(m.release_pending & ~bit);
+}
+
+void mouse_input_button_event(int button, bool down) {
+  if (button < 0 || button > 1) return;
+  const uint16_t bit = static_cast<uint16_t>(1u << button);
+  if (down) {
+    m.buttons |= bit;
+    m.unseen |= bit;
+    m.release_pending = static_cast<uint16_t>(m.release_pending & ~bit);
+  } else if (m.unseen & bit) {
+    m.release_pending |= bit;
+  } else {
+    m.buttons = static_cast<uint16_t>(m.buttons & ~bit);
+  }
 }
 
 void mouse_get_position_raw(int16_t* x, int16_t* y) {

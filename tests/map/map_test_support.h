@@ -9,6 +9,7 @@
 #include "frame/frame.h"
 #include "map/map.h"
 #include "network/network.h"
+#include "platform/display.h"
 #include "platform/graphics.h"
 #include "ui/ui.h"
 
@@ -25,6 +26,9 @@ enum : uint16_t {
 };
 
 inline void vga_screen() {
+  display_options headless;  // the picture lives in memory; no window opens
+  headless.headless = true;
+  display_configure(headless);
   gfx_set_video_mode(GFX_MODE_VGA_16);
   gfx_get_video_config(&video_config);
   cell_width = 8;

@@ -92,4 +92,43 @@ TEST_F(Mouse, ButtonsAreBitsZeroAndOne) {
   EXPECT_EQ(buttons, 1);
 }
 
+// Window events: a press released before any status query read it still
+// reads as down once; a press read before its release is not held longer.
+TEST_F(Mouse, AWindowPressReleasedBeforeAQueryIsReportedOnce) {
+  uint16_t buttons;
+  int16_t x, y;
+  mouse_input_button_event(0, true);
+  mouse_input_button_event(0, false);
+  mouse_get_status(&buttons, &x, &y);
+  EXPECT_EQ(buttons, 1);
+  mouse_get_status(&buttons, &x, &y);
+  EXPECT_EQ(buttons, 0);
+
+  mouse_input_button_event(1, true);
+  mouse_get_status(&buttons, &x, &y);
+  EXPECT_EQ(buttons, 2);
+  mouse_input_button_event(1, false);
+  mouse_get_status(&buttons, &x, &y);
+  EXPECT_EQ(buttons, 0);
+
+  // Press, release and press again before a query: down, and it stays down.
+  mouse_input_button_event(0, true);
+  mouse_input_button_event(0, false);
+  mouse_input_button_event(0, true);
+  mouse_get_status(&buttons, &x, &y);
+  EXPECT_EQ(buttons, 1);
+  mouse_get_status(&buttons, &x, &y);
+  EXPECT_EQ(buttons, 1);
+  mouse_input_button_event(0, false);
+  mouse_get_status(&buttons, &x, &y);
+  EXPECT_EQ(buttons, 0);
+
+  // A reset forgets a release still to come.
+  mouse_input_button_event(0, true);
+  mouse_input_button_event(0, false);
+  mouse_reset();
+  mouse_get_status(&buttons, &x, &y);
+  EXPECT_EQ(buttons, 0);
+}
+
 }  // namespace

@@ -249,6 +249,28 @@ TEST_F(Window, MouseFollowsTheSystemPointerOneToOneOverThePicture) {
   EXPECT_EQ(value(where, "Y") - value(geometry, "Y"), 401) << where << geometry;
 }
 
+// A quick click (a touchpad tap) brings its press and its release in one
+// pump; the driver still reports the button down to one status query.
+TEST_F(Window, AClickFasterThanAPollIsSeenOnce) {
+  const std::string id = open();
+  xdotool(server, {"mousemove", "--window", id, "201", "301"});
+  pump_for(std::chrono::milliseconds(100));
+  for (const char* button : {"1", "3"}) {
+    SCOPED_TRACE(button);
+    const uint16_t bit = button[0] == '1' ? 1 : 2;
+    xdotool(server, {"click", button});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both events are waiting now
+    uint16_t buttons = 0;
+    int16_t x, y;
+    EXPECT_TRUE(pump_until([&] {
+      mouse_get_status(&buttons, &x, &y);
+      return buttons == bit;
+    }));
+    mouse_get_status(&buttons, &x, &y);
+    EXPECT_EQ(buttons, 0);  // released at the next query
+  }
+}
+
 TEST_F(Window, CursorIsDrawnOverThePresentedPictureNeverIntoTheFramebuffer) {
   open();
   gfx_set_colour(1);
@@ -327,6 +349,24 @@ TEST(NoDisplay, OpeningAWindowFailsWithAClearMessage) {
   EXPECT_EQ(display_error().rfind("cannot open a window: ", 0), 0u);
   EXPECT_FALSE(display_window_open());
   display_shutdown();
+}
+
+// On a machine without any display SDL falls back to a driver that draws
+// nowhere; the planner must say so rather than wait for input that never comes.
+TEST(NoDisplay, ThePlannerWithoutAnyDisplaySaysSoAndEnds) {
+  network_description net;
+  net.node(100, 100, "West").node(300, 200, "East").link(1, 2, 300);
+  const std::string dir = make_test_dir();
+  write_network(dir, net);
+  write_file(dir + "/quit.txt", "wait 5\nclick left\nwait 20\nmove 530 8\nwait 20\nclick left\nwait 1000\n");
+  run_result r = run_program("/usr/bin/env",
+                             {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "timeout", "20",
+                              QUORVEL_BIN, "--script", "quit.txt", net.parameter_name},
+                             dir);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("cannot open a window: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("use --headless"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 // The planner itself in a window: a script clicks through the start and
