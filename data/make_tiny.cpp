@@ -117,8 +117,10 @@ std::string speed_colour(bool two_colours) {
   char line[64];
   for (int i = 0; i < 40; i++) {
     unsigned colour = colours[i];
-    // Black and white: the background black, everything else white.
-    if (two_colours) colour = i == 16 ? 0 : 1;
+    // Black and white: the background black and everything else white, but
+    // the route colour 0, so that a route preview is drawn dotted over the
+    // white roads, and blocked links black (closed roads go from the map).
+    if (two_colours) colour = i == 16 || i == 17 || i == 21 ? 0 : 1;
     std::snprintf(line, sizeof line, "%5u%5u%-20.20s\n", i < 16 ? speeds[i] : 0u, colour, entry_names[i]);
     text += line;
   }

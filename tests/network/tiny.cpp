@@ -46,6 +46,7 @@ TEST(Tiny, LoadsWithNamesBorderAndPlaces) {
     if (std::string(file) == "TINYBW.QVL") {
       EXPECT_EQ(colour_table[17], 0);
       EXPECT_EQ(colour_table[1], 1);
+      EXPECT_EQ(colour_table[18], 0);  // the route preview dotted over the white roads
     }
     // Every town can reach every other.
     menu_choice = 0;

@@ -193,6 +193,43 @@ TEST(ImportOsm, ColourFilesAndParameters) {
   EXPECT_NE(colour.sidecar.find("+proj=tmerc"), std::string::npos);
 }
 
+// On a two-colour screen the roads are white; a route preview in white would
+// not show. The planner on the importer's two-colour file, in CGA: the preview
+// from the west end to the east end of the cross changes the road between them.
+TEST(ImportOsm, RoutePreviewShowsOnATwoColourScreen) {
+  std::string dir = make_test_dir();
+  ASSERT_EQ(import({cross(dir), "-o", dir + "/net"}).status, 0);
+  const std::string script =
+      "wait 3\nclick left\nwait 10\nsnap map.png\n"
+      "move 196 4\nwait 3\nclick left\nwait 5\n"  // Route
+      "move 2 100\nwait 5\nclick left\nwait 30\n"  // the start: the west end
+      "move 637 100\nwait 30\nsnap preview.png\n"   // over the east end
+      "click right\nwait 10\n";
+  write_file(dir + "/net/route.txt", script);
+  auto run = run_program(QUORVEL_BIN, {"--headless", "--adapter", "cga", "--script", "route.txt"}, dir + "/net");
+  EXPECT_EQ(run.status, 3) << run.err;
+  indexed_png map, preview;
+  std::string error;
+  ASSERT_TRUE(read_indexed_png(dir + "/net/map.png", &map, &error)) << error;
+  ASSERT_TRUE(read_indexed_png(dir + "/net/preview.png", &preview, &error)) << error;
+  // The east-west road: the map row with the longest run of road pixels.
+  int road_y = -1, west = 0, east = 0;
+  for (int y = 8; y < map.height; ++y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < map.width; ++x)
+      if (map.at(x, y) != 0) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    if (first >= 0 && last - first > east - west) road_y = y, west = first, east = last;
+  }
+  ASSERT_GT(east - west, 150) << "the road spans the map";
+  // Between the two label boxes (each 97 pixels from its node to the right).
+  int changed = 0;
+  for (int x = west + 100; x < east - 2; ++x) changed += map.at(x, road_y) != preview.at(x, road_y);
+  EXPECT_GT(changed, (east - west - 102) / 4) << "the preview shows along the road on row " << road_y;
+}
+
 TEST(ImportOsm, IdenticalBytesOnTwoRuns) {
   std::string dir = make_test_dir();
   std::string in = cross(dir);

@@ -40,7 +40,7 @@ struct screen_colour {
 };
 const screen_colour screen_colours[24] = {
     {"background", 0, 0},          // 17
-    {"route", 13, 1},              // 18
+    {"route", 13, 0},              // 18: in two colours 0, drawn dotted over the white roads
     {"trip totals", 15, 1},        // 19
     {"rubber band", 15, 1},        // 20
     {"place names", 11, 1},        // 21
