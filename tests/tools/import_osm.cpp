@@ -66,6 +66,31 @@ TEST(ImportOsm, NamesAtJunctionAndTransliteration) {
   EXPECT_EQ(n.places.size(), 3u);
 }
 
+// The road number's six characters: the first of several numbers, without
+// blanks when it is long, never cut short into another number.
+TEST(ImportOsm, RoadNumbersFitTheirSixCharacters) {
+  struct ref_case {
+    const char* ref;
+    const char* field;  // the record's first six characters
+  };
+  const ref_case cases[] = {
+      {"E 6", "E 6   "},    {"E 6;E 20", "E 6   "}, {"40;27", "40    "},  {"E 6.21", "E 6.21"},
+      {"E 45.01", "E45.01"}, {"155;E 6.21", "155   "}, {"AB 1234567", "AB1234"},
+  };
+  for (const ref_case& c : cases) {
+    SCOPED_TRACE(c.ref);
+    std::string dir = make_test_dir(std::string("ref") + std::to_string(&c - cases));
+    std::string path = fixture(dir, "road.osm",
+                               osm_xml({{1, 50.00, 9.99}, {2, 50.00, 10.01}},
+                                       {{10, {1, 2}, {{"highway", "primary"}, {"name", "Kungsgatan"}, {"ref", c.ref}}}}));
+    auto r = import({path, "-o", dir + "/net"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto n = read_network(dir + "/net", "net.qvl");
+    ASSERT_EQ(n.nodes.size(), 2u);
+    EXPECT_EQ(n.place_of(1), std::string(c.field) + "Kungsgatan          ");
+  }
+}
+
 TEST(ImportOsm, DegreeTwoChainMerges) {
   std::string dir = make_test_dir();
   struct c {

@@ -707,7 +707,11 @@ network build_network(const options& opt, data& d, const projection& proj) {
         }
       }
       if (names.empty() && refs.empty()) continue;
-      std::string text = fit(refs.empty() ? "" : refs.front(), 6) +
+      // A road number longer than its six characters loses its blanks
+      // first ("E 45.01" shows as E45.01, not as the other number E 45.0).
+      std::string number = refs.empty() ? "" : refs.front();
+      if (number.size() > 6) number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
+      std::string text = fit(number, 6) +
                          fit(names.empty() ? join(refs, "/") : join(names, "/"), 20);
       auto [it, inserted] = records.try_emplace(text, (uint16_t)(net.place_records.size() + 1));
       if (inserted) net.place_records.push_back(text);
