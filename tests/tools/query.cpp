@@ -222,6 +222,28 @@ TEST(QueryGeoJson, NetworkCoordinatesWithoutSidecar) {
   EXPECT_EQ(line["coordinates"].back(), nlohmann::json::parse("[200,0]"));
 }
 
+// A sidecar that records no projection (a network made by hand, as the
+// build's tiny one) leaves the GeoJSON in network coordinates too.
+TEST(QueryGeoJson, NetworkCoordinatesWhenTheSidecarRecordsNoProjection) {
+  std::string dir = make_test_dir();
+  write_network(dir, chain_network());
+  std::string qvl = read_file(dir + "/net.qvl");
+  size_t last = qvl.find_last_not_of(" \n\r\t");
+  size_t start = qvl.find_last_of(" \n\t", last);
+  write_file(dir + "/net.qvl", qvl.substr(0, start + 1) + "net.geo.json\n");
+  write_file(dir + "/net.geo.json", R"({"name": "chain", "units": "coordinates 100 m", "source": "made up"})");
+  run_result r = query(dir, {"--format", "geojson", "net.qvl", "route", "1", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json line = parse(r.out)["features"][0]["geometry"];
+  EXPECT_EQ(line["coordinates"].front(), nlohmann::json::parse("[0,0]"));
+  EXPECT_EQ(line["coordinates"].back(), nlohmann::json::parse("[200,0]"));
+  // A sidecar that is not JSON at all is still an error.
+  write_file(dir + "/net.geo.json", "{garbage");
+  run_result bad = query(dir, {"--format", "geojson", "net.qvl", "route", "1", "3"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("net.geo.json is not valid JSON"), std::string::npos) << bad.err;
+}
+
 TEST(QueryGeoJson, LongitudeAndLatitudeThroughTheSidecar) {
   std::string dir = make_test_dir();
   network_description net = chain_network();

@@ -55,10 +55,7 @@ bool query_geo_open(std::string* error) {
   }
   const nlohmann::json& p = j.contains("projection") && j["projection"].is_object() ? j["projection"] : j;
   std::string crs = string_at(p, {"crs", "proj", "definition", "proj4"});
-  if (crs.empty()) {
-    *error = "the sidecar " + name + " names no projection";
-    return false;
-  }
+  if (crs.empty()) return true;  // a sidecar without a projection: network coordinates
   // Projected metres = offset_m + unit_m * (x, y), given under "coordinates".
   const nlohmann::json& c = j.contains("coordinates") && j["coordinates"].is_object() ? j["coordinates"] : p;
   geo.unit_m = number_at(c, {"unit_m"}, 100.0);
