@@ -47,6 +47,12 @@ void show_bar() {
   gfx_set_text_colour((int16_t)colour_table[24]);
   gfx_set_text_position(1, 71);
   gfx_output_text(maker_notice);
+  // A screen wider than 80 columns (Hercules) keeps whatever a command wrote
+  // past the notice, such as the end of long trip figures: blank it.
+  for (int16_t column = 81; column <= video_config.text_columns; ++column) {
+    gfx_set_text_position(1, column);
+    gfx_output_text(" ");
+  }
 }
 
 // Block first picks a node; its label box is taken off the map before the
