@@ -222,3 +222,25 @@ TEST(ImportOgr, FieldErrors) {
     EXPECT_NE(r.err.find(tc.message), std::string::npos) << r.err;
   }
 }
+
+// Coordinates that are not longitude and latitude: a GeoJSON in a national
+// grid without a word about it (GDAL takes GeoJSON as WGS 84), and a source
+// whose CRS is given wrong with --source-crs. The message names the file.
+TEST(ImportOgr, CoordinatesThatAreNotLongitudeAndLatitude) {
+  std::string dir = make_test_dir();
+  std::string metres = fixture(
+      dir, "metres.geojson",
+      R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"highway":"primary"},)"
+      R"("geometry":{"type":"LineString","coordinates":[[319000,6400000],[320000,6401000]]}}]})");
+  auto r = import({metres, "-o", dir + "/a"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("metres.geojson: coordinates outside longitude -180 to 180 and latitude -90 to 90"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("--source-crs"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("proj_create"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir + "/a"));
+  // The same file with its real CRS named imports.
+  auto named = import({metres, "-o", dir + "/b", "--source-crs", "EPSG:3006"});
+  EXPECT_EQ(named.status, 0) << named.err;
+}

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -82,7 +83,7 @@ std::vector<OGRLayer*> layers_of(const dataset& d, const source_spec& src) {
 // Turns a layer's coordinates into longitude and latitude.
 class to_wgs84 {
  public:
-  to_wgs84(const options& opt, OGRLayer* layer, const std::string& path) {
+  to_wgs84(const options& opt, OGRLayer* layer, const std::string& path) : path_(path) {
     OGRSpatialReference source;
     const OGRSpatialReference* srs = layer->GetSpatialRef();
     if (!opt.source_crs.empty()) {
@@ -92,7 +93,6 @@ class to_wgs84 {
     }
     if (!srs) {
       degrees_check_ = true;  // no CRS: longitude and latitude if they look like them
-      path_ = path;
       return;
     }
     OGRSpatialReference wgs84;
@@ -109,11 +109,17 @@ class to_wgs84 {
       if (!ct_->Transform(x.size(), x.data(), y.data()))
         fail(path_ + ": coordinates outside its CRS");
     }
-    if (degrees_check_) {
-      for (size_t i = 0; i < x.size(); ++i)
-        if (!(std::fabs(x[i]) <= 180 && std::fabs(y[i]) <= 90))
-          fail(path_ + ": the file names no CRS and its coordinates are not longitude and "
-                       "latitude; say its CRS with --source-crs");
+    for (size_t i = 0; i < x.size(); ++i) {
+      if (std::fabs(x[i]) <= 180 && std::fabs(y[i]) <= 90) continue;
+      if (degrees_check_)
+        fail(path_ + ": the file names no CRS and its coordinates are not longitude and "
+                     "latitude; say its CRS with --source-crs");
+      // A file taken as longitude and latitude (GeoJSON always is) that holds
+      // metres of a national grid, or a --source-crs that is not the file's.
+      char where[96];
+      std::snprintf(where, sizeof where, " (%.6g, %.6g)", x[i], y[i]);
+      fail(path_ + ": coordinates outside longitude -180 to 180 and latitude -90 to 90" + where +
+           "; if the file is in a projected CRS, say which with --source-crs");
     }
   }
 
