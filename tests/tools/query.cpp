@@ -186,6 +186,28 @@ TEST(QuerySearch, EveryNodeAsCsv) {
   EXPECT_NE(r.out.find("\n6,500,0,,,,unreached\n"), std::string::npos) << r.out;
 }
 
+// A search whose candidate table reaches its high end says "tabel bottom" on
+// the planner's standard output; the query's standard output is its answer
+// (CSV, JSON), so the line goes to standard error there.
+TEST(QuerySearch, TheTablesHighEndLeavesTheAnswerClean) {
+  std::string dir = make_test_dir();
+  network_description net;
+  const uint16_t spine = 512;  // the search test's network that reaches slot 1024
+  for (int n = 1; n <= spine + 510 + 3; n++) net.node((uint16_t)n, 0);
+  for (uint16_t i = 1; i < spine; i++) net.link(i, (uint16_t)(i + 1), 1);
+  for (uint16_t i = 1; i <= 510; i++) net.link(i, (uint16_t)(spine + i), 3000);
+  net.link(spine, spine + 511, 1000).link(spine, spine + 512, 1000).link(spine, spine + 513, 3000);
+  write_network(dir, net);
+  run_result csv = query(dir, {"net.qvl", "search", "1"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "node,x,y,distance,time,predecessor,status");
+  EXPECT_EQ(csv.out.find("tabel bottom"), std::string::npos);
+  EXPECT_NE(csv.err.find("tabel bottom"), std::string::npos) << csv.err;
+  run_result json = query(dir, {"--format", "json", "net.qvl", "route", "1", "1025"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(parse(json.out).is_object()) << json.out;
+}
+
 TEST(QueryIsochrones, BandsAtKnownDistances) {
   // Node 2 lies 399 units from node 1, node 3 400 units: at distance_factor
   // 100 their values are 39900 (band 25) and 40000 (band 26).

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "frame/frame.h"
 #include "network/network.h"
 #include "platform/platform.h"
@@ -21,12 +23,22 @@ namespace {
 }
 
 // One full search from `from`, exactly as the planner runs it outside the
-// Route command (which alone polls the pointer during a search).
+// Route command (which alone polls the pointer during a search). What the
+// search writes to standard output (the planner's "tabel bottom" line) goes
+// to standard error here: standard output carries the answer.
 void search_from(uint16_t from) {
   menu_choice = 0;
   abort_flag = 0;
   search_start = from;
+  std::fflush(stdout);
+  const int answer = dup(STDOUT_FILENO);
+  if (answer >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
   shortest_path_search();
+  std::fflush(stdout);
+  if (answer >= 0) {
+    dup2(answer, STDOUT_FILENO);
+    close(answer);
+  }
 }
 
 struct leg_result {
