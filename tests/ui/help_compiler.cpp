@@ -157,6 +157,12 @@ TEST(HelpCompiler, MissingSourceAndUnwritableOutput) {
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("no/such/dir/hlpidx.dat"), std::string::npos) << r.err;
 
+  // A directory given as the source is named as one, not read as an empty page.
+  std::filesystem::create_directories(dir + "/pages");
+  r = run_program(QUORVEL_HELP_BIN, {"pages", "hlpidx.dat"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("pages is a directory"), std::string::npos) << r.err;
+
   r = run_program(QUORVEL_HELP_BIN, {"only-one-argument"}, dir);
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("usage"), std::string::npos);

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
   }
   const std::string source_path = argv[1], output_path = argv[2];
 
+  std::error_code ec;
+  if (std::filesystem::is_directory(source_path, ec)) return fail(source_path + " is a directory, not a help source");
   std::ifstream in(source_path, std::ios::binary);
   if (!in) return fail("cannot open " + source_path + ": " + std::strerror(errno));
   std::stringstream buffer;
