@@ -207,7 +207,19 @@ bool script_load_text(const std::string& name, const std::string& text, std::str
     number++;
     std::string reason;
     if (!parse_line(line, number, &commands, &reason)) {
-      if (error) *error = "script " + name + ", line " + std::to_string(number) + ": " + reason;
+      // Control characters (a binary file given as a script) are shown as
+      // codes, so that the whole message reaches the terminal.
+      std::string shown;
+      for (unsigned char ch : reason) {
+        if (ch < 0x20 || ch == 0x7F) {
+          char code[8];
+          std::snprintf(code, sizeof code, "\\x%02X", ch);
+          shown += code;
+        } else {
+          shown += static_cast<char>(ch);
+        }
+      }
+      if (error) *error = "script " + name + ", line " + std::to_string(number) + ": " + shown;
       return false;
     }
   }

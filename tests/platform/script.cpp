@@ -232,6 +232,14 @@ TEST_F(Script, BadScriptsAreRefusedNamingTheFileAndLine) {
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_FALSE(script_active());
   }
+  // A control character (a NUL of a binary file given as a script) is shown
+  // as a code, so that the whole message reaches the terminal.
+  write_file(path, std::string("wait 1\n\0click left\n", 19));
+  std::string binary;
+  EXPECT_FALSE(script_load(path, &binary));
+  EXPECT_NE(binary.find("line 2: unknown command \"\\x00click\""), std::string::npos) << binary;
+  EXPECT_EQ(binary.find('\0'), std::string::npos);
+
   std::string error;
   EXPECT_FALSE(script_load(dir + "/missing.txt", &error));
   EXPECT_EQ(error, "cannot open the script " + dir + "/missing.txt");
