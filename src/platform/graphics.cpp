@@ -57,6 +57,11 @@ struct graphics_state {
   uint8_t colour = 0;
   uint8_t text_colour = 0;
   uint16_t line_style = 0xFFFF;
+  // Whether lines are solid and the clip region is not empty: the condition
+  // of the shortcut of gfx_line_to, kept up to date by the calls that change
+  // either. clip_w and clip_h are clip_x2 - clip_x1 and clip_y2 - clip_y1.
+  bool solid_lines = false;
+  unsigned clip_w = 0, clip_h = 0;
   int x = 0, y = 0;  // the current position of move_to / line_to
   int text_row = 1, text_column = 1;
   bool wrap = true;
@@ -81,17 +86,30 @@ void plot_clipped(int x, int y, uint8_t colour) {
 
 void changed() { g.generation++; }
 
-// A line from (x0, y0) to (x1, y1), both ends included, in the line style:
-// bit 15 of the mask decides the first pixel, the mask rotating by one bit per
-// pixel along the line. Every line starts at bit 15.
-void draw_line(int x0, int y0, int x1, int y1) {
+// Called whenever the line style or the clip region changes.
+void line_settings_changed() {
+  const bool clip_empty = g.clip_x1 > g.clip_x2 || g.clip_y1 > g.clip_y2;
+  g.solid_lines = g.line_style == 0xFFFF && !clip_empty;
+  g.clip_w = clip_empty ? 0 : static_cast<unsigned>(g.clip_x2 - g.clip_x1);
+  g.clip_h = clip_empty ? 0 : static_cast<unsigned>(g.clip_y2 - g.clip_y1);
+}
+
+// Whether a pixel lies in the clip region, when that is not empty.
+bool in_nonempty_clip(int x, int y) {
+  return (static_cast<unsigned>(x - g.clip_x1) <= g.clip_w) & (static_cast<unsigned>(y - g.clip_y1) <= g.clip_h);
+}
+
+// The pixels of a line from (x0, y0) to (x1, y1), both ends included, in
+// order: the Bresenham walk that defines every line. The error starts at
+// dx + dy (dy negative); each step moves along x when twice the error before
+// it is at least dy and along y when it is at most dx.
+template <typename Plot>
+void walk_line(int x0, int y0, int x1, int y1, Plot plot) {
   const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int error = dx + dy;
-  uint16_t mask = g.line_style;
   for (;;) {
-    if (mask & 0x8000) plot_clipped(x0, y0, g.colour);
-    mask = static_cast<uint16_t>((mask << 1) | (mask >> 15));
+    plot(x0, y0);
     if (x0 == x1 && y0 == y1) break;
     const int e2 = 2 * error;
     if (e2 >= dy) {
@@ -103,7 +121,114 @@ void draw_line(int x0, int y0, int x1, int y1) {
       y0 += sy;
     }
   }
+}
+
+uint16_t rotate(uint16_t mask) { return static_cast<uint16_t>((mask << 1) | (mask >> 15)); }
+
+// Lines are drawn in the line style: bit 15 of the mask decides the first
+// pixel, the mask rotating by one bit per pixel along the line, pixels
+// outside the clip region included. Every line starts at bit 15.
+//
+// Lines whose ends both lie in the clip region lie in it wholly (the walk
+// never leaves the rectangle of its ends) and are drawn without tests. They
+// take one of two shortcuts of the walk:
+//
+// Short solid lines, the most frequent on a map, from a table made by the
+// walk for the width of the mode: the offsets in the framebuffer of the
+// pixels of every line reaching at most short_reach pixels along either
+// axis, from its first pixel. Entries beyond a line's last pixel repeat it,
+// so that such a line is drawn by a fixed run of stores without a branch.
+constexpr int short_reach = 7;
+constexpr int short_side = 2 * short_reach + 1;
+struct short_line {
+  int32_t offset[short_reach + 1];
+};
+short_line short_lines[short_side * short_side];
+
+void make_short_lines(int width) {
+  for (int dy = -short_reach; dy <= short_reach; dy++)
+    for (int dx = -short_reach; dx <= short_reach; dx++) {
+      short_line& line = short_lines[(dy + short_reach) * short_side + dx + short_reach];
+      int k = 0;
+      walk_line(0, 0, dx, dy, [&](int x, int y) { line.offset[k++] = y * width + x; });
+      for (; k <= short_reach; k++) line.offset[k] = line.offset[k - 1];
+    }
+}
+
+// Other lines inside the clip region by the walk along the axis of the
+// larger distance (the major axis, x when both are equal). With a = |dx|,
+// b = |dy| and a >= b the error stays within -b <= 2e <= 3a - 2b, so the walk
+// moves along x on every step, has a + 1 pixels and moves along y exactly b
+// times; when b >= a the same holds with the axes exchanged and the error
+// negated. So: `major` steps along the major axis, each with a step along the
+// other axis as well when twice the error before it is at most `major`, the
+// error starting at major - minor and changing by -minor, plus major on a
+// diagonal step.
+template <bool Styled>
+void walk_inside(int x0, int y0, int x1, int y1, uint8_t colour, uint16_t mask) {
+  const ptrdiff_t width = g.mode.width;
+  const int a = std::abs(x1 - x0), b = std::abs(y1 - y0);
+  const ptrdiff_t step_x = x0 < x1 ? 1 : -1, step_y = y0 < y1 ? width : -width;
+  const bool x_major = a >= b;
+  const int major = x_major ? a : b, minor = x_major ? b : a;
+  const ptrdiff_t major_step = x_major ? step_x : step_y, minor_step = x_major ? step_y : step_x;
+  uint8_t* p = g.pixels.data() + y0 * width + x0;
+  int e = major - minor;
+  for (int left = major;; left--) {
+    if (!Styled || (mask & 0x8000)) *p = colour;
+    if (Styled) mask = rotate(mask);
+    if (left == 0) break;
+    // All ones on a diagonal step, else zero: arithmetic, not a branch,
+    // which would be mispredicted about every other pixel.
+    const int diagonal = -static_cast<int>(2 * e <= major);
+    p += major_step + (minor_step & diagonal);
+    e += (major & diagonal) - minor;
+  }
+}
+
+// Fills columns x_from to x_to of one row of the screen.
+void fill_row(int y, int x_from, int x_to, uint8_t colour) {
+  std::memset(g.pixels.data() + static_cast<size_t>(y) * g.mode.width + x_from, colour,
+              static_cast<size_t>(x_to - x_from + 1));
+}
+
+// A line partly or wholly outside the clip region (which is not empty).
+// Nothing of it is drawn when the rectangle of its ends misses the clip
+// region; a solid horizontal or vertical line is cut to the region; any
+// other is walked with every pixel tested.
+void draw_line_clipped(int x0, int y0, int x1, int y1) {
+  const int cx1 = g.clip_x1, cy1 = g.clip_y1, cx2 = g.clip_x2, cy2 = g.clip_y2;
+  const int left = std::min(x0, x1), right = std::max(x0, x1);
+  const int top = std::min(y0, y1), bottom = std::max(y0, y1);
+  if (right < cx1 || left > cx2 || bottom < cy1 || top > cy2) return;
+  const uint8_t colour = g.colour;
+  uint16_t mask = g.line_style;
+  if (mask == 0xFFFF && top == bottom) {
+    fill_row(top, std::max(left, cx1), std::min(right, cx2), colour);
+  } else if (mask == 0xFFFF && left == right) {
+    const int y_to = std::min(bottom, cy2);
+    for (int y = std::max(top, cy1); y <= y_to; y++) g.pixels[static_cast<size_t>(y) * g.mode.width + left] = colour;
+  } else {
+    uint8_t* const pixels = g.pixels.data();
+    const ptrdiff_t width = g.mode.width;
+    walk_line(x0, y0, x1, y1, [&](int x, int y) {
+      if ((mask & 0x8000) && in_nonempty_clip(x, y)) pixels[y * width + x] = colour;
+      mask = rotate(mask);
+    });
+  }
+}
+
+// Any line but the short solid ones inside the clip region.
+void draw_line(int x0, int y0, int x1, int y1) {
   changed();
+  const uint16_t mask = g.line_style;
+  if (mask == 0 || g.clip_x1 > g.clip_x2 || g.clip_y1 > g.clip_y2) return;
+  if (!in_nonempty_clip(x0, y0) || !in_nonempty_clip(x1, y1))
+    draw_line_clipped(x0, y0, x1, y1);
+  else if (mask == 0xFFFF)
+    walk_inside<false>(x0, y0, x1, y1, g.colour, mask);
+  else
+    walk_inside<true>(x0, y0, x1, y1, g.colour, mask);
 }
 
 const uint8_t* glyph(uint8_t code) {
@@ -163,6 +288,8 @@ void enter_mode(const mode_info& mode) {
   g.colour = reduce_colour(max_colour());
   g.text_colour = g.colour;
   g.line_style = 0xFFFF;
+  line_settings_changed();
+  make_short_lines(mode.width);
   g.x = g.y = 0;
   g.text_row = g.text_column = 1;
   g.wrap = true;
@@ -208,6 +335,7 @@ void gfx_set_clip_region(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   g.clip_y1 = std::max<int>(0, std::min(y1, y2));
   g.clip_x2 = std::min<int>(g.mode.width - 1, std::max(x1, x2));
   g.clip_y2 = std::min<int>(g.mode.height - 1, std::max(y1, y2));
+  line_settings_changed();
 }
 
 void gfx_clear_screen() {
@@ -223,17 +351,33 @@ int16_t gfx_set_colour(int16_t colour) {
 
 int16_t gfx_get_colour() { return g.colour; }
 
-void gfx_set_line_style(uint16_t mask) { g.line_style = mask; }
+void gfx_set_line_style(uint16_t mask) {
+  g.line_style = mask;
+  line_settings_changed();
+}
 
 void gfx_move_to(int16_t x, int16_t y) {
   g.x = x;
   g.y = y;
 }
 
+// The map draws its links through here, most of them short: those go by
+// the table without a call or a branch per pixel.
 void gfx_line_to(int16_t x, int16_t y) {
-  draw_line(g.x, g.y, x, y);
+  const int x0 = g.x, y0 = g.y;
   g.x = x;
   g.y = y;
+  const unsigned dx = static_cast<unsigned>(x - x0 + short_reach), dy = static_cast<unsigned>(y - y0 + short_reach);
+  if (g.solid_lines & (dx < short_side) & (dy < short_side) && in_nonempty_clip(x0, y0) && in_nonempty_clip(x, y)) {
+    changed();
+    uint8_t* const p = g.pixels.data() + static_cast<ptrdiff_t>(y0) * g.mode.width + x0;
+    const int32_t* const offset = short_lines[dy * short_side + dx].offset;
+    const uint8_t colour = g.colour;
+#pragma GCC unroll 8
+    for (int k = 0; k <= short_reach; k++) p[offset[k]] = colour;
+    return;
+  }
+  draw_line(x0, y0, x, y);
 }
 
 void gfx_set_pixel(int16_t x, int16_t y) {
@@ -260,8 +404,8 @@ void gfx_rectangle(bool fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   }
   const int x_from = std::max(left, g.clip_x1), x_to = std::min(right, g.clip_x2);
   const int y_from = std::max(top, g.clip_y1), y_to = std::min(bottom, g.clip_y2);
-  for (int y = y_from; y <= y_to; y++)
-    for (int x = x_from; x <= x_to; x++) g.pixels[static_cast<size_t>(y) * g.mode.width + x] = g.colour;
+  if (x_from <= x_to)
+    for (int y = y_from; y <= y_to; y++) fill_row(y, x_from, x_to, g.colour);
   changed();
 }
 

@@ -359,6 +359,40 @@ TEST_F(GraphicsEquivalence, RandomDrawings) {
     }
 }
 
+// Every line of up to 10 pixels along either axis, in every mode (short
+// lines depend on the width of the screen), from start points well inside
+// the clip region, next to its edges and outside it, solid and styled, each
+// line in a colour of its own against a background of the other colour so
+// that a missing or extra pixel shows.
+TEST_F(GraphicsEquivalence, ShortLines) {
+  for (const mode_case& m : modes) {
+    SCOPED_TRACE(m.mode);
+    enter(m);
+    const int w = m.width, h = m.height;
+    const int x1 = 30, y1 = 20, x2 = w - 31, y2 = h - 21;
+    const int starts[][2] = {{w / 2, h / 2}, {x1, y1}, {x1 + 3, y1 + 2}, {x2, y2}, {x2 - 2, y2 - 4},
+                             {x1 - 2, h / 2}, {w / 2, y2 + 3}, {x1 + 5, y2 - 5}};
+    for (uint16_t s : {uint16_t(0xFFFF), uint16_t(0x9249), uint16_t(0x5555)})
+      for (const auto& start : starts) {
+        style(s);
+        clip(x1, y1, x2, y2);
+        for (int dy = -10; dy <= 10; dy++) {
+          for (int dx = -10; dx <= 10; dx++) {
+            colour(0);
+            rectangle(true, start[0] - 11, start[1] - 11, start[0] + 11, start[1] + 11);
+            colour(m.colours - 1);
+            line(start[0], start[1], start[0] + dx, start[1] + dy);
+          }
+          ASSERT_TRUE(check());
+        }
+        // And joined lines: each goes on from the end of the last.
+        move_to(start[0], start[1]);
+        for (int k = 0; k < 60; k++) line_to(start[0] + (k * 7) % 19 - 9, start[1] + (k * 5) % 17 - 8);
+        ASSERT_TRUE(check());
+      }
+  }
+}
+
 // Small rectangles, outlined and filled, of every size up to 4 x 4 in every
 // corner order, at the edges of the clip region, solid and styled.
 TEST_F(GraphicsEquivalence, SmallRectangles) {
