@@ -150,11 +150,15 @@ void route_command() {
     search_start = route_end;
   }
 
-  // End of the trip: the preview goes, and so does the last label box.
+  // End of the trip: the preview goes, and so does the last label box. The
+  // preview's drawing shows the pointer again; it is hidden before the box is
+  // put back, or the keyboard's XOR arrow, where it lies over the box, would
+  // be erased by the box and then drawn once more by the hiding.
   if (shown_node != 0) {
     route_end = shown_node;
     draw_route(1);
   }
+  pointer_hide();
   restore_label_box();
   abort_flag = 1;
   pointer_hide();

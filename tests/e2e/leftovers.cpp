@@ -1,5 +1,7 @@
 // What a command writes or draws for a while is gone when the menu shows
 // again, in scripted sessions.
+#include <cstdlib>
+
 #include "session.h"
 
 namespace {
@@ -43,6 +45,54 @@ TEST(LeftoverSession, LongTripFiguresLeaveNothingPastTheNoticeOnHercules) {
   EXPECT_NE(screen_text(trip, 1, 81, 10), std::string(10, ' '));
   // ...and the menu bar has nothing there.
   EXPECT_EQ(screen_text(menu, 1, 71, 20), "   Quorvel          ");
+}
+
+// Arrow keys that take the keyboard pointer from (x, y) to (tx, ty): Shift
+// steps of 10, then single steps.
+std::string keyboard_moves(int x, int y, int tx, int ty) {
+  std::string s;
+  auto steps = [&](int from, int to, const char* minus, const char* plus) {
+    int d = to - from;
+    const char* key = d < 0 ? minus : plus;
+    d = std::abs(d);
+    for (; d >= 10; d -= 10) s += std::string("key shift+") + key + "\nwait 4\n";
+    for (; d > 0; --d) s += std::string("key ") + key + "\nwait 4\n";
+  };
+  steps(x, tx, "Left", "Right");
+  steps(y, ty, "Up", "Down");
+  return s;
+}
+
+// A trip ended with the keyboard's arrow over the last label box: the box
+// goes back under a hidden arrow, so no part of the arrow stays on the map.
+TEST(LeftoverSession, KeyboardArrowOverTheLastLabelBoxLeavesNothingAfterRoute) {
+  const network_description net = session_network();
+  view_model view(net);
+  const uint16_t node = 3;  // South, alone at the bottom of the map
+  int16_t sx, sy;
+  world_to_screen(net.nodes[node - 1].x, net.nodes[node - 1].y, &sx, &sy);
+  // The arrow's tip a few pixels above the node: its first rows lie in the
+  // label box, which covers the 9 rows from the node's row upwards.
+  const int tx = sx + 2, ty = sy - 5;
+
+  std::string script = keyboard_start();
+  script += "wait 5\nsnap before.png\n";
+  script += keyboard_moves(0, 1, route_cell, 1) + "key Enter\nwait 14\n";
+  script += keyboard_moves(test_map_right / 2, test_map_bottom / 2, tx, ty);
+  script += "wait 5\nkey Enter\nwait 14\nsnap trip.png\nkey Esc\nwait 14\nsnap after.png\n";
+  session s(script, {"--no-mouse"}, net);
+  ASSERT_EQ(s.result.status, 3) << s.result.err;
+
+  indexed_png before = s.snap("before.png"), trip = s.snap("trip.png"), after = s.snap("after.png");
+  // During the trip the arrow is on the screen in the crosshair's colour.
+  EXPECT_GT(count_colour(trip, tx, ty, tx + 6, ty + 6, 15), 5);
+  // Afterwards the map is as before, but for the node's own pixel, which the
+  // start's one-point preview and its wiping have drawn over.
+  int changed = 0;
+  for (int y = 16; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (after.at(x, y) != before.at(x, y) && !(x == sx && y == sy)) ++changed;
+  EXPECT_EQ(changed, 0);
 }
 
 }  // namespace
