@@ -21,15 +21,10 @@ int16_t current_page;
 namespace {
 
 constexpr int16_t button_count = 5;
-constexpr int16_t no_button = 5;
 constexpr int16_t quit_button = 4;
 constexpr int16_t page_lines = 21;
 
 void* help_rectangle;
-
-int16_t button_left(int16_t button) { return (int16_t)(7 * button * cell_width); }
-
-void toggle_highlight(int16_t button) { gfx_put_image(button_left(button), 0, help_rectangle, GFX_PUT_XOR); }
 
 int32_t little_endian_32(const unsigned char* b) {
   return (int32_t)((uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24);
@@ -99,53 +94,8 @@ void press_button(int16_t button, FILE* file) {
 // was under the pointer when a button came down.
 void help_cycle(FILE* file) {
   show_bar();
-  if (mouse_present) {
-    pointer_x_range(1, (int16_t)(35 * cell_width - 2));
-    pointer_y_range(1, cell_height);
-  } else {
-    pointer_x_range(0, button_count - 1);
-    pointer_y_range(1, 1);
-  }
-  gfx_set_clip_region(0, 0, map_right, (int16_t)(cell_height - 1));
-  if (mouse_present)
-    pointer_move_to((int16_t)((7 * menu_choice + 4) * cell_width), (int16_t)(cell_height / 2));
-  else
-    pointer_move_to(0, 1);
-
-  highlighted_cell = no_button;
-  bool right_button = false;
-  while (left_button_down() == 0) {
-    if (right_button_down() != 0) {
-      right_button = true;
-      break;
-    }
-    int16_t i;
-    if (mouse_present) {
-      pointer_show();
-      i = (int16_t)(pointer_x() / cell_width / 7);
-    } else {
-      i = pointer_x();
-    }
-    menu_choice = i;
-    if (i == highlighted_cell) continue;
-    pointer_hide();
-    if (highlighted_cell != no_button) toggle_highlight(highlighted_cell);
-    highlighted_cell = i;
-    toggle_highlight(i);
-  }
-
-  pointer_hide();
-  gfx_set_colour((int16_t)colour_table[17]);
-  if (highlighted_cell != no_button) toggle_highlight(highlighted_cell);
-  gfx_set_text_position(1, 1);
-  gfx_output_text("                                    ");
-  gfx_set_text_position(1, 37);
-  gfx_output_text("                                    ");
-
-  gfx_set_clip_region(0, cell_height, map_right, map_bottom);
-  pointer_x_range(0, map_right);
-  pointer_y_range(cell_height, map_bottom);
-  pointer_move_to((int16_t)(map_right / 2), (int16_t)(map_bottom / 2));
+  bar_enter(button_count);
+  bool right_button = bar_choose(button_count, help_rectangle) != 0;
 
   // A right button only draws the bar again, unless it ended on " Quit  ".
   // Its release is awaited here: a button still held when the help closes

@@ -21,21 +21,9 @@ const char maker_notice[11] = "   Quorvel";
 namespace {
 
 constexpr int16_t cell_count = 10;
-constexpr int16_t no_cell = 10;
 constexpr int16_t quit_cell = 9;
 // After the help pages the pointer starts on " Place ".
 constexpr int16_t after_help_cell = 5;
-
-int16_t cell_left(int16_t cell) { return (int16_t)(7 * cell * cell_width); }
-
-void toggle_highlight(int16_t cell) { gfx_put_image(cell_left(cell), 0, rectangle_image, GFX_PUT_XOR); }
-
-void set_map_phase() {
-  gfx_set_clip_region(0, cell_height, map_right, map_bottom);
-  pointer_x_range(0, map_right);
-  pointer_y_range(cell_height, map_bottom);
-  pointer_move_to((int16_t)(map_right / 2), (int16_t)(map_bottom / 2));
-}
 
 void show_bar() {
   gfx_set_text_colour((int16_t)colour_table[23]);
@@ -103,52 +91,10 @@ void run_command(int16_t choice) {
 
 void menu_cycle() {
   show_bar();
-
-  if (mouse_present) {
-    pointer_x_range(1, (int16_t)(70 * cell_width - 2));
-    pointer_y_range(1, cell_height);
-  } else {
-    // Without a mouse the position is the cell number itself.
-    pointer_x_range(0, cell_count - 1);
-    pointer_y_range(1, 1);
-  }
-  gfx_set_clip_region(0, 0, map_right, (int16_t)(cell_height - 1));
-  if (mouse_present) {
-    pointer_move_to((int16_t)((7 * menu_choice + 4) * cell_width), (int16_t)(cell_height / 2));
-  } else {
-    pointer_move_to(0, 1);
-    pointer_show();
-  }
-
-  // A press already down at the first poll runs the last command again.
-  highlighted_cell = no_cell;
-  while (left_button_down() == 0) {
-    if (right_button_down() != 0) break;
-    int16_t i;
-    if (mouse_present) {
-      pointer_show();
-      i = (int16_t)(pointer_x() / cell_width / 7);
-    } else {
-      i = pointer_x();
-    }
-    menu_choice = i;
-    if (i == highlighted_cell) continue;
-    pointer_hide();
-    if (highlighted_cell != no_cell) toggle_highlight(highlighted_cell);
-    highlighted_cell = i;
-    toggle_highlight(i);
-  }
-
-  pointer_hide();
-  gfx_set_colour((int16_t)colour_table[17]);
-  if (highlighted_cell != no_cell) toggle_highlight(highlighted_cell);
-  // Columns 1 to 72: the visible characters of the notice stay.
-  gfx_set_text_position(1, 1);
-  gfx_output_text("                                    ");
-  gfx_set_text_position(1, 37);
-  gfx_output_text("                                    ");
-
-  set_map_phase();
+  bar_enter(cell_count);
+  // Without a mouse the keyboard pointer is shown on the bar at once.
+  if (!mouse_present) pointer_show();
+  bar_choose(cell_count, rectangle_image);
 
   if (right_button_down() != 0) {
     while (right_button_down() != 0) {
@@ -172,19 +118,6 @@ void menu_cycle() {
 }
 
 }  // namespace
-
-void* make_highlight_image() {
-  int16_t right = (int16_t)(7 * cell_width - 1);
-  gfx_set_clip_region(0, 0, map_right, cell_height);
-  gfx_set_colour((int16_t)colour_table[24]);
-  gfx_rectangle(true, 0, 0, right, cell_height);
-  void* image = platform_alloc(gfx_image_size(0, 0, right, (int16_t)(cell_height - 1)));
-  if (image == nullptr) fatal_errorf("Not enough memory to allocate  RECTANGLE");
-  gfx_get_image(0, 0, right, (int16_t)(cell_height - 1), image);
-  gfx_set_colour((int16_t)colour_table[17]);
-  gfx_rectangle(true, 0, 0, right, cell_height);
-  return image;
-}
 
 void menu_loop() {
   place_image = platform_alloc(gfx_image_size(0, 0, 96, 8));

@@ -45,6 +45,18 @@ extern const char maker_notice[11];
 // text cells into a new image and fills the box in colour 17 again. Used by
 // the menu bar and the help bar for their highlight.
 void* make_highlight_image();
+// The bar of `cells` cells on the top text row (menu and help): holds the
+// pointer to the bar and the clip region to its row, and puts the pointer
+// on the cell of menu_choice (without a mouse, on cell 0).
+void bar_enter(int16_t cells);
+// Moves the highlight `image` (put with XOR) with the pointer until a
+// button comes down, menu_choice following the cell under the pointer; then
+// takes the highlight off, blanks the bar and calls map_phase. Returns 1
+// when the right button ended it.
+int16_t bar_choose(int16_t cells, void* image);
+// The pointer held to the map below the bar and put in its middle, the clip
+// region on the map.
+void map_phase();
 
 // View commands.
 extern int16_t last_pointer_x, last_pointer_y;
