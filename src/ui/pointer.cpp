@@ -25,6 +25,15 @@ namespace {
 // How many further polls an emulated button reads as down after its key.
 constexpr int16_t held_polls = 5;
 
+// One status query of the mouse driver (one poll), and the field wanted.
+enum mouse_field { status_buttons, status_x, status_y };
+int16_t mouse_status(mouse_field field) {
+  uint16_t buttons;
+  int16_t x, y;
+  mouse_get_status(&buttons, &x, &y);
+  return field == status_buttons ? (int16_t)buttons : field == status_x ? x : y;
+}
+
 // The arrow, as the pixels set on each row of its 9 x 14 box: first and
 // last x of a run, or a list for the tail rows.
 void draw_crosshair_pixels() {
@@ -135,12 +144,7 @@ void key_move(int16_t scan_code) {
 // it and on the five polls after it. Every keyboard read sets both counters,
 // so a read that finds no key also drops a pending Esc.
 int16_t left_button_down() {
-  if (mouse_present) {
-    uint16_t buttons;
-    int16_t x, y;
-    mouse_get_status(&buttons, &x, &y);
-    return (buttons & 1) ? 1 : 0;
-  }
+  if (mouse_present) return (mouse_status(status_buttons) & 1) ? 1 : 0;
   if (enter_count != 0) {
     if (enter_count > 0) --enter_count;
     return 1;
@@ -156,12 +160,7 @@ int16_t left_button_down() {
 // Esc for the right button, as Enter for the left; a press also takes the
 // keyboard pointer off the screen.
 int16_t right_button_down() {
-  if (mouse_present) {
-    uint16_t buttons;
-    int16_t x, y;
-    mouse_get_status(&buttons, &x, &y);
-    return (buttons & 2) ? 1 : 0;
-  }
+  if (mouse_present) return (mouse_status(status_buttons) & 2) ? 1 : 0;
   int16_t result;
   if (escape_count != 0) {
     if (escape_count > 0) --escape_count;
@@ -180,21 +179,9 @@ int16_t right_button_down() {
   return result;
 }
 
-int16_t pointer_x() {
-  if (!mouse_present) return kbd_x;
-  uint16_t buttons;
-  int16_t x, y;
-  mouse_get_status(&buttons, &x, &y);
-  return x;
-}
+int16_t pointer_x() { return mouse_present ? mouse_status(status_x) : kbd_x; }
 
-int16_t pointer_y() {
-  if (!mouse_present) return kbd_y;
-  uint16_t buttons;
-  int16_t x, y;
-  mouse_get_status(&buttons, &x, &y);
-  return y;
-}
+int16_t pointer_y() { return mouse_present ? mouse_status(status_y) : kbd_y; }
 
 // Without a mouse the image stays where it was drawn; the next move erases
 // it there.
