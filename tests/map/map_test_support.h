@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/display.h"
@@ -26,10 +27,7 @@ enum : uint16_t {
 };
 
 inline void vga_screen() {
-  display_options headless;  // the picture lives in memory; no window opens
-  headless.headless = true;
-  display_configure(headless);
-  gfx_set_video_mode(GFX_MODE_VGA_16);
+  headless_video_mode(GFX_MODE_VGA_16);
   gfx_get_video_config(&video_config);
   cell_width = 8;
   cell_height = 16;

@@ -1,4 +1,5 @@
 // The graphics services on the framebuffer, checked by what they draw.
+#include "in_process.h"
 #include "platform/graphics.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +33,6 @@ class Graphics : public ::testing::Test {
     for (int y = y1; y <= y2; y++)
       for (int x = x1; x <= x2; x++) n += gfx_get_pixel(x, y) == colour;
     return n;
-  }
-  static std::vector<uint8_t> screen() {
-    return std::vector<uint8_t>(gfx_framebuffer(), gfx_framebuffer() + gfx_width() * gfx_height());
   }
 };
 
@@ -296,17 +294,17 @@ TEST_F(Graphics, XorPutTwiceRestoresTheScreen) {
   gfx_set_colour(14);
   gfx_rectangle(true, 5, 5, 10, 10);
   gfx_get_image(29, 19, 0, 0, image.data());
-  const std::vector<uint8_t> before = screen();
+  const std::vector<uint8_t> before = framebuffer_copy();
   // In the middle, across every edge and beyond the screen.
   const int places[][2] = {{200, 200}, {-10, -5}, {625, 470}, {-100, 100}, {700, 500}};
   gfx_set_clip_region(300, 300, 310, 310);  // puts ignore the clip region
   for (const auto& p : places) {
     gfx_put_image(p[0], p[1], image.data(), GFX_PUT_XOR);
     if (p[0] == 200) {
-      EXPECT_NE(screen(), before);
+      EXPECT_NE(framebuffer_copy(), before);
     }
     gfx_put_image(p[0], p[1], image.data(), GFX_PUT_XOR);
-    EXPECT_EQ(screen(), before) << p[0] << "," << p[1];
+    EXPECT_EQ(framebuffer_copy(), before) << p[0] << "," << p[1];
   }
   // A replace put copies the image, cut at the screen's edge.
   gfx_put_image(630, 470, image.data(), GFX_PUT_REPLACE);
@@ -401,7 +399,7 @@ TEST_F(Graphics, SnapshotRoundTripsThroughThePngReader) {
     EXPECT_EQ(png.height, gfx_height());
     EXPECT_EQ(png.colours(), gfx_palette_size());
     EXPECT_EQ(png.palette, std::vector<unsigned char>(gfx_palette(), gfx_palette() + 3 * gfx_palette_size()));
-    EXPECT_EQ(png.pixels, screen());
+    EXPECT_EQ(png.pixels, framebuffer_copy());
   }
   std::string error;
   EXPECT_FALSE(platform_snapshot_png(dir + "/missing/snap.png", &error));

@@ -2,6 +2,7 @@
 // when the route colour is 0) and restore in the map colours of the links.
 #include <gtest/gtest.h>
 
+#include "in_process.h"
 #include "map/map.h"
 #include "memory_network.h"
 #include "platform/display.h"
@@ -20,10 +21,7 @@ class DrawRoute : public ::testing::Test {
   memory_network net;
 
   void SetUp() override {
-    display_options headless;
-    headless.headless = true;
-    display_configure(headless);
-    ASSERT_GT(gfx_set_video_mode(GFX_MODE_VGA_16), 0);
+    ASSERT_GT(headless_video_mode(GFX_MODE_VGA_16), 0);
     gfx_set_colour(background);
     gfx_rectangle(true, 0, 0, 639, 479);
     view_x_min = 0;

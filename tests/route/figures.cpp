@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame.h"
+#include "in_process.h"
 #include "memory_network.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
@@ -22,10 +23,7 @@ struct figures_case {
 class RouteFigures : public ::testing::TestWithParam<figures_case> {
  protected:
   void SetUp() override {
-    display_options headless;
-    headless.headless = true;
-    display_configure(headless);
-    ASSERT_GT(gfx_set_video_mode(GFX_MODE_VGA_16), 0);
+    ASSERT_GT(headless_video_mode(GFX_MODE_VGA_16), 0);
     gfx_wrap_off();
     for (int i = 1; i <= 40; ++i) colour_table[i] = 7;
     colour_table[18] = 14;

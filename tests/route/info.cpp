@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "frame/frame.h"
+#include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "network_writer.h"
@@ -27,15 +28,9 @@ class NodeInfo : public ::testing::Test {
   network_description net;
 
   void SetUp() override {
-    display_options headless;
-    headless.headless = true;
-    display_configure(headless);
-    ASSERT_GT(gfx_set_video_mode(GFX_MODE_VGA_16), 0);
+    ASSERT_GT(headless_video_mode(GFX_MODE_VGA_16), 0);
     gfx_wrap_off();
-    cell_width = 8;
-    cell_height = 16;
-    map_right = 636;
-    map_bottom = 472;
+    vga_bar_geometry();
     view_x_min = 0;
     view_y_min = 0;
     view_x_max = 636;

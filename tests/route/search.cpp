@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "frame/frame.h"
+#include "in_process.h"
 #include "network/network.h"
 #include "network_writer.h"
 #include "platform/display.h"
@@ -75,10 +76,7 @@ class Search : public ::testing::Test {
   // What the Route command has set up when the search polls its hover step:
   // a graphics mode and the PLACE image buffer.
   void enter_route_command() {
-    display_options headless;
-    headless.headless = true;
-    display_configure(headless);
-    gfx_set_video_mode(GFX_MODE_VGA_16);
+    headless_video_mode(GFX_MODE_VGA_16);
     place_image = platform_alloc(gfx_image_size(0, 0, 96, 8));
     info_node = 0xFFFF;
     info_place = -1;

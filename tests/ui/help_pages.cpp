@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "in_process.h"
 #include "network/network.h"
 #include "network_writer.h"
 #include "platform/display.h"
@@ -38,15 +39,9 @@ std::string help_bytes(int16_t count, const std::vector<uint32_t>& offsets, cons
 class HelpPages : public ::testing::Test {
  protected:
   void SetUp() override {
-    display_options options;
-    options.headless = true;
-    display_configure(options);
-    ASSERT_GT(gfx_set_video_mode(GFX_MODE_VGA_16), 0);
+    ASSERT_GT(headless_video_mode(GFX_MODE_VGA_16), 0);
     gfx_get_video_config(&video_config);
-    cell_width = 8;
-    cell_height = 16;
-    map_right = 636;
-    map_bottom = 472;
+    vga_bar_geometry();
     colour_table[17] = 0;
     colour_table[23] = 15;
     colour_table[24] = 14;

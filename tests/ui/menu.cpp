@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "frame/frame.h"
+#include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "network_writer.h"
@@ -21,15 +22,9 @@ namespace {
 class MenuLoop : public ::testing::Test {
  protected:
   void SetUp() override {
-    display_options options;
-    options.headless = true;
-    display_configure(options);
-    ASSERT_GT(gfx_set_video_mode(GFX_MODE_VGA_16), 0);
+    ASSERT_GT(headless_video_mode(GFX_MODE_VGA_16), 0);
     gfx_get_video_config(&video_config);
-    cell_width = 8;
-    cell_height = 16;
-    map_right = 636;
-    map_bottom = 472;
+    vga_bar_geometry();
     std::snprintf(menu_labels, sizeof menu_labels, "%s",
                   " Clear Shrink  Zoom   Route  Block  Place  Coord IsoDis IsoTim  Quit  ");
     std::snprintf(page_labels, sizeof page_labels, "%s", " PgDn   PgUp   First  Last   Quit  ");
@@ -43,11 +38,7 @@ class MenuLoop : public ::testing::Test {
     view_y_max = map_y_max;
     saved = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    mouse_present = 0;
-    enter_count = escape_count = 0;
-    keyboard_clear();
-    if (crosshair_ready == 0) crosshair_show();
-    crosshair_visible = 0;
+    keyboard_pointer();
   }
   void TearDown() override {
     std::filesystem::current_path(saved);

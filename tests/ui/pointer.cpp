@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "in_process.h"
 #include "network/network.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
@@ -28,16 +29,10 @@ struct typed {
 class PointerLayer : public ::testing::Test {
  protected:
   void SetUp() override {
-    display_options options;
-    options.headless = true;
-    display_configure(options);
-    ASSERT_GT(gfx_set_video_mode(GFX_MODE_VGA_16), 0);
+    ASSERT_GT(headless_video_mode(GFX_MODE_VGA_16), 0);
     gfx_get_video_config(&video_config);
     colour_table[34] = arrow_colour;
-    keyboard_clear();
     keyboard_input_flags(0);
-    mouse_present = 0;
-    enter_count = escape_count = 0;
     kbd_x = 3;
     kbd_y = 1;
     kbd_x_min = 0;
@@ -46,16 +41,11 @@ class PointerLayer : public ::testing::Test {
     kbd_y_max = 5;
     gfx_set_clip_region(0, 0, 639, 479);
     gfx_clear_screen();
-    if (crosshair_ready == 0) crosshair_show();  // builds the image once, as start-up does
-    crosshair_visible = 0;
+    keyboard_pointer();
   }
 
   static void type(const std::vector<typed>& keys) {
     for (const auto& k : keys) keyboard_input_key(k.word, k.flags);
-  }
-
-  static std::vector<uint8_t> screen() {
-    return std::vector<uint8_t>(gfx_framebuffer(), gfx_framebuffer() + gfx_width() * gfx_height());
   }
 };
 
@@ -191,12 +181,12 @@ TEST_F(PointerLayer, CrosshairIsPutWithXorAndRestoresThePicture) {
     gfx_move_to(x, 40);
     gfx_line_to(x, 80);
   }
-  std::vector<uint8_t> before = screen();
+  std::vector<uint8_t> before = framebuffer_copy();
   kbd_x = 100;
   kbd_y = 50;
 
   pointer_show();
-  std::vector<uint8_t> shown = screen();
+  std::vector<uint8_t> shown = framebuffer_copy();
   EXPECT_NE(shown, before);
   for (int y = 0; y < 14; ++y)
     for (int x = 0; x < 9; ++x) {
@@ -204,13 +194,13 @@ TEST_F(PointerLayer, CrosshairIsPutWithXorAndRestoresThePicture) {
       EXPECT_EQ(gfx_get_pixel(100 + x, 50 + y), arrow[y][x] == '#' ? (under ^ arrow_colour) : under);
     }
   pointer_show();  // a show of a shown pointer changes nothing
-  EXPECT_EQ(screen(), shown);
+  EXPECT_EQ(framebuffer_copy(), shown);
 
   pointer_hide();
   EXPECT_EQ(crosshair_visible, 0);
-  EXPECT_EQ(screen(), before);
+  EXPECT_EQ(framebuffer_copy(), before);
   pointer_hide();
-  EXPECT_EQ(screen(), before);
+  EXPECT_EQ(framebuffer_copy(), before);
 }
 
 TEST_F(PointerLayer, MoveToLeavesTheImageUntilTheNextMove) {
@@ -220,7 +210,7 @@ TEST_F(PointerLayer, MoveToLeavesTheImageUntilTheNextMove) {
   kbd_y_max = 472;
   kbd_x = 100;
   kbd_y = 100;
-  std::vector<uint8_t> blank = screen();
+  std::vector<uint8_t> blank = framebuffer_copy();
   pointer_show();
   pointer_move_to(300, 200);
   EXPECT_EQ(gfx_get_pixel(100, 100), arrow_colour);  // still where it was drawn
@@ -238,19 +228,19 @@ TEST_F(PointerLayer, MoveToLeavesTheImageUntilTheNextMove) {
   type({{esc_key, 0}});
   EXPECT_EQ(right_button_down(), 5);
   EXPECT_EQ(crosshair_visible, 0);
-  EXPECT_EQ(screen(), blank);
+  EXPECT_EQ(framebuffer_copy(), blank);
   EXPECT_EQ(right_button_down(), 1);
-  EXPECT_EQ(screen(), blank);
+  EXPECT_EQ(framebuffer_copy(), blank);
 }
 
 TEST_F(PointerLayer, ArrowsWhileHiddenDrawNothing) {
-  std::vector<uint8_t> blank = screen();
+  std::vector<uint8_t> blank = framebuffer_copy();
   type({{right_key, 0}, {down_key, 0}});
   EXPECT_EQ(left_button_down(), 0);
   EXPECT_EQ(right_button_down(), 0);
   EXPECT_EQ(kbd_x, 4);
   EXPECT_EQ(kbd_y, 2);
-  EXPECT_EQ(screen(), blank);
+  EXPECT_EQ(framebuffer_copy(), blank);
 }
 
 // Without memory for the CROSSHAIR the screen is cleared, the message goes

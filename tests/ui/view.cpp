@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "network_writer.h"
@@ -21,20 +22,11 @@ namespace {
 class ViewCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    display_options options;
-    options.headless = true;
-    display_configure(options);
-    ASSERT_GT(gfx_set_video_mode(GFX_MODE_VGA_16), 0);
+    ASSERT_GT(headless_video_mode(GFX_MODE_VGA_16), 0);
     gfx_get_video_config(&video_config);
-    cell_width = 8;
-    cell_height = 16;
-    map_right = 636;
-    map_bottom = 472;
+    vga_bar_geometry();
     colour_table[20] = 15;
     colour_table[24] = 14;
-  }
-  static std::vector<uint8_t> screen() {
-    return std::vector<uint8_t>(gfx_framebuffer(), gfx_framebuffer() + gfx_width() * gfx_height());
   }
 };
 
@@ -136,7 +128,7 @@ TEST_F(ViewCommands, BandIsTheSameInEveryDirectionAndErasesCleanly) {
     gfx_move_to(x, 100);
     gfx_line_to((int16_t)(x + 50), 350);
   }
-  const std::vector<uint8_t> picture = screen();
+  const std::vector<uint8_t> picture = framebuffer_copy();
 
   struct drag {
     int16_t ax, ay, cx, cy;
@@ -160,11 +152,11 @@ TEST_F(ViewCommands, BandIsTheSameInEveryDirectionAndErasesCleanly) {
     EXPECT_EQ(gfx_get_pixel(200, 220), 15);
     EXPECT_EQ(gfx_get_colour(), 14);
     if (first_band.empty())
-      first_band = screen();
+      first_band = framebuffer_copy();
     else
-      EXPECT_EQ(screen(), first_band);
+      EXPECT_EQ(framebuffer_copy(), first_band);
     band_erase();
-    EXPECT_EQ(screen(), picture);
+    EXPECT_EQ(framebuffer_copy(), picture);
   }
 
   // A single point, and a band moved over itself many times.
@@ -180,7 +172,7 @@ TEST_F(ViewCommands, BandIsTheSameInEveryDirectionAndErasesCleanly) {
     band_draw();
   }
   band_erase();
-  EXPECT_EQ(screen(), picture);
+  EXPECT_EQ(framebuffer_copy(), picture);
   EXPECT_EQ(platform_heap_in_use(), heap);
 }
 
