@@ -25,18 +25,6 @@ uint32_t* iso_best;
 
 uint16_t& mode_field(int16_t mode, work_record& r) { return mode == MODE_DISTANCE ? r.distance : r.time; }
 
-// The band colour entry of a value: 40000, 100000, 160000, 220000, 280000
-// and 400000 are the lower bounds of the bands 26 to 31.
-int band_entry(int64_t iso_value) {
-  if (iso_value < 40000) return 25;
-  if (iso_value < 100000) return 26;
-  if (iso_value < 160000) return 27;
-  if (iso_value < 220000) return 28;
-  if (iso_value < 280000) return 29;
-  if (iso_value < 400000) return 30;
-  return 31;
-}
-
 // Half the size of a square: the pixels per world unit, at least 2, so that
 // a square spans about two world units each way. The size belongs to the
 // picture, not to the unit of the link lengths: it is computed with the
@@ -66,13 +54,27 @@ void set_isochrone_cell_size() {
   cell_half_height = half_size(scale_y);
 }
 
+int64_t isochrone_value(int16_t mode, uint16_t distance, uint16_t time) {
+  return mode == MODE_DISTANCE ? (int64_t)distance * distance_factor : (int64_t)time * distance_factor * 2;
+}
+
+// 40000, 100000, 160000, 220000, 280000 and 400000 are the lower bounds of
+// the bands 26 to 31.
+int16_t isochrone_band_entry(int64_t iso_value) {
+  if (iso_value < 40000) return 25;
+  if (iso_value < 100000) return 26;
+  if (iso_value < 160000) return 27;
+  if (iso_value < 220000) return 28;
+  if (iso_value < 280000) return 29;
+  if (iso_value < 400000) return 30;
+  return 31;
+}
+
 void paint_isochrone_cell(int16_t mode, uint16_t node) {
   const work_record& r = pointer_kortste[node - 1];
   // Only what the searches found is shown.
   if (r.status != STATUS_SETTLED) return;
-  int64_t iso_value =
-      mode == MODE_DISTANCE ? (int64_t)r.distance * distance_factor : (int64_t)r.time * distance_factor * 2;
-  int16_t colour = (int16_t)colour_table[band_entry(iso_value)];
+  int16_t colour = (int16_t)colour_table[isochrone_band_entry(isochrone_value(mode, r.distance, r.time))];
   gfx_set_colour(colour);
   // The position in 64 bits decides whether the node is on the map; the
   // 16-bit pixel of a node far outside the window could wrap onto it.

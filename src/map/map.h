@@ -27,6 +27,11 @@ void draw_isochrones(int16_t mode);
 void set_isochrone_cell_size();
 // Paints the square of one node (numbered from 1) in the colour of its band;
 // nodes that no search of the command reached are left as they are.
+// The banded value of a node: distance x distance_factor for mode 100
+// (IsoDis), time x distance_factor x 2 otherwise (IsoTim); and the colour
+// entry (25 to 31) of its band. The query tool reports the same.
+int64_t isochrone_value(int16_t mode, uint16_t distance, uint16_t time);
+int16_t isochrone_band_entry(int64_t iso_value);
 void paint_isochrone_cell(int16_t mode, uint16_t node);
 
 // Block: the neighbours of the picked node (every one, a neighbour joined by

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "frame/frame.h"
+#include "map/map.h"
 #include "network/network.h"
 #include "platform/platform.h"
 #include "query.h"
@@ -76,17 +77,6 @@ void open_geo_or_warn() {
 // Status names of the work records.
 const char* status_name(uint8_t status) {
   return status == STATUS_SETTLED ? "settled" : status == STATUS_CANDIDATE ? "candidate" : "unreached";
-}
-
-// The band colour entry of an isochrone value, as IsoDis and IsoTim paint it.
-int band_entry(int64_t value) {
-  if (value < 40000) return 25;
-  if (value < 100000) return 26;
-  if (value < 160000) return 27;
-  if (value < 220000) return 28;
-  if (value < 280000) return 29;
-  if (value < 400000) return 30;
-  return 31;
 }
 
 }  // namespace
@@ -240,10 +230,9 @@ int query_isochrones(const query_options& options, const std::vector<uint16_t>& 
   for (uint16_t n = 1; n <= node_count; n++) {
     int64_t v = best[n - 1];
     const coord_record& c = pointer_coord[n - 1];
-    // The banded value: distance x distance_factor, or time x distance_factor x 2.
-    int64_t iso = v < 0 ? 0 : v * distance_factor * (options.by_time ? 2 : 1);
+    int64_t iso = v < 0 ? 0 : isochrone_value(options.by_time ? 116 : 100, (uint16_t)v, (uint16_t)v);
     std::string vs = v < 0 ? "" : std::to_string(v), is = v < 0 ? "" : std::to_string(iso),
-                bs = v < 0 ? "" : std::to_string(band_entry(iso));
+                bs = v < 0 ? "" : std::to_string(isochrone_band_entry(iso));
     switch (format) {
       case query_format::csv:
         std::printf("%u,%u,%u,%s,%s,%s\n", n, c.x, c.y, vs.c_str(), is.c_str(), bs.c_str());
