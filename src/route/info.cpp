@@ -1,6 +1,7 @@
 // Node information: the name of the node under the pointer from the PLACES
 // file, its number and coordinates on the menu bar, and a name label on the
 // map drawn over a saved piece of the picture.
+#include <cstdint>
 #include <cstdio>
 
 #include "frame/frame.h"
@@ -31,6 +32,16 @@ void read_places_record(uint16_t r) {
   if (std::fread(pointer_plaats[0].name, 1, 26, places_file) < 26) {
     fatal_errorf("Error in read file PLACES");
   }
+}
+
+// The node's pixel as world_to_screen gives it, but kept at the ends of the
+// 16-bit range instead of wrapping: a node far outside a small view (the
+// nearest one to a pointer over an empty part of the map) would otherwise get
+// its label drawn somewhere inside the view.
+void label_point(const coord_record& c, int16_t* sx, int16_t* sy) {
+  auto keep = [](int64_t v) { return (int16_t)(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); };
+  *sx = keep(((int64_t)c.x - view_x_min) * 10000 / scale_x);
+  *sy = keep(((int64_t)view_y_max - c.y) * 10000 / scale_y);
 }
 
 }  // namespace
@@ -66,7 +77,7 @@ void show_node_info() {
 
   const coord_record c = pointer_coord[picked_node - 1];
   int16_t sx, sy;
-  world_to_screen(c.x, c.y, &sx, &sy);
+  label_point(c, &sx, &sy);
 
   // The box covers the label: 97 x 9 pixels from the node's point up and to
   // the right, cut to the map area (and never onto the menu bar).

@@ -24,13 +24,18 @@ int16_t link_colour_entry(uint8_t road_type) {
 
 namespace {
 
-void node_screen_point(uint16_t node, int16_t* sx, int16_t* sy) {
-  const coord_record c = pointer_coord[node - 1];
-  world_to_screen(c.x, c.y, sx, sy);
+// One link of the route from node a to node b, clipped in world coordinates
+// as the map draws its links: a node far outside a small view would
+// otherwise give a screen point whose 16 bits have wrapped onto the screen.
+void draw_route_link(uint16_t a, uint16_t b) {
+  const coord_record p = pointer_coord[a - 1], q = pointer_coord[b - 1];
+  draw_clipped_line(p.x, p.y, q.x, q.y);
 }
 
 }  // namespace
 
+// From route_end back to search_start, each link from the node to its
+// predecessor.
 void draw_route(int16_t restore) {
   if (route_end == 0 || route_end > node_count || search_start == 0 || search_start > node_count) return;
 
@@ -41,9 +46,7 @@ void draw_route(int16_t restore) {
   }
 
   const work_record* p = &pointer_kortste[route_end - 1];
-  int16_t sx, sy;
-  node_screen_point(route_end, &sx, &sy);
-  gfx_move_to(sx, sy);
+  uint16_t node = route_end;
   pointer_hide();
 
   // A settled node's predecessors lead back to the start; the walk never takes
@@ -51,14 +54,13 @@ void draw_route(int16_t restore) {
   for (uint32_t steps = 0; p->predecessor != search_start && steps < node_count; ++steps) {
     const uint16_t q = p->predecessor;
     if (q == 0 || q > node_count) break;
-    node_screen_point(q, &sx, &sy);
     if (restore != 0) gfx_set_colour((int16_t)colour_table[link_colour_entry(p->link_type)]);
-    gfx_line_to(sx, sy);
+    draw_route_link(node, q);
+    node = q;
     p = &pointer_kortste[q - 1];
   }
-  node_screen_point(search_start, &sx, &sy);
   if (restore != 0) gfx_set_colour((int16_t)colour_table[link_colour_entry(p->link_type)]);
-  gfx_line_to(sx, sy);
+  draw_route_link(node, search_start);
 
   pointer_show();
   gfx_set_line_style(0xFFFF);
