@@ -20,8 +20,13 @@ namespace {
 // coordinates like the map's own links, so that a neighbour far outside the
 // view still gives the right direction.
 void draw_neighbour_link(uint16_t origin, uint16_t neighbour, uint16_t colour) {
-  const coord_record& a = pointer_coord[origin - 1];
-  const coord_record& b = pointer_coord[neighbour - 1];
+  // From the larger node to the smaller, as the map draws the link: the other
+  // way round a line may take other pixels, and the restore would not give
+  // back the map's.
+  const uint16_t larger = origin > neighbour ? origin : neighbour;
+  const uint16_t smaller = origin > neighbour ? neighbour : origin;
+  const coord_record& a = pointer_coord[larger - 1];
+  const coord_record& b = pointer_coord[smaller - 1];
   gfx_set_colour((int16_t)colour);
   draw_clipped_line(a.x, a.y, b.x, b.y);
 }

@@ -1,6 +1,8 @@
 // Route marking and drawing: the path of a settled node drawn back to the
 // start of the search, and the road_type changes that mark a fixed route or
 // toggle a blocked link.
+#include <utility>
+
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/graphics.h"
@@ -24,10 +26,14 @@ int16_t link_colour_entry(uint8_t road_type) {
 
 namespace {
 
-// One link of the route from node a to node b, clipped in world coordinates
-// as the map draws its links: a node far outside a small view would
-// otherwise give a screen point whose 16 bits have wrapped onto the screen.
+// One link of the route between nodes a and b, clipped in world coordinates
+// as the map draws its links (a node far outside a small view would
+// otherwise give a screen point whose 16 bits have wrapped onto the screen),
+// and like the map from its larger node to its smaller one: a line drawn
+// the other way round may take other pixels, and the wiping of a preview
+// must give back exactly the pixels of the map.
 void draw_route_link(uint16_t a, uint16_t b) {
+  if (a < b) std::swap(a, b);
   const coord_record p = pointer_coord[a - 1], q = pointer_coord[b - 1];
   draw_clipped_line(p.x, p.y, q.x, q.y);
 }

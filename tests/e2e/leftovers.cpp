@@ -95,4 +95,38 @@ TEST(LeftoverSession, KeyboardArrowOverTheLastLabelBoxLeavesNothingAfterRoute) {
   EXPECT_EQ(changed, 0);
 }
 
+// A link whose line at a slope of 1 : 2 takes other pixels when drawn the
+// other way round. Block's highlight and a Route preview over it are wiped
+// by drawing the link again: the map's pixels come back exactly.
+TEST(LeftoverSession, WipedLinkGivesBackTheMapsPixels) {
+  network_description net;
+  net.node(1000, 1000).node(1155, 1309);
+  net.link(1, 2, 100);
+  net.write_place_list = false;
+  net.write_border = false;
+  int16_t x1, y1, x2, y2;
+  {
+    view_model view(net);
+    world_to_screen(1000, 1000, &x1, &y1);
+    world_to_screen(1155, 1309, &x2, &y2);
+  }
+  auto at = [](int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 5\n"; };
+  std::string script = mouse_start();
+  script += "snap before.png\n";
+  // Block at node 1, the link highlighted, left as it is.
+  script += click_cell(block_cell) + at(x1, y1) + "click left\nwait 5\n" + at(x2 - 5, y2 + 5) +
+            "snap highlight.png\nclick right\nwait 10\nsnap block.png\n";
+  // A Route from node 2 to node 1, ended with its preview shown.
+  script += click_cell(route_cell) + at(x2, y2) + "click left\nwait 5\n" + at(x1, y1) +
+            "wait 10\nsnap preview.png\nclick right\nwait 10\nsnap route.png\n";
+  script += mouse_quit();
+  session s(script, {}, net);
+  ASSERT_EQ(s.result.status, 0) << s.result.err;
+  indexed_png before = s.snap("before.png");
+  EXPECT_FALSE(same_rows(before, s.snap("highlight.png"), 16, 479));
+  EXPECT_TRUE(same_rows(before, s.snap("block.png"), 16, 479));
+  EXPECT_FALSE(same_rows(before, s.snap("preview.png"), 16, 479));
+  EXPECT_TRUE(same_rows(before, s.snap("route.png"), 16, 479));
+}
+
 }  // namespace
