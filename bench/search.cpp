@@ -145,19 +145,19 @@ void BM_binary_heap(benchmark::State& state) {
       benchmark::Counter((double)settled, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_boost_adjacency_list(benchmark::State& state) {
-  network.load();
-  std::vector<arc> arcs = planner_arcs(state.range(0));
-  list_graph g(node_count);
-  for (const arc& a : arcs) boost::add_edge(a.from, a.to, a.weight, g);
+// Times Boost's Dijkstra from the same starts as the planner's search, on a
+// graph whose arc weights `weights` gives.
+template <typename Graph, typename WeightMap>
+void time_boost_dijkstra(benchmark::State& state, const Graph& g, WeightMap weights) {
   std::vector<uint32_t> dist(node_count);
-  std::vector<list_graph::vertex_descriptor> pred(node_count);
+  std::vector<typename boost::graph_traits<Graph>::vertex_descriptor> pred(node_count);
   uint64_t settled = 0;
   size_t k = 0;
   for (auto _ : state) {
     boost::dijkstra_shortest_paths(g, network.starts[k++ % network.starts.size()] - 1u,
                                    boost::predecessor_map(boost::make_iterator_property_map(pred.begin(), boost::get(boost::vertex_index, g)))
-                                       .distance_map(boost::make_iterator_property_map(dist.begin(), boost::get(boost::vertex_index, g))));
+                                       .distance_map(boost::make_iterator_property_map(dist.begin(), boost::get(boost::vertex_index, g)))
+                                       .weight_map(weights));
     benchmark::DoNotOptimize(dist.data());
     state.PauseTiming();
     for (uint32_t d : dist) settled += d != std::numeric_limits<uint32_t>::max();
@@ -165,6 +165,14 @@ void BM_boost_adjacency_list(benchmark::State& state) {
   }
   state.counters["ns_per_settled_node"] =
       benchmark::Counter((double)settled, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_boost_adjacency_list(benchmark::State& state) {
+  network.load();
+  std::vector<arc> arcs = planner_arcs(state.range(0));
+  list_graph g(node_count);
+  for (const arc& a : arcs) boost::add_edge(a.from, a.to, a.weight, g);
+  time_boost_dijkstra(state, g, boost::get(boost::edge_weight, g));
 }
 
 void BM_boost_csr(benchmark::State& state) {
@@ -178,22 +186,7 @@ void BM_boost_csr(benchmark::State& state) {
     props.push_back({a.weight});
   }
   csr_graph g(boost::edges_are_sorted, edges.begin(), edges.end(), props.begin(), node_count);
-  std::vector<uint32_t> dist(node_count);
-  std::vector<csr_graph::vertex_descriptor> pred(node_count);
-  uint64_t settled = 0;
-  size_t k = 0;
-  for (auto _ : state) {
-    boost::dijkstra_shortest_paths(g, network.starts[k++ % network.starts.size()] - 1u,
-                                   boost::predecessor_map(boost::make_iterator_property_map(pred.begin(), boost::get(boost::vertex_index, g)))
-                                       .distance_map(boost::make_iterator_property_map(dist.begin(), boost::get(boost::vertex_index, g)))
-                                       .weight_map(boost::get(&csr_edge::weight, g)));
-    benchmark::DoNotOptimize(dist.data());
-    state.PauseTiming();
-    for (uint32_t d : dist) settled += d != std::numeric_limits<uint32_t>::max();
-    state.ResumeTiming();
-  }
-  state.counters["ns_per_settled_node"] =
-      benchmark::Counter((double)settled, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  time_boost_dijkstra(state, g, boost::get(&csr_edge::weight, g));
 }
 }  // namespace
 
