@@ -63,23 +63,24 @@ uint16_t nearest_neighbour(int32_t x, int32_t y) {
   return nearest;
 }
 
-// The colours of the highlighted link by the class of its road_type: the
-// highlight shows the link as the map will draw it after the toggle, the
-// restore colour as it is now.
+// The colours of the highlighted link by the class of its road_type. An open
+// or blocked link off any route is highlighted as the map will draw it after
+// the toggle and restored as the map draws it now. A link on a fixed route
+// takes the route colour as it is (even 0) and the blocked colour.
 void choose_colours(uint8_t road_type) {
-  int cls = road_class(road_type);
-  if (cls <= 2) {
-    highlight_colour = colour_table[22];
-    restore_colour = colour_table[road_type - 16 * cls];
-  } else if (cls <= 5) {
-    highlight_colour = colour_table[road_type - 16 * cls];
-    restore_colour = colour_table[22];
-  } else if (cls <= 8) {
-    highlight_colour = colour_table[22];
-    restore_colour = colour_table[18];
+  const int cls = road_class(road_type);
+  if (cls < blocked_class_offset) {
+    highlight_colour = colour_of(link_colour_entry(static_cast<uint8_t>(road_type + blocked_type_offset)));
+    restore_colour = colour_of(link_colour_entry(road_type));
+  } else if (cls < route_class_offset) {
+    highlight_colour = colour_of(link_colour_entry(static_cast<uint8_t>(road_type - blocked_type_offset)));
+    restore_colour = colour_of(link_colour_entry(road_type));
+  } else if (cls < route_class_offset + blocked_class_offset) {
+    highlight_colour = colour_of(colour_blocked);
+    restore_colour = colour_of(colour_route);
   } else {
-    highlight_colour = colour_table[18];
-    restore_colour = colour_table[22];
+    highlight_colour = colour_of(colour_route);
+    restore_colour = colour_of(colour_blocked);
   }
 }
 
@@ -105,7 +106,7 @@ void block_command() {
     if (nearest == highlighted_neighbour) continue;
     pointer_hide();
     if (highlighted_neighbour != 0) draw_neighbour_link(origin, highlighted_neighbour, restore_colour);
-    mark_link(origin, nearest, 0);
+    mark_link(origin, nearest, mark_find);
     highlighted_neighbour = nearest;
     choose_colours(found_link_type);
     draw_neighbour_link(origin, nearest, highlight_colour);
@@ -115,7 +116,7 @@ void block_command() {
   if (confirmed) {
     while (left_button_down()) {
     }
-    if (highlighted_neighbour != 0) mark_link(origin, highlighted_neighbour, 2);
+    if (highlighted_neighbour != 0) mark_link(origin, highlighted_neighbour, mark_toggle_block);
     pointer_hide();
     return;
   }

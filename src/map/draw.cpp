@@ -20,12 +20,12 @@ void draw_map() {
   int16_t w = video_config.x_pixels, h = video_config.y_pixels;
   // The whole screen below the menu bar is cleared, the strips right of and
   // below the map area included.
-  gfx_set_colour(colour_table[17]);
+  gfx_set_colour(colour_of(colour_background));
   gfx_set_clip_region(0, cell_height, w - 1, h - 1);
   gfx_rectangle(true, 0, cell_height, w - 1, h - 1);
   set_map_clip_region();
   // The isochrone commands redraw on their own scale; Coord never reaches here.
-  if (menu_choice < 6) fit_view();
+  if (menu_choice < menu_coord) fit_view();
   draw_links();
   draw_border();
   draw_place_names();
@@ -64,23 +64,15 @@ void place_nodes_on_screen() {
 void draw_links() {
   // The colour of every road_type byte, fixed once per drawing.
   int16_t colour_of_type[256];
-  for (int t = 0; t < 256; ++t) {
-    uint8_t cls = (uint8_t)((uint16_t)(t - 1) >> 4);
-    if (cls <= 2)
-      colour_of_type[t] = (int16_t)colour_table[t - 16 * cls];
-    else if (cls <= 5)
-      colour_of_type[t] = (int16_t)colour_table[22];
-    else
-      colour_of_type[t] = (int16_t)(colour_table[18] != 0 ? colour_table[18] : colour_table[1]);
-  }
+  for (int t = 0; t < 256; ++t) colour_of_type[t] = colour_of(link_colour_entry(static_cast<uint8_t>(t)));
   place_nodes_on_screen();
 
-  const bool remove_marks = menu_choice == 0;
+  const bool remove_marks = menu_choice == menu_clear;
   int16_t current = -1;
   for (uint32_t i = 0; i < link_count; ++i) {
     uint8_t type = pointer_weg_type[i];
-    if (remove_marks && (uint8_t)((uint16_t)(type - 1) >> 4) > 5) {
-      type = (uint8_t)(type - 96);
+    if (remove_marks && road_class(type) >= route_class_offset) {
+      type = static_cast<uint8_t>(type - route_type_offset);
       pointer_weg_type[i] = type;
     }
     const int16_t colour = colour_of_type[type];
@@ -106,7 +98,7 @@ void draw_links() {
 }
 
 void draw_border() {
-  gfx_set_colour((int16_t)colour_table[33]);
+  gfx_set_colour(colour_of(colour_border));
   for (uint32_t i = 0; i < border_count; ++i) {
     const border_segment& s = border_segments[i];
     draw_clipped_line(s.x1, s.y1, s.x2, s.y2);
@@ -125,7 +117,7 @@ void draw_place_names() {
   for (int pass = 0; pass < 2; ++pass) {
     int32_t first = pass == 0 ? 1 : place_count + 1;
     int32_t last = pass == 0 ? place_count : place_count + added_place_count;
-    int16_t colour = (int16_t)colour_table[pass == 0 ? 21 : 32];
+    int16_t colour = colour_of(pass == 0 ? colour_place_list : colour_annotation);
     for (int32_t e = first; e <= last; ++e) {
       const place_entry& p = pointer_plaats[e];
       if (!(x_low < p.x && p.x < x_high && y_low < p.y && p.y < y_high)) continue;
@@ -155,7 +147,7 @@ void draw_scale_bar() {
   int16_t len = (int16_t)(m * step * 10000 / ((int64_t)scale_x * f));
 
   gfx_set_clip_region(0, 0, w - 1, h - 1);
-  gfx_set_colour((int16_t)colour_table[32]);
+  gfx_set_colour(colour_of(colour_annotation));
   int16_t y0 = h - 1;
   gfx_move_to(0, y0);
   gfx_line_to(len, y0);
@@ -173,5 +165,5 @@ void draw_scale_bar() {
     snprintf(message_buffer, sizeof message_buffer, "%6li Km*", (long)(m * step / 100));
   for (int16_t k = 0; message_buffer[k] != '\0' && message_buffer[k] != '*'; ++k)
     draw_rom_char((int16_t)(len - 52 + 8 * k), (int16_t)(y0 - 12), (int16_t)(signed char)message_buffer[k],
-                  (int16_t)colour_table[32], 1);
+                  colour_of(colour_annotation), 1);
 }

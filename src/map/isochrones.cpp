@@ -1,6 +1,7 @@
 // IsoDis and IsoTim: the map coloured by the distance or the travel time
 // from the nearest of one or more origins that the user picks.
 #include <cstdint>
+#include <iterator>
 
 #include "frame/frame.h"
 #include "map/map.h"
@@ -14,7 +15,6 @@ int16_t cell_half_width = 2, cell_half_height = 2;
 
 namespace {
 
-constexpr int16_t MODE_DISTANCE = 100;
 // A node that none of the searches so far has reached.
 constexpr uint32_t NOT_REACHED = 0xFFFFFFFF;
 
@@ -23,7 +23,7 @@ constexpr uint32_t NOT_REACHED = 0xFFFFFFFF;
 // picked leaves no block without an owner.
 uint32_t* iso_best;
 
-uint16_t& mode_field(int16_t mode, work_record& r) { return mode == MODE_DISTANCE ? r.distance : r.time; }
+uint16_t& mode_field(int16_t mode, work_record& r) { return mode == isochrones_by_distance ? r.distance : r.time; }
 
 // Half the size of a square: the pixels per world unit, at least 2, so that
 // a square spans about two world units each way. The size belongs to the
@@ -55,26 +55,26 @@ void set_isochrone_cell_size() {
 }
 
 int64_t isochrone_value(int16_t mode, uint16_t distance, uint16_t time) {
-  return mode == MODE_DISTANCE ? (int64_t)distance * distance_factor : (int64_t)time * distance_factor * 2;
+  return mode == isochrones_by_distance ? (int64_t)distance * distance_factor : (int64_t)time * distance_factor * 2;
 }
 
-// 40000, 100000, 160000, 220000, 280000 and 400000 are the lower bounds of
-// the bands 26 to 31.
+// The lower bounds of the bands after the first.
 int16_t isochrone_band_entry(int64_t iso_value) {
-  if (iso_value < 40000) return 25;
-  if (iso_value < 100000) return 26;
-  if (iso_value < 160000) return 27;
-  if (iso_value < 220000) return 28;
-  if (iso_value < 280000) return 29;
-  if (iso_value < 400000) return 30;
-  return 31;
+  constexpr int64_t band_starts[] = {40000, 100000, 160000, 220000, 280000, 400000};
+  static_assert(std::size(band_starts) == colour_isochrone_last - colour_isochrone_first);
+  int16_t entry = colour_isochrone_first;
+  for (int64_t start : band_starts) {
+    if (iso_value < start) break;
+    ++entry;
+  }
+  return entry;
 }
 
 void paint_isochrone_cell(int16_t mode, uint16_t node) {
   const work_record& r = pointer_kortste[node - 1];
   // Only what the searches found is shown.
   if (r.status != STATUS_SETTLED) return;
-  int16_t colour = (int16_t)colour_table[isochrone_band_entry(isochrone_value(mode, r.distance, r.time))];
+  int16_t colour = colour_of(isochrone_band_entry(isochrone_value(mode, r.distance, r.time)));
   gfx_set_colour(colour);
   // The position in 64 bits decides whether the node is on the map; the
   // 16-bit pixel of a node far outside the window could wrap onto it.

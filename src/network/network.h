@@ -67,8 +67,47 @@ extern uint32_t border_count;
 extern int32_t place_count;        // entries read from the place list
 extern int32_t added_place_count;  // entries added by commands after them
 
-inline int road_kind(uint8_t t) { return ((uint16_t)(t - 1) % 16) + 1; }
-inline int road_class(uint8_t t) { return (uint16_t)(t - 1) / 16; }
+// A road_type byte holds a road kind (1 to 16, the entry of speed_table and
+// colour_table) and a class: 0 first-to-second only, 1 both ways, 2
+// second-to-first only; plus 3 while the link is blocked and plus 6 while it
+// lies on a fixed route. Road type 0 (and any above 192) has no valid class.
+inline int road_kind(uint8_t t) { return static_cast<uint16_t>(t - 1) % 16 + 1; }
+inline int road_class(uint8_t t) { return static_cast<uint16_t>(t - 1) / 16; }
+constexpr int blocked_class_offset = 3;
+constexpr int route_class_offset = 6;
+// What blocking and the route mark add to a road_type.
+constexpr uint8_t blocked_type_offset = 16 * blocked_class_offset;
+constexpr uint8_t route_type_offset = 16 * route_class_offset;
+
+// The entries of colour_table after the road kinds' (entries 1 to 16).
+enum colour_entry : int16_t {
+  colour_background = 17,    // the map and the menu bar
+  colour_route = 18,         // the route (entry 1 when this is 0) and the leg figures
+  colour_trip = 19,          // the trip totals
+  colour_rubber_band = 20,   // Zoom's band
+  colour_place_list = 21,    // the names of the place list
+  colour_blocked = 22,       // blocked links
+  colour_bar_text = 23,      // the bar's labels and the node number line
+  colour_bar_highlight = 24, // the bar's highlight and notice, node name, Coord texts, help frame
+  colour_isochrone_first = 25,
+  colour_isochrone_last = 31,  // the seven isochrone bands, nearest first
+  colour_annotation = 32,    // the scale bar, the added places' names, the node label
+  colour_border = 33,        // BORDER lines
+  colour_crosshair = 34,     // the keyboard pointer's arrow
+};
+// The colour number of an entry (1 to 40).
+inline int16_t colour_of(int entry) { return static_cast<int16_t>(colour_table[entry]); }
+
+// The entry in which the map shows a link of this road_type: its road kind's
+// while open, colour_blocked while blocked, colour_route (or entry 1 when
+// that is 0) while on a fixed route. A road_type without a valid class counts
+// as a route link.
+inline int16_t link_colour_entry(uint8_t road_type) {
+  const int c = road_class(road_type);
+  if (c < blocked_class_offset) return static_cast<int16_t>(road_kind(road_type));
+  if (c < route_class_offset) return colour_blocked;
+  return colour_table[colour_route] != 0 ? colour_route : 1;
+}
 
 // Loads LINKS, NODES, SPEED/COLOR and ROADTYPES, named by parameter_lines[0],
 // [1], [2] and [4], and builds the model; any failure goes to fatal_error.

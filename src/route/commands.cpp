@@ -23,7 +23,7 @@ namespace {
 void write_figures(int64_t distance, int64_t time, const char* format, int16_t column, int16_t colour_entry) {
   format_route_figures(message_buffer, sizeof message_buffer, format, distance, time);
   gfx_set_text_position(1, column);
-  gfx_set_text_colour((int16_t)colour_table[colour_entry]);
+  gfx_set_text_colour(colour_of(colour_entry));
   gfx_output_text(message_buffer);
 }
 
@@ -37,7 +37,7 @@ void mark_leg() {
   for (uint32_t steps = 0; node != search_start && steps < node_count; ++steps) {
     const uint16_t pred = pointer_kortste[node - 1].predecessor;
     if (pred == 0 || pred > node_count) break;
-    mark_link(pred, node, 1);
+    mark_link(pred, node, mark_route);
     node = pred;
   }
 }
@@ -59,8 +59,8 @@ void format_route_figures(char* buffer, size_t size, const char* format, int64_t
 void show_route_figures() {
   leg_distance = pointer_kortste[route_end - 1].distance;
   leg_time = pointer_kortste[route_end - 1].time;
-  write_figures(leg_distance, leg_time, "%5li.%1li Km%3li:%2li", 50, 18);
-  write_figures(total_distance + leg_distance, total_time + leg_time, "%4li.%1li Km%3li:%2li", 66, 19);
+  write_figures(leg_distance, leg_time, "%5li.%1li Km%3li:%2li", 50, colour_route);
+  write_figures(total_distance + leg_distance, total_time + leg_time, "%4li.%1li Km%3li:%2li", 66, colour_trip);
 }
 
 void route_hover_step() {
@@ -73,7 +73,7 @@ void route_hover_step() {
   std::snprintf(message_buffer, sizeof message_buffer, "v%6u x%5li y%5li", (unsigned)picked_node,
                 (long)((int32_t)c.x * coordinate_factor), (long)((int32_t)c.y * coordinate_factor));
   gfx_set_text_position(1, 28);
-  gfx_set_text_colour((int16_t)colour_table[23]);
+  gfx_set_text_colour(colour_of(colour_bar_text));
   gfx_output_text(message_buffer);
 
   if (shown_node != 0) {
@@ -83,7 +83,7 @@ void route_hover_step() {
   show_node_info();
 
   route_end = picked_node;
-  gfx_set_colour((int16_t)colour_table[18]);
+  gfx_set_colour(colour_of(colour_route));
   draw_route(0);
   show_route_figures();
   shown_node = picked_node;

@@ -70,7 +70,7 @@ void show_node_info() {
     } else {
       std::snprintf(message_buffer, sizeof message_buffer, "%26s", "");
     }
-    gfx_set_text_colour((int16_t)colour_table[24]);
+    gfx_set_text_colour(colour_of(colour_bar_highlight));
     gfx_set_text_position(1, 1);
     gfx_output_text(message_buffer);
   }
@@ -103,7 +103,7 @@ void show_node_info() {
     // The map label leaves out the first six characters of the name.
     for (int k = 0; k < 12; ++k) {
       draw_rom_char((int16_t)(sx + 8 * k), (int16_t)(sy - 8), (int16_t)(int8_t)pointer_plaats[0].name[6 + k],
-                    (int16_t)colour_table[32], 1);
+                    colour_of(colour_annotation), 1);
     }
   }
   pointer_show();
@@ -112,6 +112,6 @@ void show_node_info() {
   std::snprintf(message_buffer, sizeof message_buffer, "v%6u x%5li y%5li", (unsigned)picked_node,
                 (long)((int32_t)c.x * coordinate_factor), (long)((int32_t)c.y * coordinate_factor));
   gfx_set_text_position(1, 28);
-  gfx_set_text_colour((int16_t)colour_table[23]);
+  gfx_set_text_colour(colour_of(colour_bar_text));
   gfx_output_text(message_buffer);
 }

@@ -13,17 +13,6 @@ uint16_t route_end;
 uint16_t found_link;
 uint8_t found_link_type;
 
-// Plain links take the colour of their road kind, blocked links colour 22,
-// links on a fixed route the route colour 18 (colour 1 when 18 is 0). The map
-// drawing uses the same rule. A road_type of 0 has no valid class and counts
-// as a route link.
-int16_t link_colour_entry(uint8_t road_type) {
-  const int c = road_class(road_type);
-  if (c <= 2) return (int16_t)road_kind(road_type);
-  if (c <= 5) return 22;
-  return colour_table[18] != 0 ? 18 : 1;
-}
-
 namespace {
 
 // One link of the route between nodes a and b, clipped in world coordinates
@@ -47,7 +36,7 @@ void draw_route(int16_t restore) {
 
   if (restore != 0) {
     gfx_set_line_style(0xFFFF);
-  } else if (colour_table[18] == 0) {
+  } else if (colour_table[colour_route] == 0) {
     gfx_set_line_style(0x9249);  // one pixel in three: visible even in the background colour
   }
 
@@ -60,12 +49,12 @@ void draw_route(int16_t restore) {
   for (uint32_t steps = 0; p->predecessor != search_start && steps < node_count; ++steps) {
     const uint16_t q = p->predecessor;
     if (q == 0 || q > node_count) break;
-    if (restore != 0) gfx_set_colour((int16_t)colour_table[link_colour_entry(p->link_type)]);
+    if (restore != 0) gfx_set_colour(colour_of(link_colour_entry(p->link_type)));
     draw_route_link(node, q);
     node = q;
     p = &pointer_kortste[q - 1];
   }
-  if (restore != 0) gfx_set_colour((int16_t)colour_table[link_colour_entry(p->link_type)]);
+  if (restore != 0) gfx_set_colour(colour_of(link_colour_entry(p->link_type)));
   draw_route_link(node, search_start);
 
   pointer_show();
@@ -86,20 +75,24 @@ void mark_link(uint16_t a, uint16_t b, int16_t mode) {
   for (uint32_t l = pointer_eerste_rec[a - 1].first_out; l < link_count && pointer_segment[l].first_node == a;
        ++l) {
     if (pointer_segment[l].second_node != b) continue;
-    found_link = (uint16_t)l;
+    found_link = static_cast<uint16_t>(l);
     found_link_type = pointer_weg_type[l];
-    const int c = road_class(pointer_weg_type[l]);
+    uint8_t& type = pointer_weg_type[l];
+    const int c = road_class(type);
     switch (mode) {
-      case 1:
-        if (c <= 5) pointer_weg_type[l] = (uint8_t)(pointer_weg_type[l] + 96);
+      case mark_route:
+        if (c < route_class_offset) type = static_cast<uint8_t>(type + route_type_offset);
         break;
-      case 2:
-        if (c <= 2 || (c >= 6 && c <= 8)) {
-          pointer_weg_type[l] = (uint8_t)(pointer_weg_type[l] + 48);
-        } else {
-          pointer_weg_type[l] = (uint8_t)(pointer_weg_type[l] - 48);
-        }
+      case mark_toggle_block: {
+        // Classes 0..2 and 6..8 are open; the others are taken as blocked.
+        const bool open = c < blocked_class_offset ||
+                          (c >= route_class_offset && c < route_class_offset + blocked_class_offset);
+        if (open)
+          type = static_cast<uint8_t>(type + blocked_type_offset);
+        else
+          type = static_cast<uint8_t>(type - blocked_type_offset);
         break;
+      }
       default:
         break;
     }

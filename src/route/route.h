@@ -36,9 +36,15 @@ void restore_label_box();
 extern uint16_t route_end;
 extern uint16_t found_link;
 extern uint8_t found_link_type;
-// The colour entry of colour_table in which the map shows a link of this road_type.
-int16_t link_colour_entry(uint8_t road_type);
 void draw_route(int16_t restore);
+// mark_link finds the links between two nodes (found_link and
+// found_link_type: the last of them, its road_type before the change) and
+// changes them by the mode.
+enum mark_mode : int16_t {
+  mark_find = 0,          // no change
+  mark_route = 1,         // an open or blocked link gets the route mark
+  mark_toggle_block = 2,  // an open link is blocked, a blocked one opened
+};
 void mark_link(uint16_t a, uint16_t b, int16_t mode);
 
 // Commands.

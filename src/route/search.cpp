@@ -194,8 +194,8 @@ void fill_rates() {
   uint64_t kind_rate[17];
   for (int k = 1; k <= 16; k++) kind_rate[k] = speed_table[k] ? ((uint64_t)1 << 40) / speed_table[k] + 1 : 0;
   for (int t = 0; t < 256; t++) {
-    uint16_t cls = (uint16_t)(t - 1) / 16;
-    uint64_t rate = kind_rate[((uint16_t)(t - 1) % 16) + 1];
+    const int cls = road_class(static_cast<uint8_t>(t));
+    uint64_t rate = kind_rate[road_kind(static_cast<uint8_t>(t))];
     forward_rate[t] = cls <= 11 && ((forward_classes >> cls) & 1) ? rate : 0;
     backward_rate[t] = cls <= 11 && ((backward_classes >> cls) & 1) ? rate : 0;
   }
@@ -284,7 +284,7 @@ void shortest_path_search() {
     window_high--;
     candidate_count--;
 
-    if (menu_choice == 3 && search_iteration % 512 == 0) {
+    if (menu_choice == menu_route && search_iteration % 512 == 0) {
       route_hover_step();
       if (left_button_down() || right_button_down()) {
         abort_flag = 1;

@@ -18,12 +18,12 @@ void toggle_highlight(int16_t cell, void* image) {
 void* make_highlight_image() {
   int16_t right = (int16_t)(7 * cell_width - 1);
   gfx_set_clip_region(0, 0, map_right, cell_height);
-  gfx_set_colour((int16_t)colour_table[24]);
+  gfx_set_colour(colour_of(colour_bar_highlight));
   gfx_rectangle(true, 0, 0, right, cell_height);
   void* image = platform_alloc(gfx_image_size(0, 0, right, (int16_t)(cell_height - 1)));
   if (image == nullptr) fatal_errorf("Not enough memory to allocate  RECTANGLE");
   gfx_get_image(0, 0, right, (int16_t)(cell_height - 1), image);
-  gfx_set_colour((int16_t)colour_table[17]);
+  gfx_set_colour(colour_of(colour_background));
   gfx_rectangle(true, 0, 0, right, cell_height);
   return image;
 }
@@ -71,7 +71,7 @@ int16_t bar_choose(int16_t cells, void* image) {
   }
 
   pointer_hide();
-  gfx_set_colour((int16_t)colour_table[17]);
+  gfx_set_colour(colour_of(colour_background));
   if (highlighted_cell != none) toggle_highlight(highlighted_cell, image);
   // Columns 1 to 72: the visible characters of the notice stay.
   gfx_set_text_position(1, 1);

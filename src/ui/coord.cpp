@@ -14,7 +14,7 @@ void coord_command() {
   pointer_show();
   last_pointer_x = 0;
   last_pointer_y = 0;
-  gfx_set_text_colour((int16_t)colour_table[24]);
+  gfx_set_text_colour(colour_of(colour_bar_highlight));
   while (right_button_down() == 0) {
     // Nothing is written while the pointer rests.
     if (pointer_x() == last_pointer_x && pointer_y() == last_pointer_y) continue;

@@ -20,8 +20,9 @@ int16_t current_page;
 
 namespace {
 
-constexpr int16_t button_count = 5;
-constexpr int16_t quit_button = 4;
+// The buttons of the help bar.
+enum help_button : int16_t { next_page = 0, previous_page = 1, first_page = 2, last_page = 3, quit_button = 4 };
+constexpr int16_t button_count = quit_button + 1;
 constexpr int16_t page_lines = 21;
 
 void* help_rectangle;
@@ -54,11 +55,11 @@ void read_index(FILE* file) {
 }
 
 void show_bar() {
-  gfx_set_text_colour((int16_t)colour_table[23]);
+  gfx_set_text_colour(colour_of(colour_bar_text));
   gfx_set_text_position(1, 1);
   std::snprintf(message_buffer, sizeof message_buffer, "%s", page_labels);
   gfx_output_text(message_buffer);
-  gfx_set_text_colour((int16_t)colour_table[24]);
+  gfx_set_text_colour(colour_of(colour_bar_highlight));
   gfx_set_text_position(1, 50);
   std::snprintf(message_buffer, sizeof message_buffer, " Page %2i/%2i ", current_page + 1, page_count);
   gfx_output_text(message_buffer);
@@ -73,16 +74,16 @@ void go_to_page(int16_t page, FILE* file) {
 
 void press_button(int16_t button, FILE* file) {
   switch (button) {
-    case 0:
+    case next_page:
       if (current_page < page_count - 1) go_to_page((int16_t)(current_page + 1), file);
       break;
-    case 1:
+    case previous_page:
       if (current_page > 0) go_to_page((int16_t)(current_page - 1), file);
       break;
-    case 2:
+    case first_page:
       if (current_page != 0) go_to_page(0, file);
       break;
-    case 3:
+    case last_page:
       if (current_page < page_count - 1) go_to_page((int16_t)(page_count - 1), file);
       break;
     default:
@@ -117,9 +118,9 @@ void help_cycle(FILE* file) {
 void show_help_page(int16_t page, FILE* file, const int32_t* offsets, int16_t count) {
   int16_t right = (int16_t)(video_config.x_pixels - 1), bottom = (int16_t)(video_config.y_pixels - 1);
   gfx_set_clip_region(0, cell_height, right, bottom);
-  gfx_set_colour((int16_t)colour_table[17]);
+  gfx_set_colour(colour_of(colour_background));
   gfx_rectangle(true, 0, cell_height, right, bottom);
-  gfx_set_colour((int16_t)colour_table[24]);
+  gfx_set_colour(colour_of(colour_bar_highlight));
   gfx_rectangle(false, 0, (int16_t)(cell_height + 1), right, bottom);
 
   if (std::fseek(file, 2 + 4L * count + offsets[page], SEEK_SET) != 0)
@@ -174,5 +175,5 @@ void help_pages() {
   platform_free(page_offsets);
   page_offsets = nullptr;
   std::fclose(file);
-  gfx_set_colour((int16_t)colour_table[24]);
+  gfx_set_colour(colour_of(colour_bar_highlight));
 }

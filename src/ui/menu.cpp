@@ -20,19 +20,18 @@ const char maker_notice[11] = "   Quorvel";
 
 namespace {
 
-constexpr int16_t cell_count = 10;
-constexpr int16_t quit_cell = 9;
+constexpr int16_t cell_count = menu_quit + 1;
 // After the help pages the pointer starts on " Place ".
-constexpr int16_t after_help_cell = 5;
+constexpr int16_t after_help_cell = menu_place;
 
 void show_bar() {
-  gfx_set_text_colour((int16_t)colour_table[23]);
+  gfx_set_text_colour(colour_of(colour_bar_text));
   for (int16_t i = 0; i < cell_count; ++i) {
     gfx_set_text_position(1, (int16_t)(7 * i + 1));
     std::snprintf(message_buffer, sizeof message_buffer, "%7.7s", menu_labels + 7 * i);
     gfx_output_text(message_buffer);
   }
-  gfx_set_text_colour((int16_t)colour_table[24]);
+  gfx_set_text_colour(colour_of(colour_bar_highlight));
   gfx_set_text_position(1, 71);
   gfx_output_text(maker_notice);
   // A screen wider than 80 columns (Hercules) keeps whatever a command wrote
@@ -54,35 +53,35 @@ void block_action() {
 
 void run_command(int16_t choice) {
   switch (choice) {
-    case 0:
+    case menu_clear:
       clear_view();
       draw_map();
       break;
-    case 1:
+    case menu_shrink:
       shrink_view();
       draw_map();
       break;
-    case 2:
+    case menu_zoom:
       zoom_view();
       if (abort_flag == 0) draw_map();
       break;
-    case 3:
+    case menu_route:
       route_command();
       break;
-    case 4:
+    case menu_block:
       block_action();
       break;
-    case 5:
+    case menu_place:
       place_command();
       break;
-    case 6:
+    case menu_coord:
       coord_command();
       break;
-    case 7:
-      draw_isochrones('d');
+    case menu_isodis:
+      draw_isochrones(isochrones_by_distance);
       break;
-    case 8:
-      draw_isochrones('t');
+    case menu_isotim:
+      draw_isochrones(isochrones_by_time);
       break;
     default:
       break;
@@ -99,7 +98,7 @@ void menu_cycle() {
   if (right_button_down() != 0) {
     while (right_button_down() != 0) {
     }
-    gfx_set_colour((int16_t)colour_table[17]);
+    gfx_set_colour(colour_of(colour_background));
     gfx_set_clip_region(0, cell_height, (int16_t)(video_config.x_pixels - 1),
                         (int16_t)(video_config.y_pixels - 1));
     gfx_rectangle(true, 0, cell_height, (int16_t)(video_config.x_pixels - 1),
@@ -123,9 +122,9 @@ void menu_loop() {
   place_image = platform_alloc(gfx_image_size(0, 0, 96, 8));
   if (place_image == nullptr) fatal_errorf("Not enough memory to allocate  PLACE");
   rectangle_image = make_highlight_image();
-  menu_choice = 0;
+  menu_choice = menu_clear;
 
-  while (menu_choice != quit_cell) menu_cycle();
+  while (menu_choice != menu_quit) menu_cycle();
 
   platform_free(rectangle_image);
   rectangle_image = nullptr;

@@ -68,7 +68,7 @@ void build_crosshair() {
   gfx_set_clip_region(0, 0, video_config.x_pixels - 1, video_config.y_pixels - 1);
   int16_t previous = gfx_set_colour(0);
   gfx_rectangle(true, 0, 0, 8, 13);
-  gfx_set_colour((int16_t)colour_table[34]);
+  gfx_set_colour(colour_of(colour_crosshair));
   draw_crosshair_pixels();
   gfx_get_image(0, 0, 8, 13, crosshair_image);
   gfx_put_image(0, 0, crosshair_image, GFX_PUT_XOR);

@@ -28,7 +28,20 @@ int16_t key_scan_code();
 uint8_t shift_state();
 void key_move(int16_t scan_code);
 
-// Menu state.
+// Menu state: the cells of the menu bar, which are also the values of
+// menu_choice while their commands run.
+enum menu_command : int16_t {
+  menu_clear = 0,
+  menu_shrink = 1,
+  menu_zoom = 2,
+  menu_route = 3,
+  menu_block = 4,
+  menu_place = 5,
+  menu_coord = 6,
+  menu_isodis = 7,
+  menu_isotim = 8,
+  menu_quit = 9,
+};
 extern int16_t menu_choice;
 extern int16_t abort_flag;
 // The PLACE image: allocated by the menu loop at entry for the rectangle

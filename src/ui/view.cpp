@@ -102,9 +102,9 @@ void band_draw() {
   band_right = save_edge(band_x2, band_y1, band_x2, band_y2);
   band_bottom = save_edge(band_x1, band_y2, band_x2, band_y2);
   band_left = save_edge(band_x1, band_y1, band_x1, band_y2);
-  gfx_set_colour((int16_t)colour_table[20]);
+  gfx_set_colour(colour_of(colour_rubber_band));
   gfx_rectangle(false, band_x1, band_y1, band_x2, band_y2);
-  gfx_set_colour((int16_t)colour_table[24]);
+  gfx_set_colour(colour_of(colour_bar_highlight));
 }
 
 void band_erase() {
@@ -122,7 +122,7 @@ void zoom_view() {
   zoom_click();
   pointer_hide();
   if (abort_flag == 1) {
-    gfx_set_colour((int16_t)colour_table[24]);
+    gfx_set_colour(colour_of(colour_bar_highlight));
     return;
   }
   int32_t x1 = pointer_world_x, y1 = pointer_world_y;
@@ -150,7 +150,7 @@ void zoom_view() {
   pointer_hide();
   if (abort_flag == 1) {
     band_erase();
-    gfx_set_colour((int16_t)colour_table[24]);
+    gfx_set_colour(colour_of(colour_bar_highlight));
     return;
   }
   // The band stays on the screen: the redraw that follows fills the map area.
@@ -162,5 +162,5 @@ void zoom_view() {
   view_x_max = x1 < x2 ? x2 : x1;
   view_y_min = y1 < y2 ? y1 : y2;
   view_y_max = y1 < y2 ? y2 : y1;
-  gfx_set_colour((int16_t)colour_table[24]);
+  gfx_set_colour(colour_of(colour_bar_highlight));
 }
