@@ -10,10 +10,6 @@
 #include "route/route.h"
 #include "ui/ui.h"
 
-std::vector<uint16_t> neighbour_list;
-uint16_t highlighted_neighbour;
-uint16_t highlight_colour, restore_colour;
-
 namespace {
 
 // The link from the origin to a neighbour in a colour, clipped in world

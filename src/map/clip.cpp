@@ -6,8 +6,6 @@
 #include "map/map.h"
 
 namespace clip_detail {
-int32_t divisor_scale_x = 0, divisor_scale_y = 0;
-exact_divisor divide_x, divide_y;
 
 // Moves the ends that lie outside onto the edges, one edge at a time, until
 // both are inside or both lie beyond one common edge. The products are

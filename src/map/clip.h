@@ -14,8 +14,7 @@ namespace clip_detail {
 constexpr int64_t clip_margin = 5;
 enum : int16_t { CODE_LEFT = 1, CODE_RIGHT = 2, CODE_BELOW = 4, CODE_ABOVE = 8 };
 
-// The scales as divisors, made again whenever a scale has changed (defined
-// in clip.cpp).
+// The scales as divisors, made again whenever a scale has changed.
 extern int32_t divisor_scale_x, divisor_scale_y;
 extern exact_divisor divide_x, divide_y;
 

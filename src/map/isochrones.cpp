@@ -11,8 +11,6 @@
 #include "route/route.h"
 #include "ui/ui.h"
 
-int16_t cell_half_width = 2, cell_half_height = 2;
-
 namespace {
 
 // A node that none of the searches so far has reached.

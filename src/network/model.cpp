@@ -4,7 +4,6 @@
 #include "frame/frame.h"
 #include "network/network.h"
 #include "platform/memory.h"
-#include "route/route.h"
 
 link_record* pointer_segment;
 first_link_record* pointer_eerste_rec;
@@ -13,6 +12,7 @@ uint16_t* pointer_ingang;
 uint8_t* pointer_weg_type;
 work_record* pointer_kortste;
 table_slot* pointer_tabel_2;
+uint32_t table_slots;
 uint32_t table_capacity;
 place_entry* pointer_plaats;
 

@@ -1,4 +1,12 @@
 // The road network in memory: plain arrays with 16-bit fields.
+//
+// The arrays keep the Dutch names of their allocation messages:
+//   kortste = shortest (the search's work records), tabel = table (the
+//   search's candidate table), plaats = place, ingang = entry (a node's
+//   record in the PLACES file), eerste_rec = first record (a node's first
+//   links), weg_type = road type.
+// `pointer_` in these names means an array; in ui/ the pointer is the mouse
+// pointer (pointer_show, pointer_x, ...).
 #pragma once
 #include <cstdint>
 
@@ -53,7 +61,8 @@ extern uint16_t* pointer_ingang;             // PLACES record per node, 0 = none
 extern uint8_t* pointer_weg_type;            // road_type per link
 extern work_record* pointer_kortste;         // per node
 extern table_slot* pointer_tabel_2;          // candidate table (grows when needed)
-extern uint32_t table_capacity;              // slots allocated in pointer_tabel_2
+extern uint32_t table_slots;     // slots of pointer_tabel_2 in use (1024, doubled when the frontier needs it)
+extern uint32_t table_capacity;  // slots allocated in pointer_tabel_2
 extern place_entry* pointer_plaats;          // entry 0, place list, added places
 
 extern uint16_t link_count;

@@ -11,12 +11,6 @@
 #include "route/route.h"
 #include "ui/ui.h"
 
-uint16_t shown_node;
-int32_t leg_distance, leg_time;
-// The trip totals and every product with distance_factor are 64-bit, so that
-// long trips never show wrapped figures.
-int64_t total_distance, total_time;
-
 namespace {
 
 // Writes the figures of a distance and a time at a column of the menu bar.

@@ -11,13 +11,6 @@
 #include "route/route.h"
 #include "ui/ui.h"
 
-int16_t info_node = -1;
-// Wider than a node number: a PLACES record number can be anything up to
-// 65535, and every one of them must stay distinct from the -1 of "none".
-int32_t info_place = -1;
-int16_t label_left, label_top, label_right, label_bottom;
-bool label_saved;
-
 namespace {
 
 // Reads PLACES record r (counted from 1) into the name buffer, entry 0 of

@@ -9,10 +9,6 @@
 #include "route/route.h"
 #include "ui/ui.h"
 
-uint16_t route_end;
-uint16_t found_link;
-uint8_t found_link_type;
-
 namespace {
 
 // One link of the route between nodes a and b, clipped in world coordinates

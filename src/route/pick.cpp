@@ -9,10 +9,6 @@
 #include "route/route.h"
 #include "ui/ui.h"
 
-int32_t pointer_world_x, pointer_world_y;
-uint16_t picked_node;
-double nearest_distance;
-
 namespace {
 
 // Distance from the pointer's world point to node i, truncated toward zero.

@@ -11,7 +11,6 @@ extern uint16_t search_iteration;
 extern uint32_t candidate_count;
 extern uint32_t window_low;
 extern uint32_t window_high;
-extern uint32_t table_slots;  // slots of pointer_tabel_2 (1024, doubled when the frontier needs it)
 void shortest_path_search();
 
 // Picking.

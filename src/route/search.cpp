@@ -18,14 +18,6 @@
 #include "route/route.h"
 #include "ui/ui.h"
 
-uint16_t search_start;
-uint16_t current_node;
-uint16_t search_iteration;
-uint32_t candidate_count;
-uint32_t window_low;
-uint32_t window_high;
-uint32_t table_slots;
-
 namespace {
 constexpr uint32_t base_slots = 1024;
 

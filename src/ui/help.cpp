@@ -14,10 +14,6 @@
 #include "platform/memory.h"
 #include "ui/ui.h"
 
-int16_t page_count;
-int32_t* page_offsets;
-int16_t current_page;
-
 namespace {
 
 // The buttons of the help bar.

@@ -11,13 +11,6 @@
 #include "route/route.h"
 #include "ui/ui.h"
 
-int16_t menu_choice;
-int16_t abort_flag;
-int16_t highlighted_cell;
-void* place_image;
-void* rectangle_image;
-const char maker_notice[11] = "   Quorvel";
-
 namespace {
 
 constexpr int16_t cell_count = menu_quit + 1;

@@ -6,9 +6,6 @@
 #include "frame/frame.h"
 #include "map/map.h"
 
-int32_t view_x_min, view_y_min, view_x_max, view_y_max;
-int32_t scale_x = 10000, scale_y = 10000;
-
 namespace {
 
 // Keeps a 64-bit intermediate inside the signed 32-bit range of the globals.

@@ -12,10 +12,6 @@
 #include "route/route.h"
 #include "ui/ui.h"
 
-int16_t last_pointer_x, last_pointer_y;
-int16_t anchor_x, anchor_y;
-int16_t band_x1, band_y1, band_x2, band_y2;
-
 namespace {
 
 // The screen under the band's top, right, bottom and left edges.

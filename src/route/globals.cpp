@@ -1,0 +1,31 @@
+// The route subsystem's globals: the search, picking, node information,
+// route marking and the Route command.
+#include "route/route.h"
+
+uint16_t search_start;
+uint16_t current_node;
+uint16_t search_iteration;
+uint32_t candidate_count;
+uint32_t window_low;
+uint32_t window_high;
+
+int32_t pointer_world_x, pointer_world_y;
+uint16_t picked_node;
+double nearest_distance;
+
+int16_t info_node = -1;
+// Wider than a node number: a PLACES record number can be anything up to
+// 65535, and every one of them must stay distinct from the -1 of "none".
+int32_t info_place = -1;
+int16_t label_left, label_top, label_right, label_bottom;
+bool label_saved;
+
+uint16_t route_end;
+uint16_t found_link;
+uint8_t found_link_type;
+
+uint16_t shown_node;
+int32_t leg_distance, leg_time;
+// The trip totals and every product with distance_factor are 64-bit, so that
+// long trips never show wrapped figures.
+int64_t total_distance, total_time;
