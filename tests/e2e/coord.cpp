@@ -8,7 +8,8 @@ std::pair<std::string, std::string> texts(const indexed_png& p) {
   return {screen_text(p, 1, 28, 15), screen_text(p, 1, 48, 15)};
 }
 
-TEST(CoordSession, WritesBothTextsOnTheFirstPassAndAfterEveryMove) {
+// Both texts are written on the first pass and after every move.
+TEST(CoordSession, TextsFollowThePointer) {
   struct point {
     int x, y;
   };

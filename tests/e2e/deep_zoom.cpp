@@ -35,7 +35,7 @@ TEST(DeepZoomSession, LabelOfAFarNodeStaysOffTheScreen) {
     view_model view(net);
     view.zoom(band[0], band[1], band[2], band[3]);
     view.zoom(click[0], click[1], click[0], click[1]);
-    view.world(test_map_right / 2, test_map_bottom / 2, &pointer_world_x, &pointer_world_y);
+    view.world(vga_map_right / 2, vga_map_bottom / 2, &pointer_world_x, &pointer_world_y);
     find_nearest_node();
     ASSERT_EQ(picked_node, 2);
     int16_t sx, sy;
@@ -43,9 +43,9 @@ TEST(DeepZoomSession, LabelOfAFarNodeStaysOffTheScreen) {
     // The scenario: far off to the left, but 16 bits put it inside the map.
     ASSERT_LT(true_pixel_x(net.nodes[1].x), -32768);
     ASSERT_GE(sx, 0);
-    ASSERT_LE(sx + 96, test_map_right);
+    ASSERT_LE(sx + 96, vga_map_right);
     ASSERT_GT(sy, 16 + 8);
-    ASSERT_LE(sy, test_map_bottom);
+    ASSERT_LE(sy, vga_map_bottom);
   }
   std::string script = mouse_start();
   script += zoom_band(band[0], band[1], band[2], band[3]) + zoom_band(click[0], click[1], click[0], click[1]);
@@ -82,7 +82,7 @@ TEST(DeepZoomSession, RoutePreviewThroughAFarNodeRunsTowardsIt) {
     ASSERT_GT(true_pixel_x(net.nodes[2].x), 65536);
     ASSERT_GT(fx, a2x);
     ASSERT_LT(fx, c2x);
-    ASSERT_LT(c2x + 20, test_map_right);
+    ASSERT_LT(c2x + 20, vga_map_right);
   }
   std::string script = mouse_start();
   script += zoom_band(ax, ay, ax, ay);
@@ -95,9 +95,9 @@ TEST(DeepZoomSession, RoutePreviewThroughAFarNodeRunsTowardsIt) {
   indexed_png preview = s.snap("preview.png");
   EXPECT_EQ(screen_text(preview, 1, 28, 7), "v     2");
   // Between C and the map's edge, on C's row, the preview is drawn...
-  EXPECT_GT(count_colour(preview, c2x + 10, c2y - 1, test_map_right - 2, c2y + 1, route_colour), 50);
+  EXPECT_GT(count_colour(preview, c2x + 10, c2y - 1, vga_map_right - 2, c2y + 1, route_colour), 50);
   // ...and nowhere left of A.
-  EXPECT_EQ(count_colour(preview, 0, 16, a2x - 2, test_map_bottom - 20, route_colour), 0);
+  EXPECT_EQ(count_colour(preview, 0, 16, a2x - 2, vga_map_bottom - 20, route_colour), 0);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(LeftoverSession, KeyboardArrowOverTheLastLabelBoxLeavesNothingAfterRoute) {
   std::string script = keyboard_start();
   script += "wait 5\nsnap before.png\n";
   script += keyboard_moves(0, 1, route_cell, 1) + "key Enter\nwait 14\n";
-  script += keyboard_moves(test_map_right / 2, test_map_bottom / 2, tx, ty);
+  script += keyboard_moves(vga_map_right / 2, vga_map_bottom / 2, tx, ty);
   script += "wait 5\nkey Enter\nwait 14\nsnap trip.png\nkey Esc\nwait 14\nsnap after.png\n";
   session s(script, {"--no-mouse"}, net);
   ASSERT_EQ(s.result.status, 3) << s.result.err;

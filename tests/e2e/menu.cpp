@@ -100,8 +100,8 @@ TEST(MenuSession, PressAlreadyDownRepeatsTheLastCommand) {
   EXPECT_EQ(screen_text(down, 1, 1, 70), std::string(70, ' '));  // labels blanked for the command
   view_model view(session_network());
   indexed_png again = s.snap("again.png");
-  EXPECT_EQ(screen_text(again, 1, 28, 15), view.coord_x(test_map_right / 2, test_map_bottom / 2));
-  EXPECT_EQ(screen_text(again, 1, 48, 15), view.coord_y(test_map_right / 2, test_map_bottom / 2));
+  EXPECT_EQ(screen_text(again, 1, 28, 15), view.coord_x(vga_map_right / 2, vga_map_bottom / 2));
+  EXPECT_EQ(screen_text(again, 1, 48, 15), view.coord_y(vga_map_right / 2, vga_map_bottom / 2));
 }
 
 // Without a mouse the highlight moves with Left and Right and wraps; Up and

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "network_writer.h"
@@ -18,10 +19,9 @@
 #include "support.h"
 #include "ui/ui.h"
 
-// Geometry of the default mode (VGA, 640 x 480, cells of 8 x 16).
+// Geometry of the default mode (VGA, 640 x 480, cells of 8 x 16); the map
+// area is vga_map_right x vga_map_bottom (in_process.h).
 constexpr int bar_y = 8;                                // the middle of the menu bar
-constexpr int test_map_right = 636;                     // 640 - 8 / 2
-constexpr int test_map_bottom = 472;                    // 480 - 16 / 2
 inline int cell_x(int cell) { return 56 * cell + 28; }  // the middle of menu cell (or help button) i
 
 enum menu_cell {
@@ -132,11 +132,7 @@ struct view_model {
     std::string dir = make_test_dir() + "/view_model";
     std::filesystem::create_directories(dir);
     load_test_network(dir, net);
-    cell_width = 8;
-    cell_height = 16;
-    map_right = test_map_right;
-    map_bottom = test_map_bottom;
-    aspect_factor = 1.0;
+    vga_bar_geometry();
     video_config.x_pixels = 640;
     video_config.y_pixels = 480;
     map_y_max += (map_y_max - map_y_min) * cell_height / 480;

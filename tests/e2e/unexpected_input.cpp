@@ -28,7 +28,7 @@ std::string enter_typed_ahead(int polls) {
 // The node nearest to the map's centre, where every command puts the pointer.
 uint16_t node_at_map_centre(const network_description& net) {
   view_model view(net);
-  view.world(test_map_right / 2, test_map_bottom / 2, &pointer_world_x, &pointer_world_y);
+  view.world(vga_map_right / 2, vga_map_bottom / 2, &pointer_world_x, &pointer_world_y);
   find_nearest_node();
   return picked_node;
 }

@@ -106,7 +106,7 @@ TEST(ViewSession, ZoomInEveryDirectionGivesTheSameWindow) {
 TEST(ViewSession, SinglePixelZoom) {
   std::string script = mouse_start() + click_cell(zoom_cell) +
                        "move 300 200\nwait 3\nclick left\nwait 3\nclick left\nwait 10\n" +
-                       coord_at(0, 16, test_map_right, test_map_bottom, "c") + mouse_quit();
+                       coord_at(0, 16, vga_map_right, vga_map_bottom, "c") + mouse_quit();
   session s(script);
   ASSERT_EQ(s.result.status, 0) << s.result.err;
   view_model view(session_network());
@@ -117,8 +117,8 @@ TEST(ViewSession, SinglePixelZoom) {
   EXPECT_LE(view_x_max - view_x_min, 6);
   auto top_left = coord_texts(s, "ca.png"), bottom_right = coord_texts(s, "cb.png");
   EXPECT_EQ(top_left, std::make_pair(view.coord_x(0, 16), view.coord_y(0, 16)));
-  EXPECT_EQ(bottom_right, std::make_pair(view.coord_x(test_map_right, test_map_bottom),
-                                         view.coord_y(test_map_right, test_map_bottom)));
+  EXPECT_EQ(bottom_right, std::make_pair(view.coord_x(vga_map_right, vga_map_bottom),
+                                         view.coord_y(vga_map_right, vga_map_bottom)));
   EXPECT_LE(coord_value(bottom_right.first) - coord_value(top_left.first), 6);
   EXPECT_LE(coord_value(top_left.second) - coord_value(bottom_right.second), 4);
   EXPECT_LE(std::abs(coord_value(top_left.first) - cx), 4);
@@ -177,7 +177,7 @@ TEST(ViewSession, KeyboardZoom) {
   EXPECT_TRUE(same_rows(before, s.snap("cancelled.png"), 16, 479));
   view_model view(session_network());
   view.zoom(368, 236, 368, 266);
-  int cx = test_map_right / 2, cy = test_map_bottom / 2;
+  int cx = vga_map_right / 2, cy = vga_map_bottom / 2;
   EXPECT_EQ(coord_texts(s, "coord.png"), std::make_pair(view.coord_x(cx, cy), view.coord_y(cx, cy)));
 }
 

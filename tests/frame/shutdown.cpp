@@ -82,7 +82,8 @@ TEST(ExitNotice, TwentyThreeLinesInTheirStructure) {
   }
 }
 
-TEST(Shutdown, ReleasesEverythingAndEndsWithStatusZero) {
+// Every array and image released; the program ends with status 0.
+TEST(Shutdown, ReleasesEverything) {
   display_options options;
   options.headless = true;
   display_configure(options);

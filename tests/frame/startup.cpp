@@ -210,7 +210,8 @@ TEST_F(StartPause, WithoutAMouseAnyKeyEndsIt) {
   EXPECT_EQ(bios_key_peek() & 0xFF, 'B') << "one key ends the wait";
 }
 
-TEST_F(StartPause, WithAMouseEitherButtonEndsItAndKeysDoNot) {
+// With a mouse either button ends the pause; keys do not.
+TEST_F(StartPause, MouseButtonsEndIt) {
   mouse_set_installed(true);
   ASSERT_NE(pointer_init(), 0);
   mouse_present = 1;

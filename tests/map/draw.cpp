@@ -89,7 +89,8 @@ TEST_F(LinkColours, RouteMarksGoOnlyWithMenuChoiceZero) {
   EXPECT_EQ(colour_of(blocked_marked), BLOCKED);
 }
 
-TEST_F(MapDrawing, ClearsBelowTheBarAndLeavesTheMapClipRegion) {
+// The screen below the bar is cleared; the map clip region is left set.
+TEST_F(MapDrawing, ClearsBelowTheBar) {
   uint16_t a = net.node(1000, 1000), b = net.node(2000, 1500);
   net.link(a, b, 1);
   net.install();

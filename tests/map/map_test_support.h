@@ -29,11 +29,7 @@ enum : uint16_t {
 inline void vga_screen() {
   headless_video_mode(GFX_MODE_VGA_16);
   gfx_get_video_config(&video_config);
-  cell_width = 8;
-  cell_height = 16;
-  map_right = (int16_t)(video_config.x_pixels - cell_width / 2);
-  map_bottom = (int16_t)(video_config.y_pixels - cell_height / 2);
-  aspect_factor = 1.0;
+  vga_bar_geometry();
   gfx_set_clip_region(0, 0, video_config.x_pixels - 1, video_config.y_pixels - 1);
   gfx_clear_screen();
 }

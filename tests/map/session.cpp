@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "in_process.h"
 #include "map/map.h"
 #include "network_writer.h"
 #include "screen_text.h"
@@ -36,11 +37,7 @@ struct vga_first_map {
       y_max = std::max<int32_t>(y_max, net.nodes[i].y);
     }
     y_max += (y_max - y_min) * 16 / 480;
-    cell_width = 8;
-    cell_height = 16;
-    map_right = 636;
-    map_bottom = 472;
-    aspect_factor = 1.0;
+    vga_bar_geometry();
     view_x_min = x_min;
     view_x_max = x_max;
     view_y_min = y_min;
@@ -175,25 +172,40 @@ int square_colour(const indexed_png& picture, point p) { return picture.at(p.x +
 
 }  // namespace
 
-TEST(IsochroneSession, IsoDisWithOneOrigin) {
-  network_description net = chain_network(399, 1, 3599, 1);  // distances 0, 399, 400, 3999, 4000
+// One or two origins, by distance and by time: every node of the chain takes
+// the band of its value from the nearer origin; the island stays unpainted
+// however the searches left its records. The origin becomes an added place,
+// named in colour 32 over the squares and on the plain map that the right
+// button brings back.
+struct isochrone_case {
+  const char* name;
+  int cell;
+  network_description net;
+  std::vector<int> origins;  // indexes into chain
+  std::vector<int> bands;    // the colour entry of each chain node
+};
+void PrintTo(const isochrone_case& c, std::ostream* out) { *out << c.name; }
+
+class IsochroneBands : public ::testing::TestWithParam<isochrone_case> {};
+
+TEST_P(IsochroneBands, OfTheNearerOrigin) {
+  const isochrone_case& c = GetParam();
+  const network_description& net = c.net;
   std::string dir = make_test_dir();
   std::string qvl = write_network(dir, net);
   vga_first_map view(net);
+  std::string script = start + menu(c.cell);
+  for (int k : c.origins) script += click_at(view.node(net, chain[k]));
   run_session(dir, qvl,
-              start + menu(ISODIS) + click_at(view.node(net, chain[0])) + right_click + snap(dir, "iso.png") +
-                  right_click + snap(dir, "after.png") + menu(QUIT));
+              script + right_click + snap(dir, "iso.png") + right_click + snap(dir, "after.png") + menu(QUIT));
+
   indexed_png iso = snapshot(dir, "iso.png");
-  int expected[] = {25, 25, 26, 30, 31};
   for (int k = 0; k < 5; ++k)
-    EXPECT_EQ(square_colour(iso, view.node(net, chain[k])), colour(net, expected[k])) << chain[k];
-  // A node the search did not reach is not painted.
+    EXPECT_EQ(square_colour(iso, view.node(net, chain[k])), colour(net, c.bands[k])) << chain[k];
   EXPECT_EQ(square_colour(iso, view.node(net, island)), 0);
-  // The origin became an added place, named in colour 32 over the squares.
   point o = view.node(net, chain[0]);
   EXPECT_EQ(map_text(iso, o.x, o.y - 8, 10, colour(net, 32)), "Origin one");
 
-  // The right button brings the plain map back, with the origin's name.
   indexed_png after = snapshot(dir, "after.png");
   for (int n = 1; n <= 8; ++n) EXPECT_EQ(square_colour(after, view.node(net, n)), 0) << n;
   EXPECT_EQ(map_text(after, o.x, o.y - 8, 10, colour(net, 32)), "Origin one");
@@ -201,45 +213,18 @@ TEST(IsochroneSession, IsoDisWithOneOrigin) {
   EXPECT_EQ(after.at(mid.x, mid.y), colour(net, 7));
 }
 
-TEST(IsochroneSession, IsoTimWithOneOrigin) {
-  network_description net = chain_network(199, 1, 1799, 1);  // times 0, 199, 200, 1999, 2000
-  std::string dir = make_test_dir();
-  std::string qvl = write_network(dir, net);
-  vga_first_map view(net);
-  run_session(dir, qvl,
-              start + menu(ISOTIM) + click_at(view.node(net, chain[0])) + right_click + snap(dir, "iso.png") +
-                  right_click + menu(QUIT));
-  indexed_png iso = snapshot(dir, "iso.png");
-  int expected[] = {25, 25, 26, 30, 31};
-  for (int k = 0; k < 5; ++k)
-    EXPECT_EQ(square_colour(iso, view.node(net, chain[k])), colour(net, expected[k])) << chain[k];
-  EXPECT_EQ(square_colour(iso, view.node(net, island)), 0);
-}
-
-// With two origins every node takes the band of the nearer one; the island
-// stays unpainted however the two searches left its records.
-TEST(IsochroneSession, TwoOrigins) {
-  network_description net = chain_network(399, 1, 3599, 1);
-  std::string dir = make_test_dir();
-  std::string qvl = write_network(dir, net);
-  vga_first_map view(net);
-  for (std::string mode : {"dis", "tim"}) {
-    run_session(dir, qvl,
-                start + menu(mode == "dis" ? ISODIS : ISOTIM) + click_at(view.node(net, chain[0])) +
-                    click_at(view.node(net, chain[4])) + right_click + snap(dir, "iso-" + mode + ".png") + right_click +
-                    menu(QUIT));
-    indexed_png iso = snapshot(dir, "iso-" + mode + ".png");
-    // Distances (and times) to the nearer origin: 0, 399, 400, 1, 0. By
-    // time the values count twice: 0, 798, 800, 2, 0 -> bands 25, 26, 26.
-    int expected_dis[] = {25, 25, 26, 25, 25};
-    int expected_tim[] = {25, 26, 26, 25, 25};
-    for (int k = 0; k < 5; ++k)
-      EXPECT_EQ(square_colour(iso, view.node(net, chain[k])),
-                colour(net, (mode == "dis" ? expected_dis : expected_tim)[k]))
-          << mode << " " << chain[k];
-    EXPECT_EQ(square_colour(iso, view.node(net, island)), 0) << mode;
-  }
-}
+// Distances 0, 399, 400, 3999, 4000 give the bands' edges by distance, times
+// 0, 199, 200, 1999, 2000 by time (a time counts twice). From both ends of
+// the chain the values to the nearer origin are 0, 399, 400, 1, 0; by time
+// 0, 798, 800, 2, 0.
+INSTANTIATE_TEST_SUITE_P(
+    IsochroneSession, IsochroneBands,
+    ::testing::Values(
+        isochrone_case{"IsoDisOneOrigin", ISODIS, chain_network(399, 1, 3599, 1), {0}, {25, 25, 26, 30, 31}},
+        isochrone_case{"IsoTimOneOrigin", ISOTIM, chain_network(199, 1, 1799, 1), {0}, {25, 25, 26, 30, 31}},
+        isochrone_case{"IsoDisTwoOrigins", ISODIS, chain_network(399, 1, 3599, 1), {0, 4}, {25, 25, 26, 25, 25}},
+        isochrone_case{"IsoTimTwoOrigins", ISOTIM, chain_network(399, 1, 3599, 1), {0, 4}, {25, 26, 26, 25, 25}}),
+    [](const ::testing::TestParamInfo<isochrone_case>& info) { return std::string(info.param.name); });
 
 // A Route searched from the island first leaves distances in the island's
 // work records; the isochrones of a later origin that cannot reach the
@@ -290,7 +275,8 @@ std::string route_to(const vga_first_map& view, const network_description& net, 
 
 }  // namespace
 
-TEST(BlockSession, HighlightLeaveCloseAndOpen) {
+// Highlight, leave, close and open a link again.
+TEST(BlockSession, ToggleALink) {
   network_description net = triangle_network();
   std::string dir = make_test_dir();
   std::string qvl = write_network(dir, net);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frame/frame.h"
+#include "in_process.h"
 #include "map/map.h"
 
 namespace {
@@ -30,13 +31,7 @@ void cga_geometry() {
 }
 
 // 640 x 480 with 16-line cells.
-void vga_geometry() {
-  cell_width = 8;
-  cell_height = 16;
-  map_right = 636;
-  map_bottom = 472;
-  aspect_factor = 1.0;
-}
+void vga_geometry() { vga_bar_geometry(); }
 
 }  // namespace
 
@@ -63,7 +58,8 @@ TEST(FitView, WorkedExampleOnA640x200Display) {
   }
 }
 
-TEST(FitView, WideWindowKeepsItsWidthAndGrowsInHeight) {
+// A wide window keeps its width and grows in height.
+TEST(FitView, WideWindowGrowsInHeight) {
   vga_geometry();
   set_window({1000, 2000, 11000, 3000});
   fit_view();
@@ -144,7 +140,8 @@ TEST(FitView, VeryLargeWindowFitsWithoutOverflow) {
   EXPECT_EQ(y, view_y_max);
 }
 
-TEST(Transform, ScreenToWorldTruncatesAndInvertsWorldToScreen) {
+// screen_to_world truncates, and inverts world_to_screen.
+TEST(Transform, ScreenToWorldInvertsWorldToScreen) {
   cga_geometry();
   set_window({0, 0, 1000, 1000});
   fit_view();

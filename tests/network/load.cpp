@@ -102,7 +102,8 @@ TEST_F(Load, TwoWholeBlocksOfLinks) {
   EXPECT_EQ(pointer_weg_type[9999], 17);
 }
 
-TEST_F(Load, LengthsAreDividedByTenAndTheReservedFieldIgnored) {
+// The file's lengths divided by ten; the reserved field ignored.
+TEST_F(Load, LengthsInDistanceUnits) {
   network_description net = three_nodes();
   stored_links stored = store_links(net);
   stored.records[0].length = 1239;

@@ -12,15 +12,6 @@
 namespace {
 class Memory : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform_set_heap_limit(1);
-    void* probe = platform_alloc(64);
-    platform_set_heap_limit(0);
-    if (probe) {
-      platform_free(probe);
-      GTEST_SKIP() << "the memory wrapper does not enforce a limit";
-    }
-  }
   void TearDown() override {
     platform_set_heap_limit(0);
     unload_test_network();

@@ -120,7 +120,8 @@ TEST_F(NodeInfo, NextNodeTakesThePreviousBoxAway) {
   EXPECT_EQ(label_pixels(2), 0);
 }
 
-TEST_F(NodeInfo, NodeWithoutNameShowsBlanksAndNoLabel) {
+// A node without a PLACES record: blanks on the bar and no label.
+TEST_F(NodeInfo, NodeWithoutName) {
   net.node(100, 250, "Alpha").node(300, 250).link(1, 2, 10);
   load();
   show(1);

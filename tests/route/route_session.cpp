@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "frame/frame.h"
+#include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "network_writer.h"
@@ -41,11 +42,7 @@ struct point {
 std::vector<point> node_points(const std::string& dir, const network_description& net, int shrinks = 0) {
   std::filesystem::create_directories(dir);
   load_test_network(dir, net);
-  cell_width = 8;
-  cell_height = 16;
-  map_right = 640 - cell_width / 2;
-  map_bottom = 480 - cell_height / 2;
-  aspect_factor = 1.0;
+  vga_bar_geometry();
   map_y_max += (map_y_max - map_y_min) * cell_height / 480;
   clear_view();
   fit_view();
@@ -251,7 +248,8 @@ TEST(RouteSession, RightClickWhilePickingTheStartChangesNothing) {
   EXPECT_EQ(colour_in_map(shrunk, label_colour), 0) << "no place added";
 }
 
-TEST(RouteSession, PlaceLabelsSurviveShrinkAndGoWithClear) {
+// Place labels survive Shrink and go with Clear.
+TEST(RouteSession, PlaceLabelsLastUntilClear) {
   const std::string dir = make_test_dir();
   const network_description net = small_network();
   const std::vector<point> at = node_points(dir + "/view", net);

@@ -371,10 +371,7 @@ TEST_F(Search, PollEndsTheSearchWhenAButtonIsHeld) {
   load(net);
   enter_route_command();
   mouse_input_button(0, true);
-  if (!left_button_down()) {
-    leave_route_command();
-    GTEST_SKIP() << "the mouse driver does not take input yet";
-  }
+  EXPECT_TRUE(left_button_down()) << "the held button reads as down";
   search_from(1);
   mouse_input_button(0, false);
   leave_route_command();

@@ -16,8 +16,9 @@ int16_t headless_video_mode(int16_t mode) {
 void vga_bar_geometry() {
   cell_width = 8;
   cell_height = 16;
-  map_right = 636;
-  map_bottom = 472;
+  map_right = vga_map_right;
+  map_bottom = vga_map_bottom;
+  aspect_factor = 1.0;
 }
 
 void keyboard_pointer() {

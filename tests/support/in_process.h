@@ -9,8 +9,12 @@
 // mode returned (its text rows, 0 or less when it failed).
 int16_t headless_video_mode(int16_t mode);
 
-// Cells of 8 x 16 pixels and the map up to (636, 472), as start-up sets
-// them on the 640 x 480 16-colour screen.
+// The map area of the 640 x 480 screen: half a cell short of the right and
+// bottom edges (cells of 8 x 16 pixels).
+constexpr int16_t vga_map_right = 640 - 8 / 2;
+constexpr int16_t vga_map_bottom = 480 - 16 / 2;
+// Cells of 8 x 16 pixels, the map up to (vga_map_right, vga_map_bottom) and
+// square pixels, as start-up sets them on the 640 x 480 16-colour screen.
 void vga_bar_geometry();
 
 // The pointer without a mouse: no Enter or Esc pending, an empty keyboard

@@ -173,7 +173,8 @@ TEST_F(PointerLayer, CrosshairImageIsTheArrowInColour34) {
       EXPECT_EQ(gfx_get_pixel(100 + x, 50 + y), arrow[y][x] == '#' ? arrow_colour : 0) << x << "," << y;
 }
 
-TEST_F(PointerLayer, CrosshairIsPutWithXorAndRestoresThePicture) {
+// The arrow is put with XOR, so that taking it off restores the picture.
+TEST_F(PointerLayer, CrosshairIsPutWithXor) {
   // A picture under the pointer: stripes of several colours.
   gfx_set_clip_region(0, 0, 639, 479);
   for (int16_t x = 90; x < 130; ++x) {

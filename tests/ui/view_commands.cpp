@@ -77,7 +77,8 @@ TEST_F(ViewCommands, RepeatedShrinkEndsAtTheLargestWindow) {
   EXPECT_GT(scale_y, 0);
 }
 
-TEST_F(ViewCommands, ClearTakesTheFullMapAndDropsAddedPlaces) {
+// Clear: the window of the full map, and the added places dropped.
+TEST_F(ViewCommands, ClearRestoresTheFullMap) {
   map_x_min = 10;
   map_y_min = 20;
   map_x_max = 900;
@@ -119,7 +120,7 @@ TEST_F(ViewCommands, ClearFailsWhenThePlaceArrayCannotBeResized) {
 // The band is the outline of the rectangle between the anchor and the
 // current corner, in colour 20, whichever way it was dragged; removing it
 // puts the picture back exactly.
-TEST_F(ViewCommands, BandIsTheSameInEveryDirectionAndErasesCleanly) {
+TEST_F(ViewCommands, BandInEveryDirection) {
   gfx_set_clip_region(0, cell_height, map_right, map_bottom);
   gfx_set_colour(0);
   gfx_rectangle(true, 0, 0, 639, 479);
