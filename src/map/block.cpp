@@ -23,7 +23,7 @@ void draw_neighbour_link(uint16_t origin, uint16_t neighbour, uint16_t colour) {
   const uint16_t smaller = origin > neighbour ? neighbour : origin;
   const coord_record& a = pointer_coord[larger - 1];
   const coord_record& b = pointer_coord[smaller - 1];
-  gfx_set_colour((int16_t)colour);
+  gfx_set_colour(static_cast<int16_t>(colour));
   draw_clipped_line(a.x, a.y, b.x, b.y);
 }
 
@@ -49,7 +49,8 @@ uint16_t nearest_neighbour(int32_t x, int32_t y) {
   uint16_t nearest = 0;
   double best = INFINITY;
   for (uint16_t n : neighbour_list) {
-    double dx = (double)x - pointer_coord[n - 1].x, dy = (double)y - pointer_coord[n - 1].y;
+    double dx = static_cast<double>(x) - pointer_coord[n - 1].x,
+           dy = static_cast<double>(y) - pointer_coord[n - 1].y;
     double d = std::trunc(std::sqrt(dx * dx + dy * dy));
     if (d < best) {
       best = d;

@@ -21,11 +21,11 @@ extern exact_divisor divide_x, divide_y;
 inline void update_divisors() {
   if (scale_x != divisor_scale_x) {
     divisor_scale_x = scale_x;
-    divide_x = make_exact_divisor((uint64_t)(int64_t)scale_x);
+    divide_x = make_exact_divisor(static_cast<uint64_t>(static_cast<int64_t>(scale_x)));
   }
   if (scale_y != divisor_scale_y) {
     divisor_scale_y = scale_y;
-    divide_y = make_exact_divisor((uint64_t)(int64_t)scale_y);
+    divide_y = make_exact_divisor(static_cast<uint64_t>(static_cast<int64_t>(scale_y)));
   }
 }
 
@@ -52,10 +52,10 @@ void clip_and_draw_slow(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
 // after fit_view; the divisions are those of world_to_screen.
 inline void draw_screen_segment(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   update_divisors();
-  int16_t sx1 = (int16_t)divide_toward_zero((x1 - view_x_min) * 10000, divide_x);
-  int16_t sy1 = (int16_t)divide_toward_zero((view_y_max - y1) * 10000, divide_y);
-  int16_t sx2 = (int16_t)divide_toward_zero((x2 - view_x_min) * 10000, divide_x);
-  int16_t sy2 = (int16_t)divide_toward_zero((view_y_max - y2) * 10000, divide_y);
+  int16_t sx1 = static_cast<int16_t>(divide_toward_zero((x1 - view_x_min) * 10000, divide_x));
+  int16_t sy1 = static_cast<int16_t>(divide_toward_zero((view_y_max - y1) * 10000, divide_y));
+  int16_t sx2 = static_cast<int16_t>(divide_toward_zero((x2 - view_x_min) * 10000, divide_x));
+  int16_t sy2 = static_cast<int16_t>(divide_toward_zero((view_y_max - y2) * 10000, divide_y));
   if (sx1 == sx2 && sy1 == sy2) {
     gfx_set_pixel(sx1, sy1);
   } else {
@@ -67,10 +67,10 @@ inline void draw_screen_segment(int64_t x1, int64_t y1, int64_t x2, int64_t y2) 
 // The common case inline: both ends inside the enlarged window.
 inline void clip_and_draw(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   const int64_t left = view_x_min - clip_margin, below = view_y_min - clip_margin;
-  const uint64_t width = (uint64_t)((int64_t)view_x_max + clip_margin - left);
-  const uint64_t height = (uint64_t)((int64_t)view_y_max + clip_margin - below);
-  if (((uint64_t)(x1 - left) <= width) & ((uint64_t)(x2 - left) <= width) & ((uint64_t)(y1 - below) <= height) &
-      ((uint64_t)(y2 - below) <= height))
+  const uint64_t width = static_cast<uint64_t>(static_cast<int64_t>(view_x_max) + clip_margin - left);
+  const uint64_t height = static_cast<uint64_t>(static_cast<int64_t>(view_y_max) + clip_margin - below);
+  if ((static_cast<uint64_t>(x1 - left) <= width) & (static_cast<uint64_t>(x2 - left) <= width) &
+      (static_cast<uint64_t>(y1 - below) <= height) & (static_cast<uint64_t>(y2 - below) <= height))
     draw_screen_segment(x1, y1, x2, y2);
   else
     clip_and_draw_slow(x1, y1, x2, y2);

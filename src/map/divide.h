@@ -16,7 +16,7 @@ inline exact_divisor make_exact_divisor(uint64_t d) {
   exact_divisor v;
   v.d = d;
   if (d > 1) {
-    v.m = (uint64_t)((((unsigned __int128)1 << 64) + d - 1) / d);
+    v.m = static_cast<uint64_t>(((static_cast<unsigned __int128>(1) << 64) + d - 1) / d);
     v.limit = UINT64_MAX / d;
   }
   return v;
@@ -24,12 +24,12 @@ inline exact_divisor make_exact_divisor(uint64_t d) {
 
 // n / v.d rounded toward zero, as the / operator on int64_t does.
 inline int64_t divide_toward_zero(int64_t n, const exact_divisor& v) {
-  const uint64_t sign = (uint64_t)(n >> 63);  // all ones when n < 0
-  const uint64_t a = ((uint64_t)n ^ sign) - sign;
+  const uint64_t sign = static_cast<uint64_t>(n >> 63);  // all ones when n < 0
+  const uint64_t a = (static_cast<uint64_t>(n) ^ sign) - sign;
   uint64_t q;
   if (__builtin_expect(a <= v.limit, 1))
-    q = (uint64_t)(((unsigned __int128)a * v.m) >> 64);
+    q = static_cast<uint64_t>((static_cast<unsigned __int128>(a) * v.m) >> 64);
   else
     q = a / v.d;
-  return (int64_t)((q ^ sign) - sign);
+  return static_cast<int64_t>((q ^ sign) - sign);
 }

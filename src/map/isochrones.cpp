@@ -31,10 +31,10 @@ uint16_t& mode_field(int16_t mode, work_record& r) { return mode == isochrones_b
 // hundred times larger and flood the map).
 int16_t half_size(int32_t scale) {
   const int64_t picture_factor = 100;
-  int64_t product = (int64_t)scale * picture_factor;
+  int64_t product = static_cast<int64_t>(scale) * picture_factor;
   if (product <= 0) return 2;
   int64_t half = 1000000 / product;
-  return half < 2 ? 2 : (int16_t)(half > 32767 ? 32767 : half);
+  return half < 2 ? 2 : static_cast<int16_t>(half > 32767 ? 32767 : half);
 }
 
 // Runs one search from the picked node, which becomes an origin.
@@ -53,7 +53,8 @@ void set_isochrone_cell_size() {
 }
 
 int64_t isochrone_value(int16_t mode, uint16_t distance, uint16_t time) {
-  return mode == isochrones_by_distance ? (int64_t)distance * distance_factor : (int64_t)time * distance_factor * 2;
+  return mode == isochrones_by_distance ? static_cast<int64_t>(distance) * distance_factor
+                                        : static_cast<int64_t>(time) * distance_factor * 2;
 }
 
 // The lower bounds of the bands after the first.
@@ -77,13 +78,13 @@ void paint_isochrone_cell(int16_t mode, uint16_t node) {
   // The position in 64 bits decides whether the node is on the map; the
   // 16-bit pixel of a node far outside the window could wrap onto it.
   const coord_record& c = pointer_coord[node - 1];
-  int64_t px = ((int64_t)c.x - view_x_min) * 10000 / scale_x;
-  int64_t py = ((int64_t)view_y_max - c.y) * 10000 / scale_y;
+  int64_t px = (static_cast<int64_t>(c.x) - view_x_min) * 10000 / scale_x;
+  int64_t py = (static_cast<int64_t>(view_y_max) - c.y) * 10000 / scale_y;
   if (!(1 < px && px < map_right - 2 && cell_height + 1 < py && py < map_bottom - 2) || colour == 0) return;
   int16_t sx, sy;
   world_to_screen(c.x, c.y, &sx, &sy);
-  gfx_rectangle(true, (int16_t)(sx - cell_half_width), (int16_t)(sy - cell_half_height),
-                (int16_t)(sx + cell_half_width), (int16_t)(sy + cell_half_height));
+  gfx_rectangle(true, static_cast<int16_t>(sx - cell_half_width), static_cast<int16_t>(sy - cell_half_height),
+                static_cast<int16_t>(sx + cell_half_width), static_cast<int16_t>(sy + cell_half_height));
 }
 
 // Keeps per node the smallest value over all origins, counting in each
@@ -96,7 +97,7 @@ void draw_isochrones(int16_t mode) {
   search_from_picked_node();
 
   platform_free(iso_best);
-  iso_best = (uint32_t*)platform_alloc((size_t)node_count * sizeof(uint32_t));
+  iso_best = platform_alloc_array<uint32_t>(node_count);
   if (iso_best != nullptr) {
     for (uint32_t i = 0; i < node_count; ++i) {
       work_record& r = pointer_kortste[i];
@@ -111,7 +112,7 @@ void draw_isochrones(int16_t mode) {
         for (uint32_t i = 0; i < node_count; ++i) {
           work_record& r = pointer_kortste[i];
           if (iso_best[i] != NOT_REACHED) {
-            mode_field(mode, r) = (uint16_t)iso_best[i];
+            mode_field(mode, r) = static_cast<uint16_t>(iso_best[i]);
             r.status = STATUS_SETTLED;
           } else {
             r.status = STATUS_UNREACHED;
@@ -135,7 +136,7 @@ void draw_isochrones(int16_t mode) {
 
   pointer_hide();
   set_isochrone_cell_size();
-  for (uint32_t i = 1; i <= node_count; ++i) paint_isochrone_cell(mode, (uint16_t)i);
+  for (uint32_t i = 1; i <= node_count; ++i) paint_isochrone_cell(mode, static_cast<uint16_t>(i));
   draw_border();
   draw_place_names();
   draw_scale_bar();

@@ -9,7 +9,7 @@
 // as it is. Names arrive as signed characters, so a negative code is taken
 // modulo 256 and shows its Latin-1 glyph.
 void draw_rom_char(int16_t x, int16_t y, int16_t code, int16_t colour, int16_t size) {
-  const uint8_t* glyph = gfx_font8_glyph((uint8_t)(code & 0xFF));
+  const uint8_t* glyph = gfx_font8_glyph(static_cast<uint8_t>(code & 0xFF));
   gfx_set_colour(colour);
   for (int16_t r = 0; r < 8; ++r) {
     uint8_t bits = glyph[r];
@@ -17,7 +17,7 @@ void draw_rom_char(int16_t x, int16_t y, int16_t code, int16_t colour, int16_t s
       if (!(bits & (0x80 >> c))) continue;
       for (int16_t i = 0; i < size; ++i)
         for (int16_t j = 0; j < size; ++j)
-          gfx_set_pixel((int16_t)(x + c * size + i), (int16_t)(y + r * size + j));
+          gfx_set_pixel(static_cast<int16_t>(x + c * size + i), static_cast<int16_t>(y + r * size + j));
     }
   }
 }

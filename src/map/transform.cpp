@@ -13,13 +13,13 @@ namespace {
 int32_t saturate(int64_t v) {
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return (int32_t)v;
+  return static_cast<int32_t>(v);
 }
 
 int32_t truncate_double(double v) {
   if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
   if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return (int32_t)v;
+  return static_cast<int32_t>(v);
 }
 
 }  // namespace
@@ -38,25 +38,25 @@ void fit_view() {
     view_y_max = my + 2;
   }
 
-  int64_t sxr = ((int64_t)view_x_max - view_x_min) * 10000 / map_right;
-  int64_t syr = ((int64_t)view_y_max - view_y_min) * 10000 / (map_bottom - cell_height);
-  double t = (double)sxr / aspect_factor;
-  if ((double)syr < t) {
+  int64_t sxr = (static_cast<int64_t>(view_x_max) - view_x_min) * 10000 / map_right;
+  int64_t syr = (static_cast<int64_t>(view_y_max) - view_y_min) * 10000 / (map_bottom - cell_height);
+  double t = static_cast<double>(sxr) / aspect_factor;
+  if (static_cast<double>(syr) < t) {
     scale_x = saturate(sxr);
     scale_y = truncate_double(t);
   } else {
     scale_y = saturate(syr);
-    scale_x = truncate_double((double)syr * aspect_factor);
+    scale_x = truncate_double(static_cast<double>(syr) * aspect_factor);
   }
   // Only a window turned inside out could give a scale below 1; the
   // transform divides by both.
   if (scale_x < 1) scale_x = 1;
   if (scale_y < 1) scale_y = 1;
 
-  int64_t cx = ((int64_t)view_x_min + view_x_max) / 2;
-  int64_t cy = ((int64_t)view_y_min + view_y_max) / 2;
-  int64_t hx = (int64_t)scale_x * map_right / 20000;
-  int64_t hy = (int64_t)scale_y * map_bottom / 20000;
+  int64_t cx = (static_cast<int64_t>(view_x_min) + view_x_max) / 2;
+  int64_t cy = (static_cast<int64_t>(view_y_min) + view_y_max) / 2;
+  int64_t hx = static_cast<int64_t>(scale_x) * map_right / 20000;
+  int64_t hy = static_cast<int64_t>(scale_y) * map_bottom / 20000;
   view_x_min = saturate(cx - hx);
   view_x_max = saturate(cx + hx);
   view_y_min = saturate(cy - hy);
@@ -66,11 +66,11 @@ void fit_view() {
 // World y grows upwards, screen y downwards; view_y_max lies on row 0. The
 // low 16 bits of the quotient are the pixel coordinate.
 void world_to_screen(int32_t x, int32_t y, int16_t* sx, int16_t* sy) {
-  *sx = (int16_t)(((int64_t)x - view_x_min) * 10000 / scale_x);
-  *sy = (int16_t)(((int64_t)view_y_max - y) * 10000 / scale_y);
+  *sx = static_cast<int16_t>((static_cast<int64_t>(x) - view_x_min) * 10000 / scale_x);
+  *sy = static_cast<int16_t>((static_cast<int64_t>(view_y_max) - y) * 10000 / scale_y);
 }
 
 void screen_to_world(int16_t px, int16_t py, int32_t* x, int32_t* y) {
-  *x = (int32_t)((int64_t)px * scale_x / 10000 + view_x_min);
-  *y = (int32_t)(view_y_max - (int64_t)py * scale_y / 10000);
+  *x = static_cast<int32_t>(static_cast<int64_t>(px) * scale_x / 10000 + view_x_min);
+  *y = static_cast<int32_t>(view_y_max - static_cast<int64_t>(py) * scale_y / 10000);
 }

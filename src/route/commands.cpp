@@ -47,7 +47,8 @@ void format_route_figures(char* buffer, size_t size, const char* format, int64_t
   int64_t minutes = time * distance_factor * 60 / 5000;
   const int64_t hours = minutes / 60;
   minutes -= hours * 60;
-  std::snprintf(buffer, size, format, (long)km, (long)tenths, (long)hours, (long)minutes);
+  std::snprintf(buffer, size, format, static_cast<long>(km), static_cast<long>(tenths),
+                static_cast<long>(hours), static_cast<long>(minutes));
 }
 
 void show_route_figures() {
@@ -64,8 +65,9 @@ void route_hover_step() {
   if (!settled(route_end) || route_end == shown_node) return;
 
   const coord_record c = pointer_coord[picked_node - 1];
-  std::snprintf(message_buffer, sizeof message_buffer, "v%6u x%5li y%5li", (unsigned)picked_node,
-                (long)((int32_t)c.x * coordinate_factor), (long)((int32_t)c.y * coordinate_factor));
+  std::snprintf(message_buffer, sizeof message_buffer, "v%6u x%5li y%5li", static_cast<unsigned>(picked_node),
+                static_cast<long>(static_cast<int32_t>(c.x) * coordinate_factor),
+                static_cast<long>(static_cast<int32_t>(c.y) * coordinate_factor));
   gfx_set_text_position(1, 28);
   gfx_set_text_colour(colour_of(colour_bar_text));
   gfx_output_text(message_buffer);
@@ -88,13 +90,13 @@ void add_picked_place() {
   if (picked_node == 0 || picked_node > node_count) return;
 
   ++added_place_count;
-  const size_t entries = (size_t)place_count + (size_t)added_place_count + 1;
-  void* grown = platform_realloc(pointer_plaats, entries * sizeof(place_entry));
+  const size_t entries = static_cast<size_t>(place_count) + static_cast<size_t>(added_place_count) + 1;
+  place_entry* grown = platform_realloc_array(pointer_plaats, entries);
   if (grown == nullptr) {
     --added_place_count;
     fatal_errorf("Not enough memory to reallocate  pointer_plaats");
   }
-  pointer_plaats = static_cast<place_entry*>(grown);
+  pointer_plaats = grown;
 
   place_entry& e = pointer_plaats[place_count + added_place_count];
   e.x = pointer_coord[picked_node - 1].x;

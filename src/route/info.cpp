@@ -19,7 +19,7 @@ namespace {
 void read_places_record(uint16_t r) {
   if (places_file == nullptr) fatal_errorf("Error in seek file PLACES");
   std::rewind(places_file);
-  if (std::fseek(places_file, (long)(r - 1) * 26L, SEEK_SET) != 0) {
+  if (std::fseek(places_file, static_cast<long>(r - 1) * 26L, SEEK_SET) != 0) {
     fatal_errorf("Error in seek file PLACES");
   }
   if (std::fread(pointer_plaats[0].name, 1, 26, places_file) < 26) {
@@ -32,9 +32,11 @@ void read_places_record(uint16_t r) {
 // nearest one to a pointer over an empty part of the map) would otherwise get
 // its label drawn somewhere inside the view.
 void label_point(const coord_record& c, int16_t* sx, int16_t* sy) {
-  auto keep = [](int64_t v) { return (int16_t)(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); };
-  *sx = keep(((int64_t)c.x - view_x_min) * 10000 / scale_x);
-  *sy = keep(((int64_t)view_y_max - c.y) * 10000 / scale_y);
+  auto keep = [](int64_t v) {
+    return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
+  };
+  *sx = keep((static_cast<int64_t>(c.x) - view_x_min) * 10000 / scale_x);
+  *sy = keep((static_cast<int64_t>(view_y_max) - c.y) * 10000 / scale_y);
 }
 
 }  // namespace
@@ -46,7 +48,7 @@ void restore_label_box() {
 
 void show_node_info() {
   if (picked_node == 0 || picked_node > node_count) return;
-  if ((int32_t)picked_node == info_node) return;
+  if (static_cast<int32_t>(picked_node) == info_node) return;
 
   if (info_place != -1) {
     pointer_hide();
@@ -55,7 +57,7 @@ void show_node_info() {
   }
 
   const uint16_t r = pointer_ingang[picked_node - 1];
-  if ((int32_t)r != info_place) {
+  if (static_cast<int32_t>(r) != info_place) {
     info_place = r;
     if (r != 0) {
       read_places_record(r);
@@ -83,10 +85,10 @@ void show_node_info() {
     left = right;
     top = bottom;
   }
-  label_left = (int16_t)left;
-  label_right = (int16_t)right;
-  label_top = (int16_t)top;
-  label_bottom = (int16_t)bottom;
+  label_left = static_cast<int16_t>(left);
+  label_right = static_cast<int16_t>(right);
+  label_top = static_cast<int16_t>(top);
+  label_bottom = static_cast<int16_t>(bottom);
 
   pointer_hide();
   gfx_get_image(label_left, label_top, label_right, label_bottom, place_image);
@@ -95,15 +97,17 @@ void show_node_info() {
   if (r != 0) {
     // The map label leaves out the first six characters of the name.
     for (int k = 0; k < 12; ++k) {
-      draw_rom_char((int16_t)(sx + 8 * k), (int16_t)(sy - 8), (int16_t)(int8_t)pointer_plaats[0].name[6 + k],
+      draw_rom_char(static_cast<int16_t>(sx + 8 * k), static_cast<int16_t>(sy - 8),
+                    static_cast<int16_t>(static_cast<int8_t>(pointer_plaats[0].name[6 + k])),
                     colour_of(colour_annotation), 1);
     }
   }
   pointer_show();
-  info_node = (int16_t)picked_node;
+  info_node = static_cast<int16_t>(picked_node);
 
-  std::snprintf(message_buffer, sizeof message_buffer, "v%6u x%5li y%5li", (unsigned)picked_node,
-                (long)((int32_t)c.x * coordinate_factor), (long)((int32_t)c.y * coordinate_factor));
+  std::snprintf(message_buffer, sizeof message_buffer, "v%6u x%5li y%5li", static_cast<unsigned>(picked_node),
+                static_cast<long>(static_cast<int32_t>(c.x) * coordinate_factor),
+                static_cast<long>(static_cast<int32_t>(c.y) * coordinate_factor));
   gfx_set_text_position(1, 28);
   gfx_set_text_colour(colour_of(colour_bar_text));
   gfx_output_text(message_buffer);

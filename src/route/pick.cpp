@@ -13,14 +13,18 @@ namespace {
 
 // Distance from the pointer's world point to node i, truncated toward zero.
 double node_distance(uint32_t i) {
-  const double dx = (double)pointer_world_x - (double)pointer_coord[i - 1].x;
-  const double dy = (double)pointer_world_y - (double)pointer_coord[i - 1].y;
+  const double dx = static_cast<double>(pointer_world_x) - static_cast<double>(pointer_coord[i - 1].x);
+  const double dy = static_cast<double>(pointer_world_y) - static_cast<double>(pointer_coord[i - 1].y);
   return std::trunc(std::sqrt(dx * dx + dy * dy));
 }
 
 // |pointer - coordinate| in 64 bits, so that no pointer position can overflow.
-int64_t x_gap(uint32_t i) { return std::llabs((int64_t)pointer_world_x - pointer_coord[i - 1].x); }
-int64_t y_gap(uint32_t i) { return std::llabs((int64_t)pointer_world_y - pointer_coord[i - 1].y); }
+int64_t x_gap(uint32_t i) {
+  return std::llabs(static_cast<int64_t>(pointer_world_x) - pointer_coord[i - 1].x);
+}
+int64_t y_gap(uint32_t i) {
+  return std::llabs(static_cast<int64_t>(pointer_world_y) - pointer_coord[i - 1].y);
+}
 
 }  // namespace
 
@@ -37,35 +41,35 @@ void find_nearest_node() {
   while (high - 1 > low) {
     const uint32_t probe = (low + high) / 2;
     m = probe;
-    if ((int32_t)pointer_coord[probe - 1].x >= pointer_world_x) {
+    if (static_cast<int32_t>(pointer_coord[probe - 1].x) >= pointer_world_x) {
       high = probe;
     } else {
       low = probe;
     }
   }
 
-  picked_node = (uint16_t)m;
+  picked_node = static_cast<uint16_t>(m);
   nearest_distance = node_distance(m);
 
   for (uint32_t i = m;;) {
-    if ((double)x_gap(i) > nearest_distance || i == 1) break;
+    if (static_cast<double>(x_gap(i)) > nearest_distance || i == 1) break;
     --i;
-    if ((double)y_gap(i) <= nearest_distance) {
+    if (static_cast<double>(y_gap(i)) <= nearest_distance) {
       const double d = node_distance(i);
       if (d < nearest_distance) {
         nearest_distance = d;
-        picked_node = (uint16_t)i;
+        picked_node = static_cast<uint16_t>(i);
       }
     }
   }
   for (uint32_t i = m;;) {
-    if ((double)x_gap(i) > nearest_distance || i == n) break;
+    if (static_cast<double>(x_gap(i)) > nearest_distance || i == n) break;
     ++i;
-    if ((double)y_gap(i) <= nearest_distance) {
+    if (static_cast<double>(y_gap(i)) <= nearest_distance) {
       const double d = node_distance(i);
       if (d < nearest_distance) {
         nearest_distance = d;
-        picked_node = (uint16_t)i;
+        picked_node = static_cast<uint16_t>(i);
       }
     }
   }

@@ -10,19 +10,19 @@
 namespace {
 
 void toggle_highlight(int16_t cell, void* image) {
-  gfx_put_image((int16_t)(7 * cell * cell_width), 0, image, GFX_PUT_XOR);
+  gfx_put_image(static_cast<int16_t>(7 * cell * cell_width), 0, image, GFX_PUT_XOR);
 }
 
 }  // namespace
 
 void* make_highlight_image() {
-  int16_t right = (int16_t)(7 * cell_width - 1);
+  int16_t right = static_cast<int16_t>(7 * cell_width - 1);
   gfx_set_clip_region(0, 0, map_right, cell_height);
   gfx_set_colour(colour_of(colour_bar_highlight));
   gfx_rectangle(true, 0, 0, right, cell_height);
-  void* image = platform_alloc(gfx_image_size(0, 0, right, (int16_t)(cell_height - 1)));
+  void* image = platform_alloc(gfx_image_size(0, 0, right, static_cast<int16_t>(cell_height - 1)));
   if (image == nullptr) fatal_errorf("Not enough memory to allocate  RECTANGLE");
-  gfx_get_image(0, 0, right, (int16_t)(cell_height - 1), image);
+  gfx_get_image(0, 0, right, static_cast<int16_t>(cell_height - 1), image);
   gfx_set_colour(colour_of(colour_background));
   gfx_rectangle(true, 0, 0, right, cell_height);
   return image;
@@ -30,16 +30,17 @@ void* make_highlight_image() {
 
 void bar_enter(int16_t cells) {
   if (mouse_present) {
-    pointer_x_range(1, (int16_t)(7 * cells * cell_width - 2));
+    pointer_x_range(1, static_cast<int16_t>(7 * cells * cell_width - 2));
     pointer_y_range(1, cell_height);
   } else {
     // Without a mouse the position is the cell number itself.
-    pointer_x_range(0, (int16_t)(cells - 1));
+    pointer_x_range(0, static_cast<int16_t>(cells - 1));
     pointer_y_range(1, 1);
   }
-  gfx_set_clip_region(0, 0, map_right, (int16_t)(cell_height - 1));
+  gfx_set_clip_region(0, 0, map_right, static_cast<int16_t>(cell_height - 1));
   if (mouse_present)
-    pointer_move_to((int16_t)((7 * menu_choice + 4) * cell_width), (int16_t)(cell_height / 2));
+    pointer_move_to(static_cast<int16_t>((7 * menu_choice + 4) * cell_width),
+                    static_cast<int16_t>(cell_height / 2));
   else
     pointer_move_to(0, 1);
 }
@@ -58,7 +59,7 @@ int16_t bar_choose(int16_t cells, void* image) {
     int16_t i;
     if (mouse_present) {
       pointer_show();
-      i = (int16_t)(pointer_x() / cell_width / 7);
+      i = static_cast<int16_t>(pointer_x() / cell_width / 7);
     } else {
       i = pointer_x();
     }
@@ -87,5 +88,5 @@ void map_phase() {
   gfx_set_clip_region(0, cell_height, map_right, map_bottom);
   pointer_x_range(0, map_right);
   pointer_y_range(cell_height, map_bottom);
-  pointer_move_to((int16_t)(map_right / 2), (int16_t)(map_bottom / 2));
+  pointer_move_to(static_cast<int16_t>(map_right / 2), static_cast<int16_t>(map_bottom / 2));
 }

@@ -25,11 +25,11 @@ void coord_command() {
     // of more than 8 digits is shown in full.
     gfx_set_text_position(1, 28);
     std::snprintf(message_buffer, sizeof message_buffer, "x %8" PRId64 "     ",
-                  (int64_t)pointer_world_x * coordinate_factor);
+                  static_cast<int64_t>(pointer_world_x) * coordinate_factor);
     gfx_output_text(message_buffer);
     gfx_set_text_position(1, 48);
     std::snprintf(message_buffer, sizeof message_buffer, "y %8" PRId64 "     ",
-                  (int64_t)pointer_world_y * coordinate_factor);
+                  static_cast<int64_t>(pointer_world_y) * coordinate_factor);
     gfx_output_text(message_buffer);
   }
   pointer_hide();

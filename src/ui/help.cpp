@@ -24,7 +24,8 @@ constexpr int16_t page_lines = 21;
 void* help_rectangle;
 
 int32_t little_endian_32(const unsigned char* b) {
-  return (int32_t)((uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24);
+  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
 }
 
 // Reads the page count and the index. The text must hold every page's
@@ -33,13 +34,15 @@ void read_index(FILE* file) {
   std::rewind(file);
   unsigned char count[2];
   if (std::fread(count, 1, 2, file) != 2) fatal_errorf("Error in read file hlpidx.dat: no page count");
-  page_count = (int16_t)(count[0] | count[1] << 8);
+  page_count = static_cast<int16_t>(count[0] | count[1] << 8);
   if (page_count < 1) fatal_errorf("Error in file hlpidx.dat: page count %i", page_count);
 
-  page_offsets = (int32_t*)platform_alloc(4 * (size_t)page_count);
+  page_offsets = platform_alloc_array<int32_t>(static_cast<size_t>(page_count));
   if (page_offsets == nullptr) fatal_errorf("Not enough memory to allocate  page_offsets");
-  unsigned char* raw = (unsigned char*)page_offsets;
-  if (std::fread(raw, 4, (size_t)page_count, file) != (size_t)page_count)
+  // The offsets are read into the array and then turned in place from the
+  // file's byte order into numbers.
+  unsigned char* raw = reinterpret_cast<unsigned char*>(page_offsets);
+  if (std::fread(raw, 4, static_cast<size_t>(page_count), file) != static_cast<size_t>(page_count))
     fatal_errorf("Error in read file hlpidx.dat: index of %i pages", page_count);
   for (int16_t p = 0; p < page_count; ++p) page_offsets[p] = little_endian_32(raw + 4 * p);
 
@@ -71,16 +74,16 @@ void go_to_page(int16_t page, FILE* file) {
 void press_button(int16_t button, FILE* file) {
   switch (button) {
     case next_page:
-      if (current_page < page_count - 1) go_to_page((int16_t)(current_page + 1), file);
+      if (current_page < page_count - 1) go_to_page(static_cast<int16_t>(current_page + 1), file);
       break;
     case previous_page:
-      if (current_page > 0) go_to_page((int16_t)(current_page - 1), file);
+      if (current_page > 0) go_to_page(static_cast<int16_t>(current_page - 1), file);
       break;
     case first_page:
       if (current_page != 0) go_to_page(0, file);
       break;
     case last_page:
-      if (current_page < page_count - 1) go_to_page((int16_t)(page_count - 1), file);
+      if (current_page < page_count - 1) go_to_page(static_cast<int16_t>(page_count - 1), file);
       break;
     default:
       break;
@@ -112,12 +115,13 @@ void help_cycle(FILE* file) {
 }  // namespace
 
 void show_help_page(int16_t page, FILE* file, const int32_t* offsets, int16_t count) {
-  int16_t right = (int16_t)(video_config.x_pixels - 1), bottom = (int16_t)(video_config.y_pixels - 1);
+  int16_t right = static_cast<int16_t>(video_config.x_pixels - 1),
+          bottom = static_cast<int16_t>(video_config.y_pixels - 1);
   gfx_set_clip_region(0, cell_height, right, bottom);
   gfx_set_colour(colour_of(colour_background));
   gfx_rectangle(true, 0, cell_height, right, bottom);
   gfx_set_colour(colour_of(colour_bar_highlight));
-  gfx_rectangle(false, 0, (int16_t)(cell_height + 1), right, bottom);
+  gfx_rectangle(false, 0, static_cast<int16_t>(cell_height + 1), right, bottom);
 
   if (std::fseek(file, 2 + 4L * count + offsets[page], SEEK_SET) != 0)
     fatal_errorf("Error in seek file hlpidx.dat");
@@ -135,16 +139,17 @@ void show_help_page(int16_t page, FILE* file, const int32_t* offsets, int16_t co
     int c = std::fgetc(file);
     if (c == EOF) break;
     if (c != '\n') {
-      if (length < width && length < (int)sizeof line - 2) line[1 + length] = c == 0 ? ' ' : (char)c;
+      if (length < width && length < static_cast<int>(sizeof line) - 2)
+        line[1 + length] = c == 0 ? ' ' : static_cast<char>(c);
       ++length;
       continue;
     }
     int kept = length < width ? length : width;
-    if (kept > (int)sizeof line - 2) kept = (int)sizeof line - 2;
+    if (kept > static_cast<int>(sizeof line) - 2) kept = static_cast<int>(sizeof line) - 2;
     // A carriage return before the line feed is not shown.
     if (kept == length && kept > 0 && line[kept] == '\r') --kept;
     line[1 + kept] = '\0';
-    gfx_set_text_position((int16_t)(4 + shown), 2);
+    gfx_set_text_position(static_cast<int16_t>(4 + shown), 2);
     gfx_output_text(line);
     ++shown;
     length = 0;

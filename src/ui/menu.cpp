@@ -20,7 +20,7 @@ constexpr int16_t after_help_cell = menu_place;
 void show_bar() {
   gfx_set_text_colour(colour_of(colour_bar_text));
   for (int16_t i = 0; i < cell_count; ++i) {
-    gfx_set_text_position(1, (int16_t)(7 * i + 1));
+    gfx_set_text_position(1, static_cast<int16_t>(7 * i + 1));
     std::snprintf(message_buffer, sizeof message_buffer, "%7.7s", menu_labels + 7 * i);
     gfx_output_text(message_buffer);
   }
@@ -92,10 +92,10 @@ void menu_cycle() {
     while (right_button_down() != 0) {
     }
     gfx_set_colour(colour_of(colour_background));
-    gfx_set_clip_region(0, cell_height, (int16_t)(video_config.x_pixels - 1),
-                        (int16_t)(video_config.y_pixels - 1));
-    gfx_rectangle(true, 0, cell_height, (int16_t)(video_config.x_pixels - 1),
-                  (int16_t)(video_config.y_pixels - 1));
+    gfx_set_clip_region(0, cell_height, static_cast<int16_t>(video_config.x_pixels - 1),
+                        static_cast<int16_t>(video_config.y_pixels - 1));
+    gfx_rectangle(true, 0, cell_height, static_cast<int16_t>(video_config.x_pixels - 1),
+                  static_cast<int16_t>(video_config.y_pixels - 1));
     gfx_set_clip_region(0, cell_height, map_right, map_bottom);
     help_pages();
     menu_choice = after_help_cell;

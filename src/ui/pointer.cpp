@@ -24,7 +24,7 @@ int16_t mouse_status(mouse_field field) {
   uint16_t buttons;
   int16_t x, y;
   mouse_get_status(&buttons, &x, &y);
-  return field == status_buttons ? (int16_t)buttons : field == status_x ? x : y;
+  return field == status_buttons ? static_cast<int16_t>(buttons) : field == status_x ? x : y;
 }
 
 // The arrow, as the pixels set on each row of its 9 x 14 box: first and
@@ -95,7 +95,7 @@ void pointer_hide() {
 
 int16_t key_scan_code() {
   if (bios_key_peek() < 0) return 0;
-  return (int16_t)(bios_key_read() >> 8);
+  return static_cast<int16_t>(bios_key_read() >> 8);
 }
 
 uint8_t shift_state() { return bios_shift_flags(); }
@@ -113,19 +113,19 @@ void key_move(int16_t scan_code) {
   switch (scan_code) {
     case KEY_SCAN_UP:
       v = kbd_y - step;
-      kbd_y = (int16_t)(v < kbd_y_min ? kbd_y_max : v);
+      kbd_y = static_cast<int16_t>(v < kbd_y_min ? kbd_y_max : v);
       break;
     case KEY_SCAN_DOWN:
       v = kbd_y + step;
-      kbd_y = (int16_t)(v > kbd_y_max ? kbd_y_min : v);
+      kbd_y = static_cast<int16_t>(v > kbd_y_max ? kbd_y_min : v);
       break;
     case KEY_SCAN_LEFT:
       v = kbd_x - step;
-      kbd_x = (int16_t)(v < kbd_x_min ? kbd_x_max : v);
+      kbd_x = static_cast<int16_t>(v < kbd_x_min ? kbd_x_max : v);
       break;
     case KEY_SCAN_RIGHT:
       v = kbd_x + step;
-      kbd_x = (int16_t)(v > kbd_x_max ? kbd_x_min : v);
+      kbd_x = static_cast<int16_t>(v > kbd_x_max ? kbd_x_min : v);
       break;
     default:
       return;

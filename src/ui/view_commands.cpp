@@ -23,7 +23,7 @@ void* band_left;
 int32_t saturate(int64_t v) {
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return (int32_t)v;
+  return static_cast<int32_t>(v);
 }
 
 void* save_edge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -44,8 +44,8 @@ void release_band() {
 // A side of the new window narrower than 4 world units is widened to 4
 // about its middle.
 void widen(int32_t* a, int32_t* b) {
-  if (std::llabs((int64_t)*b - *a) < 4) {
-    int64_t m = ((int64_t)*a + *b) / 2;
+  if (std::llabs(static_cast<int64_t>(*b) - *a) < 4) {
+    int64_t m = (static_cast<int64_t>(*a) + *b) / 2;
     *a = saturate(m - 2);
     *b = saturate(m + 2);
   }
@@ -59,16 +59,16 @@ void clear_view() {
   view_y_min = map_y_min;
   view_y_max = map_y_max;
   added_place_count = 0;
-  void* places = platform_realloc(pointer_plaats, (size_t)(place_count + 1) * sizeof(place_entry));
+  place_entry* places = platform_realloc_array(pointer_plaats, static_cast<size_t>(place_count + 1));
   if (places == nullptr) fatal_errorf("Not enough memory to reallocate  pointer_plaats");
-  pointer_plaats = (place_entry*)places;
+  pointer_plaats = places;
 }
 
 // The window doubles in each direction; it keeps to the range of the view
 // coordinates, so that repeated Shrink ends at the largest window there is.
 void shrink_view() {
-  int64_t dx = ((int64_t)view_x_max - view_x_min) / 2;
-  int64_t dy = ((int64_t)view_y_max - view_y_min) / 2;
+  int64_t dx = (static_cast<int64_t>(view_x_max) - view_x_min) / 2;
+  int64_t dy = (static_cast<int64_t>(view_y_max) - view_y_min) / 2;
   view_x_min = saturate(view_x_min - dx);
   view_x_max = saturate(view_x_max + dx);
   view_y_min = saturate(view_y_min - dy);
