@@ -21,7 +21,9 @@ constexpr uint32_t NOT_REACHED = 0xFFFFFFFF;
 // picked leaves no block without an owner.
 uint32_t* iso_best;
 
-uint16_t& mode_field(int16_t mode, work_record& r) { return mode == isochrones_by_distance ? r.distance : r.time; }
+uint16_t& mode_field(int16_t mode, work_record& r) {
+  return mode == isochrones_by_distance ? r.distance : r.time;
+}
 
 // Half the size of a square: the pixels per world unit, at least 2, so that
 // a square spans about two world units each way. The size belongs to the

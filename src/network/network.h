@@ -90,19 +90,19 @@ constexpr uint8_t route_type_offset = 16 * route_class_offset;
 
 // The entries of colour_table after the road kinds' (entries 1 to 16).
 enum colour_entry : int16_t {
-  colour_background = 17,    // the map and the menu bar
-  colour_route = 18,         // the route (entry 1 when this is 0) and the leg figures
-  colour_trip = 19,          // the trip totals
-  colour_rubber_band = 20,   // Zoom's band
-  colour_place_list = 21,    // the names of the place list
-  colour_blocked = 22,       // blocked links
-  colour_bar_text = 23,      // the bar's labels and the node number line
-  colour_bar_highlight = 24, // the bar's highlight and notice, node name, Coord texts, help frame
+  colour_background = 17,     // the map and the menu bar
+  colour_route = 18,          // the route (entry 1 when this is 0) and the leg figures
+  colour_trip = 19,           // the trip totals
+  colour_rubber_band = 20,    // Zoom's band
+  colour_place_list = 21,     // the names of the place list
+  colour_blocked = 22,        // blocked links
+  colour_bar_text = 23,       // the bar's labels and the node number line
+  colour_bar_highlight = 24,  // the bar's highlight and notice, node name, Coord texts, help frame
   colour_isochrone_first = 25,
   colour_isochrone_last = 31,  // the seven isochrone bands, nearest first
-  colour_annotation = 32,    // the scale bar, the added places' names, the node label
-  colour_border = 33,        // BORDER lines
-  colour_crosshair = 34,     // the keyboard pointer's arrow
+  colour_annotation = 32,      // the scale bar, the added places' names, the node label
+  colour_border = 33,          // BORDER lines
+  colour_crosshair = 34,       // the keyboard pointer's arrow
 };
 // The colour number of an entry (1 to 40).
 inline int16_t colour_of(int entry) { return static_cast<int16_t>(colour_table[entry]); }

@@ -55,7 +55,8 @@ void show_route_figures() {
   leg_distance = pointer_kortste[route_end - 1].distance;
   leg_time = pointer_kortste[route_end - 1].time;
   write_figures(leg_distance, leg_time, "%5li.%1li Km%3li:%2li", 50, colour_route);
-  write_figures(total_distance + leg_distance, total_time + leg_time, "%4li.%1li Km%3li:%2li", 66, colour_trip);
+  write_figures(total_distance + leg_distance, total_time + leg_time, "%4li.%1li Km%3li:%2li", 66,
+                colour_trip);
 }
 
 void route_hover_step() {

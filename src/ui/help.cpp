@@ -17,7 +17,13 @@
 namespace {
 
 // The buttons of the help bar.
-enum help_button : int16_t { next_page = 0, previous_page = 1, first_page = 2, last_page = 3, quit_button = 4 };
+enum help_button : int16_t {
+  next_page = 0,
+  previous_page = 1,
+  first_page = 2,
+  last_page = 3,
+  quit_button = 4
+};
 constexpr int16_t button_count = quit_button + 1;
 constexpr int16_t page_lines = 21;
 

@@ -196,8 +196,8 @@ TEST_P(IsochroneBands, OfTheNearerOrigin) {
   vga_first_map view(net);
   std::string script = start + menu(c.cell);
   for (int k : c.origins) script += click_at(view.node(net, chain[k]));
-  run_session(dir, qvl,
-              script + right_click + snap(dir, "iso.png") + right_click + snap(dir, "after.png") + menu(QUIT));
+  script += right_click + snap(dir, "iso.png") + right_click + snap(dir, "after.png") + menu(QUIT);
+  run_session(dir, qvl, script);
 
   indexed_png iso = snapshot(dir, "iso.png");
   for (int k = 0; k < 5; ++k)
@@ -213,18 +213,22 @@ TEST_P(IsochroneBands, OfTheNearerOrigin) {
   EXPECT_EQ(after.at(mid.x, mid.y), colour(net, 7));
 }
 
-// Distances 0, 399, 400, 3999, 4000 give the bands' edges by distance, times
-// 0, 199, 200, 1999, 2000 by time (a time counts twice). From both ends of
-// the chain the values to the nearer origin are 0, 399, 400, 1, 0; by time
-// 0, 798, 800, 2, 0.
-INSTANTIATE_TEST_SUITE_P(
-    IsochroneSession, IsochroneBands,
-    ::testing::Values(
-        isochrone_case{"IsoDisOneOrigin", ISODIS, chain_network(399, 1, 3599, 1), {0}, {25, 25, 26, 30, 31}},
-        isochrone_case{"IsoTimOneOrigin", ISOTIM, chain_network(199, 1, 1799, 1), {0}, {25, 25, 26, 30, 31}},
-        isochrone_case{"IsoDisTwoOrigins", ISODIS, chain_network(399, 1, 3599, 1), {0, 4}, {25, 25, 26, 25, 25}},
-        isochrone_case{"IsoTimTwoOrigins", ISOTIM, chain_network(399, 1, 3599, 1), {0, 4}, {25, 26, 26, 25, 25}}),
-    [](const ::testing::TestParamInfo<isochrone_case>& info) { return std::string(info.param.name); });
+// The chain's edges of the bands by distance: 0, 399, 400, 3999, 4000; by
+// time (a time counts twice): 0, 199, 200, 1999, 2000. From both ends of
+// the distance chain the values to the nearer origin are 0, 399, 400, 1, 0;
+// by time 0, 798, 800, 2, 0.
+const network_description distance_edges = chain_network(399, 1, 3599, 1);
+const network_description time_edges = chain_network(199, 1, 1799, 1);
+const isochrone_case isochrone_cases[] = {
+    {"IsoDisOneOrigin", ISODIS, distance_edges, {0}, {25, 25, 26, 30, 31}},
+    {"IsoTimOneOrigin", ISOTIM, time_edges, {0}, {25, 25, 26, 30, 31}},
+    {"IsoDisTwoOrigins", ISODIS, distance_edges, {0, 4}, {25, 25, 26, 25, 25}},
+    {"IsoTimTwoOrigins", ISOTIM, distance_edges, {0, 4}, {25, 26, 26, 25, 25}},
+};
+INSTANTIATE_TEST_SUITE_P(IsochroneSession, IsochroneBands, ::testing::ValuesIn(isochrone_cases),
+                         [](const ::testing::TestParamInfo<isochrone_case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A Route searched from the island first leaves distances in the island's
 // work records; the isochrones of a later origin that cannot reach the
