@@ -230,7 +230,8 @@ int query_isochrones(const query_options& options, const std::vector<uint16_t>& 
   for (uint16_t n = 1; n <= node_count; n++) {
     int64_t v = best[n - 1];
     const coord_record& c = pointer_coord[n - 1];
-    int64_t iso = v < 0 ? 0 : isochrone_value(options.by_time ? 116 : 100, (uint16_t)v, (uint16_t)v);
+    const int16_t mode = options.by_time ? isochrones_by_time : isochrones_by_distance;
+    int64_t iso = v < 0 ? 0 : isochrone_value(mode, (uint16_t)v, (uint16_t)v);
     std::string vs = v < 0 ? "" : std::to_string(v), is = v < 0 ? "" : std::to_string(iso),
                 bs = v < 0 ? "" : std::to_string(isochrone_band_entry(iso));
     switch (format) {
