@@ -8,6 +8,7 @@
 // Units: coordinates in 100 m (parameter line 8 = 100 shows metres), link
 // lengths in km (the file holds tenths; parameter line 7 = 100).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "network/network.h"
+#include "palette.h"
 
 namespace {
 struct town {
@@ -52,7 +54,7 @@ const town towns[] = {
 
 struct road {
   const char *a, *b;
-  int kind;       // 1 motorway 120, 2 trunk 100, 3 main 80, 5 secondary 70, 9 local 50, 15 ferry 20
+  int kind;       // as the importer numbers them: 1 motorway, 3 trunk, 5 primary, 7 secondary, 9 tertiary, 16 ferry
   int direction;  // 0 a to b only, 1 both ways, 2 b to a only
 };
 
@@ -62,38 +64,32 @@ const road roads[] = {
     {"Marrowdale", "Pellham", 1, 1}, {"Pellham", "Thornbury", 1, 1}, {"Thornbury", "Yarrow", 1, 1},
     {"Yarrow", "Birchley", 1, 1}, {"Birchley", "Foxmoor", 1, 1}, {"Foxmoor", "Ivybridge", 1, 1},
     // Trunk roads north to south.
-    {"Aldermoor", "Caelford", 2, 1}, {"Caelford", "Brakwater", 2, 1}, {"Brakwater", "Dunmere", 2, 1},
-    {"Kestrel Hill", "Marrowdale", 2, 1}, {"Marrowdale", "Larkspur", 2, 1}, {"Larkspur", "Oakenshaw", 2, 1},
-    {"Oakenshaw", "Juniper Bay", 2, 1}, {"Umberleigh", "Yarrow", 2, 1}, {"Yarrow", "Valewood", 2, 1},
-    {"Valewood", "Ravensford", 2, 1}, {"Ravensford", "Westerloo", 2, 1}, {"Heathfield", "Lowther", 2, 1},
-    {"Lowther", "Ivybridge", 2, 1}, {"Ivybridge", "Kingsmere", 2, 1}, {"Kingsmere", "Gorsey Bank", 2, 1},
-    // Main roads.
-    {"Aldermoor", "Eskerholm", 3, 1}, {"Eskerholm", "Greyhaven", 3, 1}, {"Greyhaven", "Irongate", 3, 1},
-    {"Eskerholm", "Kestrel Hill", 3, 1}, {"Kestrel Hill", "Northwick", 3, 1}, {"Northwick", "Umberleigh", 3, 1},
-    {"Umberleigh", "Zeldham", 3, 1}, {"Zeldham", "Heathfield", 3, 1}, {"Dunmere", "Hollin Cross", 3, 1},
-    {"Hollin Cross", "Oakenshaw", 3, 1}, {"Oakenshaw", "Ravensford", 3, 1}, {"Ravensford", "Ashcombe", 3, 1},
-    {"Ashcombe", "Elmstead", 3, 1}, {"Elmstead", "Kingsmere", 3, 1}, {"Westerloo", "Coldharbour", 3, 1},
-    {"Coldharbour", "Gorsey Bank", 3, 1},
-    // Secondary and local roads, some one-way.
-    {"Fallowby", "Hollin Cross", 5, 1}, {"Fallowby", "Larkspur", 5, 1}, {"Larkspur", "Pellham", 5, 1},
-    {"Greyhaven", "Quarry End", 5, 1}, {"Quarry End", "Thornbury", 5, 1}, {"Quarry End", "Umberleigh", 5, 1},
-    {"Thornbury", "Valewood", 5, 1}, {"Birchley", "Elmstead", 5, 1}, {"Deepdene", "Yarrow", 5, 1},
-    {"Deepdene", "Heathfield", 5, 1}, {"Deepdene", "Foxmoor", 9, 0}, {"Foxmoor", "Lowther", 9, 2},
+    {"Aldermoor", "Caelford", 3, 1}, {"Caelford", "Brakwater", 3, 1}, {"Brakwater", "Dunmere", 3, 1},
+    {"Kestrel Hill", "Marrowdale", 3, 1}, {"Marrowdale", "Larkspur", 3, 1}, {"Larkspur", "Oakenshaw", 3, 1},
+    {"Oakenshaw", "Juniper Bay", 3, 1}, {"Umberleigh", "Yarrow", 3, 1}, {"Yarrow", "Valewood", 3, 1},
+    {"Valewood", "Ravensford", 3, 1}, {"Ravensford", "Westerloo", 3, 1}, {"Heathfield", "Lowther", 3, 1},
+    {"Lowther", "Ivybridge", 3, 1}, {"Ivybridge", "Kingsmere", 3, 1}, {"Kingsmere", "Gorsey Bank", 3, 1},
+    // Primary roads.
+    {"Aldermoor", "Eskerholm", 5, 1}, {"Eskerholm", "Greyhaven", 5, 1}, {"Greyhaven", "Irongate", 5, 1},
+    {"Eskerholm", "Kestrel Hill", 5, 1}, {"Kestrel Hill", "Northwick", 5, 1}, {"Northwick", "Umberleigh", 5, 1},
+    {"Umberleigh", "Zeldham", 5, 1}, {"Zeldham", "Heathfield", 5, 1}, {"Dunmere", "Hollin Cross", 5, 1},
+    {"Hollin Cross", "Oakenshaw", 5, 1}, {"Oakenshaw", "Ravensford", 5, 1}, {"Ravensford", "Ashcombe", 5, 1},
+    {"Ashcombe", "Elmstead", 5, 1}, {"Elmstead", "Kingsmere", 5, 1}, {"Westerloo", "Coldharbour", 5, 1},
+    {"Coldharbour", "Gorsey Bank", 5, 1},
+    // Secondary and tertiary roads, some one-way.
+    {"Fallowby", "Hollin Cross", 7, 1}, {"Fallowby", "Larkspur", 7, 1}, {"Larkspur", "Pellham", 7, 1},
+    {"Greyhaven", "Quarry End", 7, 1}, {"Quarry End", "Thornbury", 7, 1}, {"Quarry End", "Umberleigh", 7, 1},
+    {"Thornbury", "Valewood", 7, 1}, {"Birchley", "Elmstead", 7, 1}, {"Deepdene", "Yarrow", 7, 1},
+    {"Deepdene", "Heathfield", 7, 1}, {"Deepdene", "Foxmoor", 9, 0}, {"Foxmoor", "Lowther", 9, 2},
     {"Saltmarsh", "Westerloo", 9, 1}, {"Saltmarsh", "Oakenshaw", 9, 0},
     // The ferry across the bay in the south.
-    {"Juniper Bay", "Saltmarsh", 15, 1},
+    {"Juniper Bay", "Saltmarsh", 16, 1},
 };
 
-const char* const entry_names[40] = {
-    "motorway", "trunk road", "main road", "main road 2", "secondary", "secondary 2", "tertiary", "tertiary 2",
-    "local road", "local road 2", "street", "street 2", "minor road", "track", "ferry", "other",
-    "background", "route", "trip totals", "rubber band", "place names", "blocked link", "bar labels",
-    "bar highlight", "isochrone 1", "isochrone 2", "isochrone 3", "isochrone 4", "isochrone 5",
-    "isochrone 6", "isochrone 7", "scale bar", "border", "crosshair", "spare 35", "spare 36", "spare 37",
-    "spare 38", "spare 39", "spare 40"};
-const unsigned speeds[16] = {120, 100, 80, 80, 70, 60, 50, 50, 50, 40, 30, 30, 30, 20, 20, 10};
-const unsigned colours[40] = {15, 14, 12, 12, 10, 11, 9, 7, 7, 7, 8, 8, 6, 6, 3, 2, 0, 13, 14, 15,
-                              11, 4, 15, 14, 4, 12, 6, 14, 2, 10, 3, 15, 8, 15, 7, 7, 7, 7, 7, 7};
+// Speeds in km/h of the importer's sixteen kinds (index 1 to 16); the tiny
+// network uses motorway, trunk, primary, secondary, tertiary and ferry.
+const std::array<int, palette::kind_count + 1> speeds = {0,  120, 80, 100, 60, 80, 50, 70, 40,
+                                                         50, 40,  40, 30,  10, 20, 15, 20};
 
 std::string out_dir;
 
@@ -112,19 +108,9 @@ void write(const std::string& name, const std::string& bytes, bool scrambled) {
     std::exit(1);
   }
 }
+// The colours are the importer's default palette, in 16 colours and in two.
 std::string speed_colour(bool two_colours) {
-  std::string text;
-  char line[64];
-  for (int i = 0; i < 40; i++) {
-    unsigned colour = colours[i];
-    // Black and white: the background black and everything else white, but
-    // the route colour 0, so that a route preview is drawn dotted over the
-    // white roads, and blocked links black (closed roads go from the map).
-    if (two_colours) colour = i == 16 || i == 17 || i == 21 ? 0 : 1;
-    std::snprintf(line, sizeof line, "%5u%5u%-20.20s\n", i < 16 ? speeds[i] : 0u, colour, entry_names[i]);
-    text += line;
-  }
-  return text;
+  return palette::colour_file_text(palette::default_colours(two_colours), speeds);
 }
 std::string pad26(const std::string& s) {
   std::string r = s.substr(0, 26);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "palette.h"
+
 namespace importer {
 
 // ---------------------------------------------------------------- errors
@@ -32,8 +34,7 @@ enum kind_id : uint8_t {
 };
 struct kind_info {
   const char* name;     // the OpenStreetMap highway value (or "ferry")
-  int speed;            // default speed, km/h
-  int colour;           // colour in the 16-colour scheme
+  int speed;            // default speed, km/h (the colours are the palette's, palette.h)
   int drop_rank;        // order in which kinds are dropped to fit (1 = first)
 };
 const kind_info& kind_of(int kind);  // kind 1..16
@@ -93,6 +94,7 @@ struct options {
 
   std::vector<std::string> attribution;
   std::string help_file;
+  palette::colours colours = palette::default_colours(false);  // of COLOURS; --colours FILE
   int exit_now = -1;  // --help or --version: end with this status
 };
 // Parses the command line; --help and --version print and set exit_now.

@@ -1,4 +1,4 @@
-// The sixteen road kinds: names, default speeds, colours and the order in
+// The sixteen road kinds: names, default speeds and the order in
 // which they are given up when a network does not fit.
 #include <cstring>
 
@@ -10,23 +10,23 @@ namespace {
 // Speeds are typical travel speeds in km/h, not speed limits: a trip on a
 // primary road includes junctions and towns.
 const kind_info kinds[kind_count + 1] = {
-    {"none", 0, 0, 0},
-    {"motorway", 110, 9, 16},
-    {"motorway_link", 60, 9, 15},
-    {"trunk", 90, 10, 14},
-    {"trunk_link", 50, 10, 13},
-    {"primary", 70, 12, 12},
-    {"primary_link", 50, 12, 11},
-    {"secondary", 60, 14, 9},
-    {"secondary_link", 40, 14, 8},
-    {"tertiary", 50, 15, 7},
-    {"tertiary_link", 40, 15, 6},
-    {"unclassified", 40, 7, 5},
-    {"residential", 30, 8, 4},
-    {"living_street", 10, 8, 3},
-    {"service", 20, 8, 2},
-    {"track", 15, 6, 1},
-    {"ferry", 20, 3, 10},
+    {"none", 0, 0},
+    {"motorway", 110, 16},
+    {"motorway_link", 60, 15},
+    {"trunk", 90, 14},
+    {"trunk_link", 50, 13},
+    {"primary", 70, 12},
+    {"primary_link", 50, 11},
+    {"secondary", 60, 9},
+    {"secondary_link", 40, 8},
+    {"tertiary", 50, 7},
+    {"tertiary_link", 40, 6},
+    {"unclassified", 40, 5},
+    {"residential", 30, 4},
+    {"living_street", 10, 3},
+    {"service", 20, 2},
+    {"track", 15, 1},
+    {"ferry", 20, 10},
 };
 }  // namespace
 

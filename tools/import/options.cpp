@@ -37,6 +37,11 @@ void print_help() {
       "  --name NAME              NAME of NAME.qvl (default: the directory's name)\n"
       "  --force                  replace DIR when it exists and is not empty\n"
       "  --help-file FILE         the help file to copy (default: the one the build made)\n"
+      "  --colours FILE           the colours of COLOURS from FILE: 40 lines as the\n"
+      "                           importer writes COLOURS, each a speed, a colour 0 to\n"
+      "                           15 and a description; only the colours are taken\n"
+      "                           (the speeds come from --speed). Default: a palette\n"
+      "                           made for contrast; COLOURBW is always the default\n"
       "  --attribution TEXT       the data's attribution for NAME.geo.json (repeatable;\n"
       "                           OpenStreetMap inputs add theirs by themselves)\n"
       "\n"
@@ -350,6 +355,12 @@ options parse_options(int argc, char** argv) {
       o.attribution.push_back(arg());
     } else if (a == "--help-file") {
       o.help_file = arg();
+    } else if (a == "--colours") {
+      try {
+        o.colours = palette::read_colours_file(arg());
+      } catch (const palette::bad_file& e) {
+        fail(e.what());
+      }
     } else if (a.size() > 1 && a[0] == '-') {
       fail("unknown option " + a + " (see --help)");
     } else {

@@ -33,38 +33,6 @@ const char* const place_list_file = "PLACELST";
 const char* const border_file = "BORDER";
 const char* const help_file_name = "hlpidx.dat";
 
-// Colours of the screen elements, entries 17 to 40, in 16 colours and in two.
-struct screen_colour {
-  const char* what;
-  int colour, mono;
-};
-const screen_colour screen_colours[24] = {
-    {"background", 0, 0},          // 17
-    {"route", 13, 0},              // 18: in two colours 0, drawn dotted over the white roads
-    {"trip totals", 15, 1},        // 19
-    {"rubber band", 15, 1},        // 20
-    {"place names", 11, 1},        // 21
-    {"blocked links", 4, 0},       // 22
-    {"menu labels", 7, 1},         // 23
-    {"highlight and notices", 15, 1},  // 24
-    {"band under 400 km", 10, 1},  // 25: isochrone bands; in two colours every other one
-    {"band 400-1000 km", 2, 0},
-    {"band 1000-1600 km", 14, 1},
-    {"band 1600-2200 km", 6, 0},
-    {"band 2200-2800 km", 12, 1},
-    {"band 2800-4000 km", 4, 0},
-    {"band over 4000 km", 5, 1},   // 31
-    {"scale bar and labels", 14, 1},  // 32
-    {"border", 1, 1},              // 33
-    {"pointer", 15, 1},            // 34
-    {"not used", 0, 0},            // 35
-    {"not used", 0, 0},
-    {"not used", 0, 0},
-    {"not used", 0, 0},
-    {"not used", 0, 0},
-    {"not used", 0, 0},            // 40
-};
-
 class output_file {
  public:
   output_file(const fs::path& dir, const char* name) : path_(dir / name) {
@@ -96,27 +64,12 @@ class output_file {
   FILE* f_;
 };
 
-std::string colour_file(const network& net, bool mono) {
-  std::string s;
-  char line[64];
-  for (int i = 1; i <= 40; ++i) {
-    int speed = 0, colour;
-    std::string what;
-    if (i <= kind_count) {
-      speed = net.speed[i];
-      colour = mono ? 1 : kind_of(i).colour;
-      what = kind_of(i).name;
-    } else {
-      const screen_colour& c = screen_colours[i - 17];
-      colour = mono ? c.mono : c.colour;
-      what = c.what;
-    }
-    // The description takes exactly 20 characters and starts with a letter,
-    // so that the number before it ends where it should.
-    std::snprintf(line, sizeof line, "%5d%5d%s\n", speed, colour, fit(what, 20).c_str());
-    s += line;
-  }
-  return s;
+// COLOURS: the user's colours (--colours) or the default palette; COLOURBW:
+// the default palette's two colours.
+std::string colour_file(const options& opt, const network& net, bool mono) {
+  std::array<int, kind_count + 1> speed{};
+  for (int k = 1; k <= kind_count; ++k) speed[k] = net.speed[k];
+  return palette::colour_file_text(mono ? palette::default_colours(true) : opt.colours, speed);
 }
 
 std::string parameter_file(const options& opt, const network& net, bool mono) {
@@ -159,7 +112,7 @@ std::string sidecar(const options& opt, const network& net, const data& d, const
     kinds.push_back({{"kind", k},
                      {"name", kind_of(k).name},
                      {"speed_kmh", net.speed[k]},
-                     {"colour", kind_of(k).colour},
+                     {"colour", opt.colours[k]},
                      {"links", net.links_per_kind[k]},
                      {"km", std::round(net.km_per_kind[k] * 10) / 10}});
   }
@@ -292,7 +245,7 @@ void write_network(const options& opt, const network& net, const data& d, const 
   bar.update(3);
   for (bool mono : {false, true}) {
     output_file f(dir, mono ? colours_bw_file : colours_file);
-    f.put(colour_file(net, mono));
+    f.put(colour_file(opt, net, mono));
     f.close();
   }
   {

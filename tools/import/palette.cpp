@@ -1,0 +1,154 @@
+// The default palette. Colours are numbers of the 16-colour palette: 0 black,
+// 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8 dark
+// grey, 9 light blue, 10 light green, 11 light cyan, 12 light red, 13 light
+// magenta, 14 yellow, 15 white.
+//
+// The choice, on the black background: the route (light magenta) and closed
+// roads (light red) have hues that no road has, at least 40 CIELAB units
+// from every road colour and from the background; the more important a road,
+// the brighter its colour (white, light cyan, light green, light grey, cyan
+// for motorway to tertiary; the minor kinds darker); the border is dark grey,
+// dimmer than any road, so that a coast never looks like a motorway; place
+// names are yellow. The test of the palette holds these figures.
+//
+// On two-colour screens the roads are white on black. The planner draws every
+// road as a solid line and only a route preview in colour 0 as a dotted one
+// (one pixel in three), so the route colour is 0: the preview shows as a
+// broken line over the white roads. A solid route in white would vanish into
+// them, and on a white background it would only erase them.
+#include "palette.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include <sys/stat.h>
+
+namespace palette {
+
+namespace {
+
+const entry entries[entry_count + 1] = {
+    {"", 0, 0},
+    {"motorway", 15, 1},        // 1: white, the brightest road
+    {"motorway_link", 15, 1},   //    links as their roads
+    {"trunk", 11, 1},           // 3: light cyan
+    {"trunk_link", 11, 1},
+    {"primary", 10, 1},         // 5: light green
+    {"primary_link", 10, 1},
+    {"secondary", 7, 1},        // 7: light grey
+    {"secondary_link", 7, 1},
+    {"tertiary", 3, 1},         // 9: cyan, the dimmest of the main roads
+    {"tertiary_link", 3, 1},
+    {"unclassified", 2, 1},     // 11: green, the minor roads darker still
+    {"residential", 2, 1},
+    {"living_street", 6, 1},    // 13: brown, streets and tracks
+    {"service", 6, 1},
+    {"track", 6, 1},
+    {"ferry", 9, 1},            // 16: light blue, over water
+    {"background", 0, 0},       // 17: black, of the map and the bar
+    {"route", 13, 0},           // 18: light magenta; in two colours 0, drawn dotted over the roads
+    {"trip totals", 15, 1},     // 19: white, beside the leg's figures in the route colour
+    {"rubber band", 15, 1},     // 20: Zoom's rectangle
+    {"place names", 14, 1},     // 21: yellow
+    {"blocked links", 12, 0},   // 22: light red; in two colours 0, closed roads go from the map
+    {"menu labels", 7, 1},      // 23: light grey, also the node number line
+    {"highlight and notice", 15, 1},  // 24: white: bar highlight, node name, Coord, help frame
+    {"band under 400 km", 10, 1},     // 25: isochrone bands, near to far: light green,
+    {"band 400-1000 km", 2, 0},       //     green, yellow, brown, light red, red, magenta;
+    {"band 1000-1600 km", 14, 1},     //     in two colours every other band is left unpainted
+    {"band 1600-2200 km", 6, 0},
+    {"band 2200-2800 km", 12, 1},
+    {"band 2800-4000 km", 4, 0},
+    {"band over 4000 km", 5, 1},      // 31
+    {"scale bar and labels", 14, 1},  // 32: yellow: scale bar, added places, node label
+    {"border", 8, 1},           // 33: dark grey, dimmer than any road
+    {"pointer", 15, 1},         // 34: the keyboard's arrow
+    {"not used", 0, 0},         // 35 to 40
+    {"not used", 0, 0},
+    {"not used", 0, 0},
+    {"not used", 0, 0},
+    {"not used", 0, 0},
+    {"not used", 0, 0},
+};
+
+// The description field: exactly 20 characters, blank-padded.
+std::string field(const char* what) {
+  std::string s(what);
+  s.resize(20, ' ');
+  return s;
+}
+
+// A number of up to five digits after optional blanks, from `at` on; -1
+// when there is none or it has more digits.
+long number(const std::string& line, size_t& at) {
+  at = line.find_first_not_of(" \t", at);
+  if (at == std::string::npos) return at = line.size(), -1;
+  size_t end = at;
+  while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+  if (end == at || end - at > 5) return -1;
+  long value = std::stol(line.substr(at, end - at));
+  at = end;
+  return value;
+}
+
+[[noreturn]] void bad(const std::string& path, int line, const std::string& what) {
+  throw bad_file(path + ": line " + std::to_string(line) + ": " + what);
+}
+
+}  // namespace
+
+const entry& default_entry(int n) { return entries[n >= 1 && n <= entry_count ? n : 0]; }
+
+colours default_colours(bool two_colours) {
+  colours c{};
+  for (int n = 1; n <= entry_count; ++n) c[n] = two_colours ? entries[n].mono : entries[n].colour;
+  return c;
+}
+
+std::string colour_file_text(const colours& c, const std::array<int, kind_count + 1>& speed) {
+  std::string text;
+  char line[64];
+  for (int n = 1; n <= entry_count; ++n) {
+    // The description starts right after the colour's digits and takes
+    // exactly 20 characters, so that the planner's reading stays in step.
+    std::snprintf(line, sizeof line, "%5d%5d%s\n", n <= kind_count ? speed[n] : 0, c[n],
+                  field(entries[n].what).c_str());
+    text += line;
+  }
+  return text;
+}
+
+colours read_colours_file(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) throw bad_file(path + ": cannot be read: " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw bad_file(path + ": is not a regular file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw bad_file(path + ": cannot be read: " + std::strerror(errno));
+  colours c{};
+  int entries_read = 0, line_number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (entries_read == entry_count) {
+      if (line.find_first_not_of(" \t") != std::string::npos) bad(path, line_number, "more than 40 entries");
+      continue;
+    }
+    // As the planner reads an entry: up to five digits for the speed, then
+    // up to five for the colour, each after optional blanks.
+    if (line.find_first_not_of(" \t") == std::string::npos) bad(path, line_number, "empty line; 40 entries are needed");
+    size_t at = 0;
+    if (number(line, at) < 0) bad(path, line_number, "no speed (up to 5 digits) at the start of the line");
+    long colour = number(line, at);
+    if (colour < 0) bad(path, line_number, "no colour number (up to 5 digits) after the speed");
+    if (colour > 15) bad(path, line_number, "colour " + std::to_string(colour) + " is not 0 to 15");
+    c[++entries_read] = static_cast<int>(colour);
+  }
+  if (in.bad()) throw bad_file(path + ": read failed: " + std::strerror(errno));
+  if (entries_read < entry_count)
+    throw bad_file(path + ": " + std::to_string(entries_read) + " entries, 40 are needed (one a line)");
+  return c;
+}
+
+}  // namespace palette
