@@ -183,3 +183,18 @@ TEST(HelpCompiler, OurHelpPages) {
                            "Quit", "PgDn", "PgUp", "First", "Last", "Enter", "Esc", "Shift", "mouse"})
     EXPECT_NE(all.find(word), std::string::npos) << word;
 }
+
+// The last of the six pages is the legend: the default palette's colours,
+// the isochrone bands' limits, the bar's figures and the window's keys.
+TEST(HelpCompiler, OurLegendPage) {
+  help_file h = parse(read_file(QUORVEL_HELP_FILE));
+  ASSERT_EQ(h.page_count, 6);
+  std::string legend;
+  for (const auto& line : page_lines(h, 5)) legend += line + "\n";
+  for (const char* words :
+       {"LEGEND", "motorway", "tertiary", "ferries", "route is\nlight magenta", "closed road light red",
+        "border and coast dark grey", "place\nnames yellow", "400 km or 4 h", "4000 km or 40 h", "beyond",
+        "--colours", "two-colour", "v 407 x 6300 y 3400", "the leg", "the whole trip", "F11", "Alt+Enter",
+        "With a\nmouse the keys"})
+    EXPECT_NE(legend.find(words), std::string::npos) << words;
+}

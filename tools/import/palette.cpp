@@ -18,59 +18,59 @@
 // them, and on a white background it would only erase them.
 #include "palette.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-
-#include <sys/stat.h>
 
 namespace palette {
 
 namespace {
 
 const entry entries[entry_count + 1] = {
-    {"", 0, 0},
-    {"motorway", 15, 1},        // 1: white, the brightest road
-    {"motorway_link", 15, 1},   //    links as their roads
-    {"trunk", 11, 1},           // 3: light cyan
-    {"trunk_link", 11, 1},
-    {"primary", 10, 1},         // 5: light green
-    {"primary_link", 10, 1},
-    {"secondary", 7, 1},        // 7: light grey
-    {"secondary_link", 7, 1},
-    {"tertiary", 3, 1},         // 9: cyan, the dimmest of the main roads
-    {"tertiary_link", 3, 1},
-    {"unclassified", 2, 1},     // 11: green, the minor roads darker still
-    {"residential", 2, 1},
-    {"living_street", 6, 1},    // 13: brown, streets and tracks
-    {"service", 6, 1},
-    {"track", 6, 1},
-    {"ferry", 9, 1},            // 16: light blue, over water
-    {"background", 0, 0},       // 17: black, of the map and the bar
-    {"route", 13, 0},           // 18: light magenta; in two colours 0, drawn dotted over the roads
-    {"trip totals", 15, 1},     // 19: white, beside the leg's figures in the route colour
-    {"rubber band", 15, 1},     // 20: Zoom's rectangle
-    {"place names", 14, 1},     // 21: yellow
-    {"blocked links", 12, 0},   // 22: light red; in two colours 0, closed roads go from the map
-    {"menu labels", 7, 1},      // 23: light grey, also the node number line
+    {"", 0, 0},                       // (entries count from 1)
+    {"motorway", 15, 1},              // 1: white, the brightest road
+    {"motorway_link", 15, 1},         // 2: links as their roads
+    {"trunk", 11, 1},                 // 3: light cyan
+    {"trunk_link", 11, 1},            // 4
+    {"primary", 10, 1},               // 5: light green
+    {"primary_link", 10, 1},          // 6
+    {"secondary", 7, 1},              // 7: light grey
+    {"secondary_link", 7, 1},         // 8
+    {"tertiary", 3, 1},               // 9: cyan, the dimmest of the main roads
+    {"tertiary_link", 3, 1},          // 10
+    {"unclassified", 2, 1},           // 11: green: the minor kinds darker still
+    {"residential", 2, 1},            // 12
+    {"living_street", 9, 1},          // 13: light blue: streets and tracks
+    {"service", 9, 1},                // 14
+    {"track", 9, 1},                  // 15
+    {"ferry", 9, 1},                  // 16: light blue too, over water
+    {"background", 0, 0},             // 17: black, of the map and the bar
+    {"route", 13, 0},                 // 18: light magenta; in two colours 0: dotted over the roads
+    {"trip totals", 15, 1},           // 19: white, after the leg's figures in the route colour
+    {"rubber band", 15, 1},           // 20: white, Zoom's rectangle
+    {"place names", 14, 1},           // 21: yellow
+    {"blocked links", 12, 0},         // 22: light red; in two colours 0: closed roads leave the map
+    {"menu labels", 7, 1},            // 23: light grey, also the node number line
     {"highlight and notice", 15, 1},  // 24: white: bar highlight, node name, Coord, help frame
-    {"band under 400 km", 10, 1},     // 25: isochrone bands, near to far: light green,
-    {"band 400-1000 km", 2, 0},       //     green, yellow, brown, light red, red, magenta;
-    {"band 1000-1600 km", 14, 1},     //     in two colours every other band is left unpainted
-    {"band 1600-2200 km", 6, 0},
-    {"band 2200-2800 km", 12, 1},
-    {"band 2800-4000 km", 4, 0},
-    {"band over 4000 km", 5, 1},      // 31
+    {"band to 400 km/4 h", 10, 1},    // 25: isochrone bands, near to far: light green,
+    {"band to 1000 km/10 h", 2, 0},   // 26: green,
+    {"band to 1600 km/16 h", 14, 1},  // 27: yellow,
+    {"band to 2200 km/22 h", 6, 0},   // 28: brown,
+    {"band to 2800 km/28 h", 12, 1},  // 29: light red,
+    {"band to 4000 km/40 h", 4, 0},   // 30: red,
+    {"band beyond 4000 km", 5, 1},    // 31: magenta; in two colours every other band is unpainted
     {"scale bar and labels", 14, 1},  // 32: yellow: scale bar, added places, node label
-    {"border", 8, 1},           // 33: dark grey, dimmer than any road
-    {"pointer", 15, 1},         // 34: the keyboard's arrow
-    {"not used", 0, 0},         // 35 to 40
-    {"not used", 0, 0},
-    {"not used", 0, 0},
-    {"not used", 0, 0},
-    {"not used", 0, 0},
-    {"not used", 0, 0},
+    {"border", 8, 1},                 // 33: dark grey, dimmer than any road
+    {"pointer", 15, 1},               // 34: white, the keyboard's arrow
+    {"not used", 0, 0},               // 35
+    {"not used", 0, 0},               // 36
+    {"not used", 0, 0},               // 37
+    {"not used", 0, 0},               // 38
+    {"not used", 0, 0},               // 39
+    {"not used", 0, 0},               // 40
 };
 
 // The description field: exactly 20 characters, blank-padded.
@@ -137,7 +137,8 @@ colours read_colours_file(const std::string& path) {
     }
     // As the planner reads an entry: up to five digits for the speed, then
     // up to five for the colour, each after optional blanks.
-    if (line.find_first_not_of(" \t") == std::string::npos) bad(path, line_number, "empty line; 40 entries are needed");
+    if (line.find_first_not_of(" \t") == std::string::npos)
+      bad(path, line_number, "empty line; 40 entries are needed");
     size_t at = 0;
     if (number(line, at) < 0) bad(path, line_number, "no speed (up to 5 digits) at the start of the line");
     long colour = number(line, at);
