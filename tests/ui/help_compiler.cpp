@@ -192,9 +192,10 @@ TEST(HelpCompiler, OurLegendPage) {
   std::string legend;
   for (const auto& line : page_lines(h, 5)) legend += line + "\n";
   for (const char* words :
-       {"LEGEND", "motorway", "tertiary", "ferries", "route is\nlight magenta", "closed road light red",
-        "border and coast dark grey", "place\nnames yellow", "400 km or 4 h", "4000 km or 40 h", "beyond",
-        "--colours", "two-colour", "v 407 x 6300 y 3400", "the leg", "the whole trip", "F11", "Alt+Enter",
-        "With a\nmouse the keys"})
+       {"LEGEND", "white         motorway", "light magenta   the route", "light red       a closed road",
+        "yellow          place names", "dark grey       border and coast", "cyan          tertiary road",
+        "light blue    streets, tracks and ferries", "400 km or 4 h", "red 4000 km or 40 h", "magenta beyond",
+        "--colours may differ", "Two colours", "v 407 x 6300 y 3400", "the leg to the\npointer",
+        "the whole trip", "F11 or Alt+Enter", "With a mouse the keys\nof page 1 do nothing"})
     EXPECT_NE(legend.find(words), std::string::npos) << words;
 }
