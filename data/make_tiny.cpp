@@ -5,7 +5,8 @@
 //
 //   make_tiny OUTPUT-DIRECTORY HELP-FILE
 //
-// Units: coordinates in 100 m (parameter line 8 = 100 shows metres), link
+// Units: coordinates in 100 m (parameter line 8 = 10 shows tens of metres, so
+// that every coordinate, up to 580 km, fits the bar's five digits), link
 // lengths in km (the file holds tenths; parameter line 7 = 100).
 #include <algorithm>
 #include <array>
@@ -118,7 +119,7 @@ std::string pad26(const std::string& s) {
   return r;
 }
 std::string parameters(const std::string& speed_file) {
-  return "TINY.LNK\nTINY.NOD\n" + speed_file + "\nTINY.PLC\nTINY.TYP\n50\n100\n100\nTINY.LST\nTINY.BRD\nTINY.GEO\n";
+  return "TINY.LNK\nTINY.NOD\n" + speed_file + "\nTINY.PLC\nTINY.TYP\n50\n100\n10\nTINY.LST\nTINY.BRD\nTINY.GEO\n";
 }
 }  // namespace
 

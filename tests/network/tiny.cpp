@@ -43,6 +43,12 @@ TEST(Tiny, LoadsWithNamesBorderAndPlaces) {
     EXPECT_GT(border_count, 10u);
     EXPECT_EQ(place_count, 10);
     for (uint16_t n = 1; n <= node_count; n++) EXPECT_GT(pointer_ingang[n - 1], 0) << n;
+    // The bar shows coordinates times parameter line 8 in five digits.
+    const long factor = std::stol(parameter_lines[7]);
+    for (uint16_t n = 1; n <= node_count; n++) {
+      EXPECT_LE(pointer_coord[n - 1].x * factor, 99999) << n;
+      EXPECT_LE(pointer_coord[n - 1].y * factor, 99999) << n;
+    }
     if (std::string(file) == "TINYBW.QVL") {
       EXPECT_EQ(colour_table[17], 0);
       EXPECT_EQ(colour_table[1], 1);
