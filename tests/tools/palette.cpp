@@ -82,9 +82,8 @@ TEST(Palette, ContrastInCielab) {
     const char* what;
     int entry;
   };
-  const mark marks[] = {{"route", palette::entry_route},
-                        {"blocked link", palette::entry_blocked},
-                        {"place names", palette::entry_place_names}};
+  const mark marks[] = {
+      {"route", colour_route}, {"blocked link", colour_blocked}, {"place names", colour_place_list}};
   for (const mark& m : marks) {
     double nearest = 1e9;
     for (int kind = 1; kind <= palette::kind_count; ++kind) {
@@ -92,7 +91,7 @@ TEST(Palette, ContrastInCielab) {
       nearest = std::min(nearest, d);
       EXPECT_GE(d, 40) << m.what << " against " << palette::default_entry(kind).what;
     }
-    double background = delta_e(colour_of(m.entry), colour_of(palette::entry_background));
+    double background = delta_e(colour_of(m.entry), colour_of(colour_background));
     EXPECT_GE(background, 40) << m.what << " against the background";
     for (const mark& other : marks)
       if (&other != &m) {
@@ -133,15 +132,15 @@ TEST(Palette, ContrastInCielab) {
   double dimmest_road = 100;
   for (int kind = 1; kind <= palette::kind_count; ++kind)
     dimmest_road = std::min(dimmest_road, colour_of(kind).l);
-  EXPECT_LT(colour_of(palette::entry_border).l, dimmest_road) << "border against the dimmest road";
-  std::printf("border        lightness %5.1f, dimmest road %5.1f\n", colour_of(palette::entry_border).l,
+  EXPECT_LT(colour_of(colour_border).l, dimmest_road) << "border against the dimmest road";
+  std::printf("border        lightness %5.1f, dimmest road %5.1f\n", colour_of(colour_border).l,
               dimmest_road);
 
   // Seven isochrone bands of seven colours, none of them the background.
-  std::vector<int> bands(c.begin() + palette::entry_first_band, c.begin() + palette::entry_last_band + 1);
+  std::vector<int> bands(c.begin() + colour_isochrone_first, c.begin() + colour_isochrone_last + 1);
   std::sort(bands.begin(), bands.end());
   EXPECT_EQ(std::unique(bands.begin(), bands.end()), bands.end());
-  EXPECT_EQ(std::count(bands.begin(), bands.end(), c[palette::entry_background]), 0);
+  EXPECT_EQ(std::count(bands.begin(), bands.end(), c[colour_background]), 0);
 }
 
 // Two colours: white roads on black, the route colour 0 so that its preview
@@ -150,10 +149,10 @@ TEST(Palette, TwoColours) {
   const palette::colours c = palette::default_colours(true);
   for (int n = 1; n <= palette::entry_count; ++n) EXPECT_TRUE(c[n] == 0 || c[n] == 1) << n;
   for (int kind = 1; kind <= palette::kind_count; ++kind) EXPECT_EQ(c[kind], 1) << kind;
-  EXPECT_EQ(c[palette::entry_background], 0);
-  EXPECT_EQ(c[palette::entry_route], 0);
-  EXPECT_EQ(c[palette::entry_blocked], 0);
-  EXPECT_EQ(c[palette::entry_place_names], 1);
+  EXPECT_EQ(c[colour_background], 0);
+  EXPECT_EQ(c[colour_route], 0);
+  EXPECT_EQ(c[colour_blocked], 0);
+  EXPECT_EQ(c[colour_place_list], 1);
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "network/network.h"
+
 namespace palette {
 
 constexpr int entry_count = 40;  // lines of a SPEED/COLOR file
@@ -16,19 +18,11 @@ constexpr int entry_count = 40;  // lines of a SPEED/COLOR file
 // residential, living_street, service, track, ferry.
 constexpr int kind_count = 16;
 
-// Entry numbers (lines of the file) that the palette's rules speak of.
-constexpr int entry_background = 17;
-constexpr int entry_route = 18;
-constexpr int entry_trip_totals = 19;
-constexpr int entry_place_names = 21;
-constexpr int entry_blocked = 22;
-constexpr int entry_first_band = 25;  // isochrone bands 25 to 31, nearest first
-constexpr int entry_last_band = 31;
-constexpr int entry_scale_bar = 32;
-constexpr int entry_border = 33;
+// The entries after the road kinds are those of the planner's colour_table
+// (colour_entry in network/network.h: colour_route, colour_blocked, ...).
 
 struct entry {
-  const char* what;  // the description written into the file (at most 20 characters)
+  const char* what;  // the description written into the file: a letter first, at most 20 characters
   int colour;        // colour number on a 16-colour screen
   int mono;          // colour number on a two-colour screen (0 black, 1 white)
 };
