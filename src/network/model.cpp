@@ -22,12 +22,21 @@ int32_t map_x_min, map_y_min, map_x_max, map_y_max;
 uint16_t speed_table[17];
 uint16_t colour_table[41];
 
+adjacent_link link_adjacency[adjacency_capacity];
+adjacency_range adjacency_of[65535];
+
 border_segment* border_segments;
 uint32_t border_count;
 int32_t place_count;
 int32_t added_place_count;
 
 namespace {
+// The arrays and sizes the adjacency was built from.
+const link_record* adjacency_links;
+const first_link_record* adjacency_indexes;
+uint16_t adjacency_link_count, adjacency_node_count;
+bool adjacency_built;
+
 // Allocates one array; on failure the message is shown and the program ends.
 void* allocate_or_fail(size_t size, const char* message) {
   void* block = platform_alloc(size);
@@ -79,6 +88,7 @@ void free_work_arrays() {
   pointer_kortste = nullptr;
   pointer_segment = nullptr;
   table_slots = table_capacity = 0;
+  adjacency_built = false;
 }
 
 void free_border_segments() {
@@ -121,4 +131,36 @@ void build_link_indexes() {
     tail.distance = (uint16_t)i;
   }
   for (uint32_t n = 0; n < node_count; n++) pointer_kortste[n] = work_record{0, 0, 0, STATUS_UNREACHED, 0};
+  build_link_adjacency();
+}
+
+// Walks, for each node, the same links the search would walk through the
+// indexes: from first_out while the first node is the node, then the
+// first_in chain while the second node is the node (0 leads to the end
+// marker, whose nodes are 0). Each link is met at most once from each end.
+void build_link_adjacency() {
+  const link_record* const links = pointer_segment;
+  uint32_t at = 0;
+  for (uint32_t n = 0; n < node_count; n++) {
+    const uint16_t node = (uint16_t)(n + 1);
+    const uint32_t first = at;
+    for (uint32_t i = pointer_eerste_rec[n].first_out; links[i].first_node == node && at < adjacency_capacity; i++)
+      link_adjacency[at++] = adjacent_link{links[i].second_node, links[i].length, static_cast<uint16_t>(i)};
+    const uint32_t backward = at;
+    for (uint32_t i = pointer_eerste_rec[n].first_in; links[i].second_node == node && at < adjacency_capacity;) {
+      link_adjacency[at++] = adjacent_link{links[i].first_node, links[i].length, static_cast<uint16_t>(i)};
+      i = links[i].next_in ? links[i].next_in : link_count;
+    }
+    adjacency_of[n] = adjacency_range{first, static_cast<uint16_t>(backward - first), static_cast<uint16_t>(at - backward)};
+  }
+  adjacency_links = links;
+  adjacency_indexes = pointer_eerste_rec;
+  adjacency_link_count = link_count;
+  adjacency_node_count = node_count;
+  adjacency_built = true;
+}
+
+bool link_adjacency_is_current() {
+  return adjacency_built && adjacency_links == pointer_segment && adjacency_indexes == pointer_eerste_rec &&
+         adjacency_link_count == link_count && adjacency_node_count == node_count;
 }

@@ -71,6 +71,26 @@ extern int32_t map_x_min, map_y_min, map_x_max, map_y_max;
 extern uint16_t speed_table[17];   // entries 1..16
 extern uint16_t colour_table[41];  // entries 1..40
 
+// The links of every node in the order the search expands them, built once
+// from the link indexes beside them: node n's entries start at
+// link_adjacency[adjacency_of[n - 1].first], first the `forward` links it
+// leaves as first node (array order), then the `backward` links it reaches
+// as second node (its next_in chain). Each entry keeps the other node, the
+// length and the link number (whose road type may change). Sized for the
+// largest network the files hold.
+struct adjacent_link {
+  uint16_t node;
+  uint16_t length;
+  uint16_t link;
+};
+struct adjacency_range {
+  uint32_t first;
+  uint16_t forward, backward;
+};
+constexpr uint32_t adjacency_capacity = 2u * 65535u;
+extern adjacent_link link_adjacency[adjacency_capacity];
+extern adjacency_range adjacency_of[65535];
+
 extern border_segment* border_segments;
 extern uint32_t border_count;
 extern int32_t place_count;        // entries read from the place list
@@ -130,6 +150,11 @@ void load_network();
 void allocate_work_arrays();
 void free_work_arrays();
 void build_link_indexes();
+// Builds the adjacency from pointer_segment and pointer_eerste_rec
+// (build_link_indexes calls it); link_adjacency_is_current tells whether it
+// was built for the arrays in use now.
+void build_link_adjacency();
+bool link_adjacency_is_current();
 // BORDER (parameter_lines[9]) and the place list (parameter_lines[8]); a
 // line starting with "*" means none.
 void load_border();

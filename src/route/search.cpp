@@ -1,13 +1,14 @@
 // The shortest-path search: a label-setting search from search_start to
-// every node, its open set a sorted table with a movable window.
+// every node, its open set a bucket per cost.
 //
-// The table pointer_tabel_2 holds table_slots slots, numbered 1 to
-// table_slots here (slot s is pointer_tabel_2[s - 1]). The live entries lie
-// in slots window_low .. window_high - 1 by decreasing cost, the cheapest
-// last; slot window_high holds cost 0, the floor that stops every binary
-// search. The window is re-centred on the middle slot when an insertion finds
-// it at either end. When the frontier is too large for that, the table
-// doubles (the entries keep their order); a search whose frontier fits 1024
+// The search settles nodes in the order of a sorted table with a movable
+// window (pointer_tabel_2, table_slots slots): the live entries by
+// decreasing cost, the cheapest taken first, a new or cheaper entry placed
+// after the dearer ones and before those of its own cost or less. The
+// buckets give the same order without moving entries. The table's window is
+// still kept: it is re-centred on the middle slot when an insertion finds it
+// at either end ("tabel bottom" at the high end), and when the frontier is
+// too large for that the table doubles; a search whose frontier fits 1024
 // slots never grows it and behaves exactly as with a fixed table of 1024.
 #include <cstdio>
 #include <cstring>
@@ -21,13 +22,11 @@
 namespace {
 constexpr uint32_t base_slots = 1024;
 
-inline table_slot& slot(uint32_t s) { return pointer_tabel_2[s - 1]; }
-
 // The weights of the cost mix for the running search, each kept to 0..100
 // (the parameter file's reader keeps them there). Within that range a sum
 // is non-negative and below 2^31, so the cost of a new path (signed
 // division) and the cost recomputed for a stored path (unsigned division)
-// agree, which finding a candidate's table entry relies on.
+// agree, which finding a candidate's bucket again relies on.
 int32_t mix_distance, mix_time;
 
 // The cost of a path: the percentage mix of distance and time, in 32 bits,
@@ -41,58 +40,150 @@ inline uint16_t stored_cost(uint16_t d, uint16_t t) {
   return (uint16_t)((uint32_t)((int32_t)d * mix_distance + (int32_t)t * mix_time) / 100u);
 }
 
-// The first slot after `lower` whose cost is at most target_cost (the dearest
-// slot when even that one is).
-//
-// The costs fall from the dearest slot to the floor at window_high, so the
-// slot sought is the one boundary between dearer slots and the others; any
-// search finds the same. New and improved candidates mostly land near the
-// cheap end, so the search gallops from the floor towards the dear end and
-// then halves the bracket it found.
-inline uint32_t find_table_slot(uint32_t lower, uint16_t target_cost) {
-  if (slot(window_low).cost <= target_cost) return window_low;
-  // Invariants: slot `cheap` costs at most target_cost; every slot from
-  // `dear` down to lower + 1 costs more (dear = lower stands for none).
-  uint32_t cheap = window_high;
-  uint32_t dear = lower;
-  for (uint32_t step = 1; cheap - dear > step; step *= 2) {
-    uint32_t probe = cheap - step;
-    if (slot(probe).cost > target_cost) {
-      dear = probe;
-      break;
+// The open set: one first-in first-out bucket of candidates per 16-bit cost,
+// chained through the nodes. The cheapest candidate is the first of the
+// cheapest bucket, which gives the table's order exactly: an entry entering
+// the table (or reaching a lower cost) lands before every entry of its cost
+// already there, so among equal costs the one that got its cost first is
+// taken first. Which buckets hold candidates is kept in three levels of bit
+// words (65536, 1024 and 16 bits), so that the next one is found in a few
+// steps whatever the costs.
+struct cost_bucket {
+  uint16_t head, tail;  // first and last node, valid while size > 0
+  uint16_t size;
+};
+struct bucket_link {
+  uint16_t next, prev;  // neighbours in the node's bucket, 0 = none
+};
+cost_bucket buckets[65536];
+bucket_link bucket_links[65536];  // by node number
+uint64_t occupied[1024];          // bit c: bucket c holds candidates
+uint64_t occupied_words[16];      // bit w: occupied[w] is not 0
+uint64_t occupied_groups;         // bit g: occupied_words[g] is not 0
+// No candidate costs less than this (the cheapest bucket is searched from here).
+uint32_t lowest_cost;
+
+inline void mark_occupied(uint32_t c) {
+  occupied[c >> 6] |= (uint64_t)1 << (c & 63);
+  occupied_words[c >> 12] |= (uint64_t)1 << ((c >> 6) & 63);
+  occupied_groups |= (uint64_t)1 << (c >> 12);
+}
+inline void mark_empty(uint32_t c) {
+  uint64_t& word = occupied[c >> 6];
+  word &= ~((uint64_t)1 << (c & 63));
+  if (word) return;
+  uint64_t& words = occupied_words[c >> 12];
+  words &= ~((uint64_t)1 << ((c >> 6) & 63));
+  if (words) return;
+  occupied_groups &= ~((uint64_t)1 << (c >> 12));
+}
+// The cheapest occupied bucket from cost c on; 65536 when there is none.
+inline uint32_t occupied_from(uint32_t c) {
+  if (c > 65535) return 65536;
+  uint32_t w = c >> 6;
+  uint64_t bits = occupied[w] & (~(uint64_t)0 << (c & 63));
+  if (bits) return (w << 6) | (uint32_t)__builtin_ctzll(bits);
+  uint32_t next = w + 1;
+  if (next < 1024) {
+    uint64_t words = occupied_words[next >> 6] & (~(uint64_t)0 << (next & 63));
+    if (words) {
+      w = ((next >> 6) << 6) | (uint32_t)__builtin_ctzll(words);
+      return (w << 6) | (uint32_t)__builtin_ctzll(occupied[w]);
     }
-    cheap = probe;
+    uint32_t group = (next >> 6) + 1;
+    uint64_t groups = group < 16 ? occupied_groups & (~(uint64_t)0 << group) : 0;
+    if (groups) {
+      group = (uint32_t)__builtin_ctzll(groups);
+      w = (group << 6) | (uint32_t)__builtin_ctzll(occupied_words[group]);
+      return (w << 6) | (uint32_t)__builtin_ctzll(occupied[w]);
+    }
   }
-  uint32_t count = cheap - dear;  // candidates dear + 1 .. cheap, the answer among them
-  uint32_t first = dear + 1;
-  while (count > 1) {
-    uint32_t half = count / 2;
-    uint32_t dearer = slot(first + half - 1).cost > target_cost;
-    first += half & (0u - dearer);
-    count -= half;
+  return 65536;
+}
+// The dearest occupied bucket up to cost c; one must exist.
+inline uint32_t occupied_up_to(uint32_t c) {
+  uint32_t w = c >> 6;
+  uint64_t bits = occupied[w] & (~(uint64_t)0 >> (63 - (c & 63)));
+  if (bits) return (w << 6) | (63 - (uint32_t)__builtin_clzll(bits));
+  uint32_t group = w >> 6;
+  uint64_t words = (w & 63) ? occupied_words[group] & (~(uint64_t)0 >> (64 - (w & 63))) : 0;
+  if (!words) {
+    uint64_t groups = occupied_groups & (((uint64_t)1 << group) - 1);
+    group = 63 - (uint32_t)__builtin_clzll(groups);
+    words = occupied_words[group];
   }
-  return first;
+  w = (group << 6) | (63 - (uint32_t)__builtin_clzll(words));
+  return (w << 6) | (63 - (uint32_t)__builtin_clzll(occupied[w]));
 }
 
-// Slots from .. to move one slot up.
-inline void shift_up(uint32_t from, uint32_t to) {
-  if (to - from < 8) {
-    for (uint32_t s = to + 1; s > from; s--) slot(s) = slot(s - 1);
-    return;
+inline void bucket_append(uint16_t c, uint16_t node) {
+  cost_bucket& b = buckets[c];
+  bucket_link& l = bucket_links[node];
+  l.next = 0;
+  if (b.size++ == 0) {
+    b.head = b.tail = node;
+    l.prev = 0;
+    mark_occupied(c);
+  } else {
+    bucket_links[b.tail].next = node;
+    l.prev = b.tail;
+    b.tail = node;
   }
-  std::memmove(&slot(from + 1), &slot(from), (to - from + 1) * sizeof(table_slot));
+  if (c < lowest_cost) lowest_cost = c;
 }
-// Slots from .. to move one slot down (nothing when to < from).
-inline void shift_down(uint32_t from, uint32_t to) {
-  if (to < from) return;
-  if (to - from < 8) {
-    for (uint32_t s = from; s <= to; s++) slot(s - 1) = slot(s);
-    return;
-  }
-  std::memmove(&slot(from - 1), &slot(from), (to - from + 1) * sizeof(table_slot));
+inline void bucket_remove(uint16_t c, uint16_t node) {
+  cost_bucket& b = buckets[c];
+  const bucket_link l = bucket_links[node];
+  if (l.prev) bucket_links[l.prev].next = l.next; else b.head = l.next;
+  if (l.next) bucket_links[l.next].prev = l.prev; else b.tail = l.prev;
+  if (--b.size == 0) mark_empty(c);
+}
+// Takes the first node of the cheapest bucket, with its cost.
+inline uint16_t bucket_take_cheapest(uint16_t* cost) {
+  const uint32_t c = occupied_from(lowest_cost);
+  lowest_cost = c;
+  cost_bucket& b = buckets[c];
+  const uint16_t node = b.head;
+  b.head = bucket_links[node].next;
+  if (b.head) bucket_links[b.head].prev = 0;
+  if (--b.size == 0) mark_empty(c);
+  *cost = (uint16_t)c;
+  return node;
+}
+// Buckets left filled by a search that ended early are emptied.
+void empty_buckets() {
+  for (uint32_t c = occupied_from(0); c < 65536; c = occupied_from(c + 1)) buckets[c].size = 0;
+  std::memset(occupied, 0, sizeof occupied);
+  std::memset(occupied_words, 0, sizeof occupied_words);
+  occupied_groups = 0;
 }
 
-// Doubles the table (keeping its slots) until it has at least `needed` slots.
+// Where the table would put an entry decides which side of its window moves,
+// and so when "tabel bottom" is printed and the table grows. The entry goes
+// to the slot after every dearer entry, which is past the window's middle
+// when more than half of the candidates cost more than it; that is, when it
+// is cheaper than the candidate of rank (count + 1) / 2 counted from the
+// cheap end. That candidate's cost is followed as the candidates change:
+// median_cost, and median_below, the number of candidates that cost less.
+uint32_t median_cost;
+uint32_t median_below;
+
+// Whether more than half of the candidates cost more than `cost` (some are there).
+inline bool more_than_half_dearer(uint16_t cost) {
+  const uint32_t rank = (candidate_count + 1) / 2;
+  while (median_below >= rank) {
+    median_cost = occupied_up_to(median_cost - 1);
+    median_below -= buckets[median_cost].size;
+  }
+  while (median_below + buckets[median_cost].size < rank) {
+    median_below += buckets[median_cost].size;
+    median_cost = occupied_from(median_cost + 1);
+  }
+  return cost < median_cost;
+}
+
+// Doubles the table until it has at least `needed` slots. Its memory grows as
+// the table's would, although the buckets hold the candidates now.
 void grow_table(uint32_t needed) {
   uint32_t slots = table_slots;
   while (slots < needed) slots *= 2;
@@ -105,12 +196,10 @@ void grow_table(uint32_t needed) {
   table_slots = slots;
 }
 
-// Moves the live entries and the floor so that they start at the middle slot.
+// The window moves to start at the middle slot.
 void move_window_to_centre() {
-  uint32_t centre = table_slots / 2;
-  std::memmove(&slot(centre), &slot(window_low), (candidate_count + 1) * sizeof(table_slot));
-  window_low = centre;
-  window_high = centre + candidate_count;
+  window_low = table_slots / 2;
+  window_high = window_low + candidate_count;
 }
 
 // Re-centring; when the entries and the floor would not fit from the middle
@@ -120,52 +209,48 @@ void recentre() {
   move_window_to_centre();
 }
 
-// The new entry lands directly before the first entry whose cost is at most
-// its own, so among equal costs the one placed first is taken first. Only the
-// shorter side of the window is shifted.
-void insert_candidate(uint16_t cost, uint16_t node) {
-  if (window_low == 1) {
-    recentre();
-  } else if (window_high == table_slots) {
-    std::fputs("tabel bottom\n", stdout);
-    recentre();
-  }
-  uint32_t pos = find_table_slot(window_low, cost);
-  if (pos > (window_low + window_high) / 2) {
-    if (window_high == table_slots) {
-      // The floor is in the last slot: there is no room above it. The table
-      // doubles and the window moves to its middle; the shift below stays on
-      // the same side, as the window's middle moves with it.
-      uint32_t offset = pos - window_low;
-      grow_table(2 * table_slots);
-      move_window_to_centre();
-      pos = window_low + offset;
-    }
-    shift_up(pos, window_high);
+// A new candidate. The window moves as the table's: re-centred at either end
+// ("tabel bottom" at the high end), then widened on the side the entry's
+// slot is nearer to.
+[[gnu::cold, gnu::noinline]] void recentre_at_the_low_end() { recentre(); }
+[[gnu::cold, gnu::noinline]] void recentre_at_the_high_end() {
+  std::fputs("tabel bottom\n", stdout);
+  recentre();
+}
+[[gnu::cold, gnu::noinline]] void grow_at_the_high_end() {
+  // The floor is in the last slot: there is no room above it. The table
+  // doubles and the window moves to its middle.
+  grow_table(2 * table_slots);
+  move_window_to_centre();
+}
+
+inline void insert_candidate(uint16_t cost, uint16_t node) {
+  if (window_low == 1)
+    recentre_at_the_low_end();
+  else if (window_high == table_slots)
+    recentre_at_the_high_end();
+  if (candidate_count > 0 && more_than_half_dearer(cost)) {
+    if (window_high == table_slots) grow_at_the_high_end();
     window_high++;
   } else {
-    shift_down(window_low, pos - 1);
     window_low--;
-    pos--;
   }
-  slot(pos) = table_slot{cost, node};
+  if (candidate_count == 0) {
+    median_cost = cost;
+    median_below = 0;
+  } else if (cost < median_cost) {
+    median_below++;
+  }
+  bucket_append(cost, node);
   candidate_count++;
 }
 
-// A candidate's cost dropped from old_cost to new_cost: its entry moves
-// towards the cheap end, to directly before the first entry whose cost is at
-// most new_cost. The window does not change.
-void move_candidate(uint16_t node, uint16_t old_cost, uint16_t new_cost) {
-  uint32_t pos = find_table_slot(window_low, old_cost);
-  if (slot(pos).node != node) {
-    if (slot(pos).cost != old_cost && pos > window_low) pos--;
-    while (slot(pos).node != node && slot(pos).cost == old_cost && pos < window_high) pos++;
-    while (slot(pos).node != node && slot(pos).cost == old_cost && pos > window_low) pos--;
-  }
-  uint32_t old_pos = pos;
-  uint32_t new_pos = find_table_slot(old_pos, new_cost) - 1;
-  if (new_pos > old_pos) shift_down(old_pos + 1, new_pos);
-  slot(new_pos) = table_slot{new_cost, node};
+// A candidate's cost dropped from old_cost to new_cost: it goes to the end of
+// its new bucket. The window does not change.
+inline void move_candidate(uint16_t node, uint16_t old_cost, uint16_t new_cost) {
+  bucket_remove(old_cost, node);
+  bucket_append(new_cost, node);
+  median_below += (new_cost < median_cost) - (old_cost < median_cost);
 }
 
 // Road classes followed from first to second node: 0, 1, 6, 7 (one-way
@@ -217,9 +302,9 @@ inline void relax_link(const work_record& from, uint16_t from_node, uint16_t len
 }  // namespace
 
 void shortest_path_search() {
+  if (!link_adjacency_is_current()) build_link_adjacency();
   // The arrays do not move during a search (only the table may grow).
-  const link_record* const links = pointer_segment;
-  const first_link_record* const first = pointer_eerste_rec;
+  const adjacent_link* const adjacency = link_adjacency;
   const uint8_t* const types = pointer_weg_type;
   work_record* const work = pointer_kortste;
   fill_rates();
@@ -239,40 +324,55 @@ void shortest_path_search() {
   table_slots = base_slots;
   window_low = window_high = base_slots / 2;
   candidate_count = 0;
-  slot(window_low).cost = 0;
+  if (occupied_groups) empty_buckets();
+  lowest_cost = 65536;
   search_iteration = 1;
 
   for (;;) {
     search_iteration++;
     const uint16_t node = current_node;
     const work_record from = work[node - 1];
-    const first_link_record index = first[node - 1];
-    // Links leaving the node as first node lie together from first_out.
-    for (uint32_t i = index.first_out; links[i].first_node == node; i++) {
-      const link_record& link = links[i];
-      work_record& next = work[link.second_node - 1];
+    // The links leaving the node as first node, then those reaching it as
+    // second node, in the order of the link indexes.
+    const adjacency_range range = adjacency_of[node - 1];
+    const uint32_t backward = range.first + range.forward, end = backward + range.backward;
+    for (uint32_t e = range.first; e < backward; e++) {
+      const adjacent_link a = adjacency[e];
+      work_record& next = work[a.node - 1];
       if (next.status <= STATUS_SETTLED) continue;
-      uint64_t rate = forward_rate[types[i]];
-      if (rate) relax_link(from, node, link.length, types[i], rate, next, link.second_node);
+      const uint8_t type = types[a.link];
+      const uint64_t rate = forward_rate[type];
+      if (rate) relax_link(from, node, a.length, type, rate, next, a.node);
     }
-    // Links reaching it as second node: the next_in chain from first_in; 0
-    // leads to the end marker, whose nodes are 0.
-    for (uint32_t i = index.first_in; links[i].second_node == node;) {
-      const link_record& link = links[i];
-      work_record& next = work[link.first_node - 1];
-      if (next.status > STATUS_SETTLED) {
-        uint64_t rate = backward_rate[types[i]];
-        if (rate) relax_link(from, node, link.length, types[i], rate, next, link.first_node);
-      }
-      i = link.next_in ? link.next_in : link_count;
+    for (uint32_t e = backward; e < end; e++) {
+      const adjacent_link a = adjacency[e];
+      work_record& next = work[a.node - 1];
+      if (next.status <= STATUS_SETTLED) continue;
+      const uint8_t type = types[a.link];
+      const uint64_t rate = backward_rate[type];
+      if (rate) relax_link(from, node, a.length, type, rate, next, a.node);
     }
 
     if (candidate_count == 0) return;
-    // The cheapest candidate is settled; its slot becomes the new floor.
-    table_slot& cheapest = slot(window_high - 1);
-    current_node = cheapest.node;
+    // The cheapest candidate is settled; the table's window loses its
+    // cheapest slot.
+    uint16_t cost;
+    current_node = bucket_take_cheapest(&cost);
+    if (cost < median_cost) median_below--;
+    // The links of the candidate likely to be taken next, and where the links
+    // of the one after it lie, are fetched while this one is expanded.
+    {
+      uint32_t c = cost;
+      uint16_t ahead = buckets[c].size ? buckets[c].head : 0;
+      if (!ahead && (c = occupied_from(c + 1)) < 65536) ahead = buckets[c].head;
+      if (ahead) {
+        __builtin_prefetch(&link_adjacency[adjacency_of[ahead - 1].first]);
+        uint16_t after = bucket_links[ahead].next;
+        if (!after && (c = occupied_from(c + 1)) < 65536) after = buckets[c].head;
+        if (after) __builtin_prefetch(&adjacency_of[after - 1]);
+      }
+    }
     work[current_node - 1].status = STATUS_SETTLED;
-    cheapest.cost = 0;
     window_high--;
     candidate_count--;
 
