@@ -1,13 +1,21 @@
-// The map drawing of the largest network the planner holds (65535 links on
-// 32761 nodes) at 640 x 480, in the full view and zoomed in.
+// The map drawing of the largest network the files hold (65535 links on
+// 32761 nodes, loaded by the planner's loader) on the headless 640 x 480
+// screen, against a plain renderer written here: every link clipped in world
+// coordinates (Cohen-Sutherland), its ends turned into pixels by the view's
+// divisions and drawn by Bresenham into a byte framebuffer, after clearing
+// it. Both are timed in the full view (Clear) and zoomed in 256 times on a
+// window with no link in it (beside the network), and the planner in a zoomed window in the middle
+// of the network.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
+#include "bench_network.h"
 #include "frame/frame.h"
+#include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/graphics.h"
@@ -15,89 +23,130 @@
 
 namespace {
 
-std::vector<coord_record> coords;
-std::vector<link_record> links;
-std::vector<uint8_t> types;
-std::vector<place_entry> places;
-
-// A jittered 181 x 181 grid over the whole 16-bit world, numbered column by
-// column so that x never decreases; links to the right and upper neighbours
-// and enough diagonals to reach 65535 links. Road types of all kinds and
-// classes, a few of them blocked.
-void build_network() {
-  if (!coords.empty()) return;
-  const int side = 181;
-  const int spacing = 360;
-  std::mt19937 rng(12345);
-  std::uniform_int_distribution<int> jitter(-120, 120);
-  coords.resize(side * side);
-  auto id = [&](int col, int row) { return (uint16_t)(col * side + row + 1); };
-  for (int col = 0; col < side; ++col)
-    for (int row = 0; row < side; ++row) {
-      int x = 200 + col * spacing + (col > 0 ? jitter(rng) % 100 : 0);
-      int y = 200 + row * spacing + jitter(rng);
-      coords[id(col, row) - 1] = {(uint16_t)x, (uint16_t)y};
-    }
-  auto add = [&](uint16_t a, uint16_t b) {
-    if (links.size() >= 65535) return;
-    links.push_back({a > b ? a : b, a > b ? b : a, 36, 0});
-    uint8_t kind = (uint8_t)(rng() % 16 + 1);
-    uint8_t cls = (uint8_t)(rng() % 3);
-    if (rng() % 200 == 0) cls += 3;
-    types.push_back((uint8_t)(kind + 16 * cls));
-  };
-  for (int col = 0; col < side; ++col)
-    for (int row = 0; row < side; ++row) {
-      if (col + 1 < side) add(id(col, row), id(col + 1, row));
-      if (row + 1 < side) add(id(col, row), id(col, row + 1));
-    }
-  for (int col = 0; col + 1 < side && links.size() < 65535; ++col)
-    for (int row = 0; row + 1 < side && links.size() < 65535; ++row) add(id(col, row), id(col + 1, row + 1));
-  links.push_back({0, 0, 0, 0});
-
-  places.resize(201);
-  for (size_t i = 0; i < places.size(); ++i) {
-    std::memset(places[i].name, ' ', 26);
-    std::memcpy(places[i].name + 6, "Place name  ", 12);
-    places[i].x = (uint16_t)(rng() % 65000);
-    places[i].y = (uint16_t)(rng() % 65000);
-  }
-
-  pointer_coord = coords.data();
-  pointer_segment = links.data();
-  pointer_weg_type = types.data();
-  link_count = (uint16_t)types.size();
-  node_count = (uint16_t)coords.size();
-  pointer_plaats = places.data();
-  place_count = 200;
+void prepare() {
+  static bool done = false;
+  if (done) return;
+  load_bench_network();
+  place_count = 0;
   added_place_count = 0;
   border_count = 0;
-  for (int k = 1; k <= 40; ++k) colour_table[k] = (uint16_t)(k % 15 + 1);
-  colour_table[17] = 0;
-}
-
-void vga_screen() {
-  gfx_set_video_mode(GFX_MODE_VGA_16);
+  headless_video_mode(GFX_MODE_VGA_16);
   gfx_get_video_config(&video_config);
-  cell_width = 8;
-  cell_height = 16;
-  map_right = (int16_t)(video_config.x_pixels - cell_width / 2);
-  map_bottom = (int16_t)(video_config.y_pixels - cell_height / 2);
+  vga_bar_geometry();
   aspect_factor = 1.0;
+  done = true;
 }
 
 // The window of Clear: the whole network, raised for the menu bar.
 void full_window() {
-  view_x_min = 0;
-  view_y_min = 0;
-  view_x_max = 65535;
-  view_y_max = 65535 + 65535 * cell_height / video_config.y_pixels;
+  view_x_min = map_x_min;
+  view_y_min = map_y_min;
+  view_x_max = map_x_max;
+  view_y_max = map_y_max + (map_y_max - map_y_min) * cell_height / video_config.y_pixels;
+}
+// A 256th of the network's width and height, just left of its first nodes.
+void empty_window() {
+  const int32_t w = (map_x_max - map_x_min) / 256, h = (map_y_max - map_y_min) / 256;
+  view_x_max = map_x_min - 20;
+  view_x_min = view_x_max - w;
+  view_y_min = (map_y_min + map_y_max) / 2;
+  view_y_max = view_y_min + h;
+}
+// A sixteenth of the width and height, in the middle of the network.
+void middle_window() {
+  const int32_t w = (map_x_max - map_x_min) / 16, h = (map_y_max - map_y_min) / 16;
+  view_x_min = (map_x_min + map_x_max) / 2;
+  view_x_max = view_x_min + w;
+  view_y_min = (map_y_min + map_y_max) / 2;
+  view_y_max = view_y_min + h;
 }
 
-void BM_DrawMapFullView(benchmark::State& state) {
-  build_network();
-  vga_screen();
-  menu_choice = 1;  // refits like a redraw after Shrink
+// The plain renderer.
+struct plain_screen {
+  int width = 640, height = 480;
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(640 * 480);
+  int64_t x_min, y_min, x_max, y_max, sx, sy;  // the view and its scales (world units per 10000 pixels)
+  int clip_left = 0, clip_top = 16, clip_right = 636, clip_bottom = 472;
+};
+
+int outcode(const plain_screen& s, int64_t x, int64_t y) {
+  return (x < s.x_min) | (x > s.x_max) << 1 | (y < s.y_min) << 2 | (y > s.y_max) << 3;
+}
+
+void plain_line(plain_screen& s, int x0, int y0, int x1, int y1, uint8_t colour) {
+  int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  int step_x = x0 < x1 ? 1 : -1, step_y = y0 < y1 ? 1 : -1, error = dx + dy;
+  for (;;) {
+    if (x0 >= s.clip_left && x0 <= s.clip_right && y0 >= s.clip_top && y0 <= s.clip_bottom)
+      s.pixels[y0 * s.width + x0] = colour;
+    if (x0 == x1 && y0 == y1) break;
+    int e2 = 2 * error;
+    if (e2 >= dy) {
+      error += dy;
+      x0 += step_x;
+    }
+    if (e2 <= dx) {
+      error += dx;
+      y0 += step_y;
+    }
+  }
+}
+
+void plain_draw(plain_screen& s) {
+  std::memset(s.pixels.data(), colour_table[17], s.pixels.size());
+  s.x_min = view_x_min;
+  s.x_max = view_x_max;
+  s.y_min = view_y_min;
+  s.y_max = view_y_max;
+  s.sx = scale_x;
+  s.sy = scale_y;
+  for (uint32_t i = 0; i < link_count; i++) {
+    const coord_record a = pointer_coord[pointer_segment[i].first_node - 1];
+    const coord_record b = pointer_coord[pointer_segment[i].second_node - 1];
+    int64_t x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
+    int c0 = outcode(s, x0, y0), c1 = outcode(s, x1, y1);
+    bool visible = false;
+    for (;;) {
+      if (!(c0 | c1)) {
+        visible = true;
+        break;
+      }
+      if (c0 & c1) break;
+      int c = c0 ? c0 : c1;
+      int64_t x, y;
+      if (c & 8) {
+        x = x0 + (x1 - x0) * (s.y_max - y0) / (y1 - y0);
+        y = s.y_max;
+      } else if (c & 4) {
+        x = x0 + (x1 - x0) * (s.y_min - y0) / (y1 - y0);
+        y = s.y_min;
+      } else if (c & 2) {
+        y = y0 + (y1 - y0) * (s.x_max - x0) / (x1 - x0);
+        x = s.x_max;
+      } else {
+        y = y0 + (y1 - y0) * (s.x_min - x0) / (x1 - x0);
+        x = s.x_min;
+      }
+      if (c == c0) {
+        x0 = x, y0 = y, c0 = outcode(s, x0, y0);
+      } else {
+        x1 = x, y1 = y, c1 = outcode(s, x1, y1);
+      }
+    }
+    if (!visible) continue;
+    uint8_t t = pointer_weg_type[i];
+    int cls = road_class(t);
+    uint8_t colour = static_cast<uint8_t>(cls <= 2 ? colour_table[road_kind(t)] : colour_table[22]);
+    plain_line(s, static_cast<int>((x0 - s.x_min) * 10000 / s.sx), static_cast<int>((s.y_max - y0) * 10000 / s.sy),
+               static_cast<int>((x1 - s.x_min) * 10000 / s.sx), static_cast<int>((s.y_max - y1) * 10000 / s.sy),
+               colour);
+  }
+}
+
+// menu_choice 1 refits the view as a redraw after Shrink does; 2 keeps it.
+void BM_planner_full(benchmark::State& state) {
+  prepare();
+  menu_choice = 1;
   for (auto _ : state) {
     full_window();
     draw_map();
@@ -105,28 +154,9 @@ void BM_DrawMapFullView(benchmark::State& state) {
   }
   state.counters["links"] = link_count;
 }
-BENCHMARK(BM_DrawMapFullView)->Unit(benchmark::kMillisecond);
 
-// One sixteenth of the width and height, in the middle of the network.
-void BM_DrawMapZoomedIn(benchmark::State& state) {
-  build_network();
-  vga_screen();
-  menu_choice = 2;
-  for (auto _ : state) {
-    view_x_min = 30720;
-    view_x_max = 34816;
-    view_y_min = 30720;
-    view_y_max = 34816;
-    draw_map();
-    benchmark::DoNotOptimize(gfx_framebuffer()[1000]);
-  }
-}
-BENCHMARK(BM_DrawMapZoomedIn)->Unit(benchmark::kMillisecond);
-
-// The links alone, without clearing the screen and the labels.
-void BM_DrawLinksFullView(benchmark::State& state) {
-  build_network();
-  vga_screen();
+void BM_planner_links_full(benchmark::State& state) {
+  prepare();
   menu_choice = 1;
   full_window();
   fit_view();
@@ -136,8 +166,71 @@ void BM_DrawLinksFullView(benchmark::State& state) {
     benchmark::DoNotOptimize(gfx_framebuffer()[1000]);
   }
 }
-BENCHMARK(BM_DrawLinksFullView)->Unit(benchmark::kMillisecond);
+
+void BM_plain_full(benchmark::State& state) {
+  prepare();
+  menu_choice = 1;
+  full_window();
+  fit_view();
+  plain_screen s;
+  for (auto _ : state) {
+    plain_draw(s);
+    benchmark::DoNotOptimize(s.pixels[1000]);
+  }
+}
+
+void BM_planner_empty_zoom(benchmark::State& state) {
+  prepare();
+  menu_choice = 2;
+  for (auto _ : state) {
+    empty_window();
+    draw_map();
+    benchmark::DoNotOptimize(gfx_framebuffer()[1000]);
+  }
+}
+
+void BM_plain_empty_zoom(benchmark::State& state) {
+  prepare();
+  menu_choice = 2;
+  empty_window();
+  fit_view();
+  plain_screen s;
+  for (auto _ : state) {
+    plain_draw(s);
+    benchmark::DoNotOptimize(s.pixels[1000]);
+  }
+}
+
+void BM_planner_middle_zoom(benchmark::State& state) {
+  prepare();
+  menu_choice = 2;
+  for (auto _ : state) {
+    middle_window();
+    draw_map();
+    benchmark::DoNotOptimize(gfx_framebuffer()[1000]);
+  }
+}
+
+void BM_plain_middle_zoom(benchmark::State& state) {
+  prepare();
+  menu_choice = 2;
+  middle_window();
+  fit_view();
+  plain_screen s;
+  for (auto _ : state) {
+    plain_draw(s);
+    benchmark::DoNotOptimize(s.pixels[1000]);
+  }
+}
 
 }  // namespace
+
+BENCHMARK(BM_planner_full)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_planner_links_full)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_plain_full)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_planner_empty_zoom)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_plain_empty_zoom)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_planner_middle_zoom)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_plain_middle_zoom)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
 // The map drawing: background, links in the colours of their kind and state,
 // border lines, place names and the scale bar.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "frame/frame.h"
 #include "map/clip.h"
@@ -59,23 +61,93 @@ void place_nodes_on_screen() {
 
 }  // namespace
 
-// Every link in array order. A drawing after Clear (and the first one at
-// start-up, menu_choice 0) takes the fixed-route marks off the links.
-void draw_links() {
-  // The colour of every road_type byte, fixed once per drawing.
-  int16_t colour_of_type[256];
-  for (int t = 0; t < 256; ++t) colour_of_type[t] = colour_of(link_colour_entry(static_cast<uint8_t>(t)));
-  place_nodes_on_screen();
+namespace {
 
-  const bool remove_marks = menu_choice == menu_clear;
+// A coarse spatial index of the links, built on the first drawing of a
+// network loaded by load_network: the world (16-bit coordinates) cut into
+// 64 x 64 cells of 1024 units, each cell listing, in ascending order, the
+// links whose bounding box touches it. A view that touches few cells visits
+// only their links; every link it could draw is among them, because a link
+// whose box misses the enlarged window has both ends beyond one edge of it.
+constexpr int index_shift = 10;
+constexpr int index_side = 1 << (16 - index_shift);
+constexpr uint32_t index_cells = index_side * index_side;
+uint32_t cell_first[index_cells + 1];
+uint16_t* cell_links;  // every cell's links, cell after cell
+uint32_t cell_links_capacity;
+bool index_built;
+const link_record* index_links;
+const coord_record* index_coords;
+uint16_t index_link_count, index_node_count;
+uint32_t index_generation;
+// A bit per link number, set for the links of the visited cells.
+uint64_t link_seen[65536 / 64];
+
+bool index_is_current() {
+  return index_built && index_links == pointer_segment && index_coords == pointer_coord &&
+         index_link_count == link_count && index_node_count == node_count &&
+         index_generation == link_adjacency_generation;
+}
+
+// The cells a link's bounding box touches, by cell column and row.
+struct cell_box {
+  uint32_t x0, y0, x1, y1;
+};
+cell_box link_cells(uint32_t i) {
+  const coord_record a = pointer_coord[pointer_segment[i].first_node - 1u];
+  const coord_record b = pointer_coord[pointer_segment[i].second_node - 1u];
+  return cell_box{static_cast<uint32_t>(std::min(a.x, b.x)) >> index_shift,
+                  static_cast<uint32_t>(std::min(a.y, b.y)) >> index_shift,
+                  static_cast<uint32_t>(std::max(a.x, b.x)) >> index_shift,
+                  static_cast<uint32_t>(std::max(a.y, b.y)) >> index_shift};
+}
+
+// Builds the index when the network in memory was loaded by load_network
+// (whose link indexes and adjacency are current); returns whether there is one.
+bool ensure_link_index() {
+  if (index_is_current()) return true;
+  if (!link_adjacency_is_current()) return false;
+  std::memset(cell_first, 0, sizeof cell_first);
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < link_count; ++i) {
+    const cell_box c = link_cells(i);
+    for (uint32_t y = c.y0; y <= c.y1; ++y)
+      for (uint32_t x = c.x0; x <= c.x1; ++x) cell_first[y * index_side + x + 1]++;
+    total += static_cast<uint64_t>(c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1);
+  }
+  if (total > cell_links_capacity) {
+    delete[] cell_links;
+    cell_links = new uint16_t[total];
+    cell_links_capacity = static_cast<uint32_t>(total);
+  }
+  for (uint32_t c = 0; c < index_cells; ++c) cell_first[c + 1] += cell_first[c];
+  static uint32_t fill[index_cells];
+  std::memcpy(fill, cell_first, sizeof fill);
+  for (uint32_t i = 0; i < link_count; ++i) {
+    const cell_box c = link_cells(i);
+    for (uint32_t y = c.y0; y <= c.y1; ++y)
+      for (uint32_t x = c.x0; x <= c.x1; ++x) cell_links[fill[y * index_side + x]++] = static_cast<uint16_t>(i);
+  }
+  index_links = pointer_segment;
+  index_coords = pointer_coord;
+  index_link_count = link_count;
+  index_node_count = node_count;
+  index_generation = link_adjacency_generation;
+  index_built = true;
+  return true;
+}
+
+// The colour of every road_type byte, fixed once per drawing.
+void fill_colour_of_type(int16_t colour_of_type[256]) {
+  for (int t = 0; t < 256; ++t) colour_of_type[t] = colour_of(link_colour_entry(static_cast<uint8_t>(t)));
+}
+
+// Every link in array order, from the screen positions of all nodes.
+void draw_all_links(const int16_t colour_of_type[256]) {
+  place_nodes_on_screen();
   int16_t current = -1;
   for (uint32_t i = 0; i < link_count; ++i) {
-    uint8_t type = pointer_weg_type[i];
-    if (remove_marks && road_class(type) >= route_class_offset) {
-      type = static_cast<uint8_t>(type - route_type_offset);
-      pointer_weg_type[i] = type;
-    }
-    const int16_t colour = colour_of_type[type];
+    const int16_t colour = colour_of_type[pointer_weg_type[i]];
     if (colour != current) {
       gfx_set_colour(colour);
       current = colour;
@@ -94,6 +166,84 @@ void draw_links() {
       clip_detail::clip_and_draw_slow(pointer_coord[a].x, pointer_coord[a].y, pointer_coord[b].x,
                                       pointer_coord[b].y);
     }
+  }
+}
+
+// The links of the cells from column x0 to x1 and row y0 to y1, in array
+// order, each drawn as draw_all_links draws it; the ends are placed on the
+// screen link by link.
+void draw_links_of_cells(const int16_t colour_of_type[256], uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+  using namespace clip_detail;
+  for (uint32_t y = y0; y <= y1; ++y)
+    for (uint32_t c = y * index_side + x0; c <= y * index_side + x1; ++c)
+      for (uint32_t k = cell_first[c]; k < cell_first[c + 1]; ++k)
+        link_seen[cell_links[k] >> 6] |= static_cast<uint64_t>(1) << (cell_links[k] & 63);
+  update_divisors();
+  int16_t current = -1;
+  for (uint32_t w = 0; w < 65536 / 64; ++w) {
+    for (uint64_t bits = link_seen[w]; bits; bits &= bits - 1) {
+      const uint32_t i = (w << 6) | static_cast<uint32_t>(__builtin_ctzll(bits));
+      const int16_t colour = colour_of_type[pointer_weg_type[i]];
+      if (colour != current) {
+        gfx_set_colour(colour);
+        current = colour;
+      }
+      const coord_record a = pointer_coord[pointer_segment[i].first_node - 1u];
+      const coord_record b = pointer_coord[pointer_segment[i].second_node - 1u];
+      const int16_t ca = region_code(a.x, a.y), cb = region_code(b.x, b.y);
+      if ((ca | cb) == 0) {
+        const int16_t px = (int16_t)divide_toward_zero((static_cast<int64_t>(a.x) - view_x_min) * 10000, divide_x);
+        const int16_t py = (int16_t)divide_toward_zero((view_y_max - static_cast<int64_t>(a.y)) * 10000, divide_y);
+        const int16_t qx = (int16_t)divide_toward_zero((static_cast<int64_t>(b.x) - view_x_min) * 10000, divide_x);
+        const int16_t qy = (int16_t)divide_toward_zero((view_y_max - static_cast<int64_t>(b.y)) * 10000, divide_y);
+        if (px == qx && py == qy) {
+          gfx_set_pixel(px, py);
+        } else {
+          gfx_move_to(px, py);
+          gfx_line_to(qx, qy);
+        }
+      } else if ((ca & cb) == 0) {
+        clip_and_draw_slow(a.x, a.y, b.x, b.y);
+      }
+    }
+    link_seen[w] = 0;
+  }
+}
+
+}  // namespace
+
+// Every link in array order. A drawing after Clear (and the first one at
+// start-up, menu_choice 0) takes the fixed-route marks off the links. A view
+// that touches only a few cells of the link index draws the links of those
+// cells (in the same order); links outside them would draw nothing.
+void draw_links() {
+  int16_t colour_of_type[256];
+  fill_colour_of_type(colour_of_type);
+  if (menu_choice == menu_clear) {
+    for (uint32_t i = 0; i < link_count; ++i) {
+      const uint8_t type = pointer_weg_type[i];
+      if (road_class(type) >= route_class_offset) pointer_weg_type[i] = static_cast<uint8_t>(type - route_type_offset);
+    }
+  }
+  // The cells the enlarged window touches (none when it lies outside the world).
+  using clip_detail::clip_margin;
+  const int64_t left = std::max<int64_t>(0, static_cast<int64_t>(view_x_min) - clip_margin);
+  const int64_t right = std::min<int64_t>(65535, static_cast<int64_t>(view_x_max) + clip_margin);
+  const int64_t below = std::max<int64_t>(0, static_cast<int64_t>(view_y_min) - clip_margin);
+  const int64_t above = std::min<int64_t>(65535, static_cast<int64_t>(view_y_max) + clip_margin);
+  const bool few_cells = left > right || below > above ||
+                         ((right >> index_shift) - (left >> index_shift) + 1) *
+                                 ((above >> index_shift) - (below >> index_shift) + 1) <=
+                             static_cast<int64_t>(index_cells / 16);
+  if (few_cells && link_count > 0 && ensure_link_index()) {
+    if (left <= right && below <= above)
+      draw_links_of_cells(colour_of_type, static_cast<uint32_t>(left >> index_shift),
+                          static_cast<uint32_t>(below >> index_shift), static_cast<uint32_t>(right >> index_shift),
+                          static_cast<uint32_t>(above >> index_shift));
+    // The colour of the last link stays set, as after drawing all of them.
+    gfx_set_colour(colour_of_type[pointer_weg_type[link_count - 1]]);
+  } else {
+    draw_all_links(colour_of_type);
   }
 }
 

@@ -24,6 +24,7 @@ uint16_t colour_table[41];
 
 adjacent_link link_adjacency[adjacency_capacity];
 adjacency_range adjacency_of[65535];
+uint32_t link_adjacency_generation;
 
 border_segment* border_segments;
 uint32_t border_count;
@@ -158,6 +159,7 @@ void build_link_adjacency() {
   adjacency_link_count = link_count;
   adjacency_node_count = node_count;
   adjacency_built = true;
+  link_adjacency_generation++;
 }
 
 bool link_adjacency_is_current() {

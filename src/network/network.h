@@ -155,6 +155,9 @@ void build_link_indexes();
 // was built for the arrays in use now.
 void build_link_adjacency();
 bool link_adjacency_is_current();
+// Counts the builds of the adjacency, so that what is derived from a network
+// can tell a newly loaded one.
+extern uint32_t link_adjacency_generation;
 // BORDER (parameter_lines[9]) and the place list (parameter_lines[8]); a
 // line starting with "*" means none.
 void load_border();
