@@ -143,7 +143,9 @@ void fill_colour_of_type(int16_t colour_of_type[256]) {
 }
 
 // Every link in array order, from the screen positions of all nodes.
-void draw_all_links(const int16_t colour_of_type[256]) {
+void draw_all_links() {
+  int16_t colour_of_type[256];
+  fill_colour_of_type(colour_of_type);
   place_nodes_on_screen();
   int16_t current = -1;
   for (uint32_t i = 0; i < link_count; ++i) {
@@ -214,7 +216,7 @@ void draw_links_of_cells(const int16_t colour_of_type[256], uint32_t x0, uint32_
 
 // Every link in array order. A drawing after Clear (and the first one at
 // start-up, menu_choice 0) takes the fixed-route marks off the links. A view
-// that touches only a few cells of the link index draws the links of those
+// whose cells of the link index list few links draws the links of those
 // cells (in the same order); links outside them would draw nothing.
 void draw_links() {
   int16_t colour_of_type[256];
@@ -225,26 +227,36 @@ void draw_links() {
       if (road_class(type) >= route_class_offset) pointer_weg_type[i] = static_cast<uint8_t>(type - route_type_offset);
     }
   }
-  // The cells the enlarged window touches (none when it lies outside the world).
+  // The cells the enlarged window touches (none when it lies outside the
+  // world). When their lists hold more than a quarter of the links, drawing
+  // every link from the placed nodes is quicker.
   using clip_detail::clip_margin;
   const int64_t left = std::max<int64_t>(0, static_cast<int64_t>(view_x_min) - clip_margin);
   const int64_t right = std::min<int64_t>(65535, static_cast<int64_t>(view_x_max) + clip_margin);
   const int64_t below = std::max<int64_t>(0, static_cast<int64_t>(view_y_min) - clip_margin);
   const int64_t above = std::min<int64_t>(65535, static_cast<int64_t>(view_y_max) + clip_margin);
-  const bool few_cells = left > right || below > above ||
-                         ((right >> index_shift) - (left >> index_shift) + 1) *
-                                 ((above >> index_shift) - (below >> index_shift) + 1) <=
-                             static_cast<int64_t>(index_cells / 16);
-  if (few_cells && link_count > 0 && ensure_link_index()) {
-    if (left <= right && below <= above)
-      draw_links_of_cells(colour_of_type, static_cast<uint32_t>(left >> index_shift),
-                          static_cast<uint32_t>(below >> index_shift), static_cast<uint32_t>(right >> index_shift),
-                          static_cast<uint32_t>(above >> index_shift));
-    // The colour of the last link stays set, as after drawing all of them.
-    gfx_set_colour(colour_of_type[pointer_weg_type[link_count - 1]]);
-  } else {
-    draw_all_links(colour_of_type);
+  // A view that shows a quarter of the network's extent or more draws every
+  // link without looking at the cells (the start-up's first map builds none).
+  const int64_t shown_x = std::min<int64_t>(right, map_x_max) - std::max<int64_t>(left, map_x_min);
+  const int64_t shown_y = std::min<int64_t>(above, map_y_max) - std::max<int64_t>(below, map_y_min);
+  const bool wide = shown_x > 0 && shown_y > 0 &&
+                    4 * shown_x * shown_y >= static_cast<int64_t>(map_x_max - map_x_min) * (map_y_max - map_y_min);
+  if (!wide && link_count > 0 && ensure_link_index()) {
+    const bool empty = left > right || below > above;
+    const uint32_t x0 = empty ? 0 : static_cast<uint32_t>(left >> index_shift);
+    const uint32_t x1 = empty ? 0 : static_cast<uint32_t>(right >> index_shift);
+    const uint32_t y0 = empty ? 1 : static_cast<uint32_t>(below >> index_shift);
+    const uint32_t y1 = empty ? 0 : static_cast<uint32_t>(above >> index_shift);
+    uint64_t listed = 0;
+    for (uint32_t y = y0; y <= y1; ++y) listed += cell_first[y * index_side + x1 + 1] - cell_first[y * index_side + x0];
+    if (listed * 4 <= link_count) {
+      if (!empty) draw_links_of_cells(colour_of_type, x0, y0, x1, y1);
+      // The colour of the last link stays set, as after drawing all of them.
+      gfx_set_colour(colour_of_type[pointer_weg_type[link_count - 1]]);
+      return;
+    }
   }
+  draw_all_links();
 }
 
 void draw_border() {

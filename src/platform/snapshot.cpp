@@ -46,11 +46,11 @@ bool write_png(FILE* file, const uint8_t* pixels, int width, int height, const p
                colours == 2 ? 1 : 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, colours);
-  // Fast settings: an indexed map picture compresses well without row
-  // filters, and level 2 of zlib's run-length and Huffman work keeps a dense
-  // map's file small at a fraction of the default level's time.
+  // Fast settings: rows without filters (an indexed picture of lines and
+  // text gains little from them) and zlib's fastest level, which keeps a
+  // dense map's file within a few per cent of the default level's size.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 2);
+  png_set_compression_level(png, 1);
   png_write_info(png, info);
   png_set_packing(png);  // rows are given one byte per pixel
   for (int y = 0; y < height; y++) png_write_row(png, pixels + static_cast<size_t>(y) * width);
