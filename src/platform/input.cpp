@@ -175,9 +175,14 @@ bool handle_event(const SDL_Event& event) {
       if (script_owns_input()) return false;
       const int button = event.button.button == SDL_BUTTON_LEFT ? 0 : event.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
       if (button < 0) return false;
-      int16_t x, y;
-      display_window_to_framebuffer(event.button.x, event.button.y, &x, &y);
-      mouse_input_move(x, y);
+      // A button reports where the system pointer was when it went; until the
+      // motion of a warp has come, that is the place before the warp, and the
+      // driver stays where the program put it.
+      if (!input.warp_pending) {
+        int16_t x, y;
+        display_window_to_framebuffer(event.button.x, event.button.y, &x, &y);
+        mouse_input_move(x, y);
+      }
       mouse_input_button_event(button, event.type == SDL_MOUSEBUTTONDOWN);
       return true;
     }
