@@ -282,6 +282,10 @@ void open_window(int fb_width) {
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
       fail_window("no display found (DISPLAY and WAYLAND_DISPLAY are not set or reach no server)");
   }
+  // The window system's own framebuffer (shared memory on X11) rather than a
+  // texture of a renderer: the picture is painted by us, and putting changed
+  // rows costs no GPU work (or, without a GPU, no software rasteriser).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The window is made at its final size, so that its first picture is
   // painted on a surface of that size.
   const SDL_Rect r = windowed_geometry(fb_width);

@@ -56,6 +56,7 @@ class background_program {
   background_program(const background_program&) = delete;
   background_program& operator=(const background_program&) = delete;
   bool running();
+  pid_t pid() const { return pid_; }
   // Stops the program (if it still runs) and returns its status and output.
   struct result {
     int status = -1;
