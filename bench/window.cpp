@@ -82,20 +82,23 @@ void BM_WindowIdleAndPointer(benchmark::State& state) {
     const auto idle_start = std::chrono::steady_clock::now();
     const double idle_cpu = cpu_seconds(pid);
     std::this_thread::sleep_for(5s);
-    const double idle_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - idle_start).count();
+    const double idle_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - idle_start).count();
     idle_share = (cpu_seconds(pid) - idle_cpu) / idle_seconds;
 
     // Moves over the map, 100 a second, back and forth by a few pixels.
     std::vector<std::string> args;
     for (int i = 0; i < moves; i++) {
       const int x = 400 + (i % 2) * 6 + (i / 2) % 40, y = 500 + (i % 2) * 4;
-      args.insert(args.end(), {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "sleep", "0.01"});
+      args.insert(args.end(),
+                  {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "sleep", "0.01"});
     }
     const auto move_start = std::chrono::steady_clock::now();
     const double move_cpu = cpu_seconds(pid);
     xdotool(server, args);
     std::this_thread::sleep_for(200ms);  // the last moves handled
-    const double move_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - move_start).count();
+    const double move_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - move_start).count();
     const double spent = cpu_seconds(pid) - move_cpu - idle_share * move_seconds;
     per_move_ms = 1000.0 * spent / moves;
   }

@@ -166,11 +166,12 @@ SDL_Rect windowed_geometry(int fb_width) {
   const int largest = fitting_scale(fb_width, width, height);
   int scale = screen.options.scale;
   if (scale <= 0) {
-    scale = std::max(fitting_scale(fb_width, default_share * width, default_share * height), std::min(largest, 1));
+    scale = std::max(fitting_scale(fb_width, default_share * width, default_share * height),
+                     std::min(largest, 1));
   } else if (scale > largest) {
     if (largest >= 1 && screen.reported_scale != largest) {
-      std::fprintf(stderr, "quorvel: --scale %d does not fit the screen (%dx%d usable); using --scale %d\n", scale,
-                   area.w, area.h, largest);
+      std::fprintf(stderr, "quorvel: --scale %d does not fit the screen (%dx%d usable); using --scale %d\n",
+                   scale, area.w, area.h, largest);
       std::fflush(stderr);
       screen.reported_scale = largest;
     }
@@ -212,8 +213,8 @@ bool window_manager_running() {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const int status =
-      XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
+  const int status = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type,
+                                        &format, &count, &after, &data);
   const bool found = status == Success && data != nullptr && count == 1;
   if (data) XFree(data);
   return found;
@@ -337,7 +338,8 @@ void convert_rows(int first, int last, int width, int height, bool cursor, int16
 // Paints output rows [first_out, last_out] of the surface from screen.argb:
 // output pixel (ox, oy) of the picture rectangle shows framebuffer pixel
 // ((ox - x) * width / w, (oy - y) * height / h).
-void paint_rows(SDL_Surface* surface, const display_geometry& fit, int width, int height, int first_out, int last_out) {
+void paint_rows(SDL_Surface* surface, const display_geometry& fit, int width, int height, int first_out,
+                int last_out) {
   const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0x00FF0000u &&
                       surface->format->Gmask == 0x0000FF00u && surface->format->Bmask == 0x000000FFu;
   screen.scaled_row.resize(static_cast<size_t>(fit.width));
@@ -377,10 +379,12 @@ bool present() {
   const uint64_t generation = gfx_generation();
   const size_t size = width > 0 && height > 0 ? static_cast<size_t>(width) * height : 0;
   const int colours = gfx_palette_size();
-  const bool palette_changed = screen.shown_palette.size() != static_cast<size_t>(3 * colours) ||
-                               std::memcmp(screen.shown_palette.data(), gfx_palette(), screen.shown_palette.size()) != 0;
-  bool whole = screen.repaint || surface != screen.surface || surface->w != screen.surface_width || surface->h != screen.surface_height ||
-               width != screen.shown_width || height != screen.shown_height || palette_changed;
+  const bool palette_changed =
+      screen.shown_palette.size() != static_cast<size_t>(3 * colours) ||
+      std::memcmp(screen.shown_palette.data(), gfx_palette(), screen.shown_palette.size()) != 0;
+  bool whole = screen.repaint || surface != screen.surface || surface->w != screen.surface_width ||
+               surface->h != screen.surface_height || width != screen.shown_width ||
+               height != screen.shown_height || palette_changed;
   screen.last_present = clock_type::now();
 
   int first = height, last = -1;  // framebuffer rows to convert
@@ -395,7 +399,8 @@ bool present() {
         const uint8_t* pixels = gfx_framebuffer();
         for (int row = 0; row < height; row++) {
           const size_t at = static_cast<size_t>(row) * width;
-          if (std::memcmp(pixels + at, screen.shown_pixels.data() + at, width) != 0) widen(&first, &last, row, row);
+          if (std::memcmp(pixels + at, screen.shown_pixels.data() + at, width) != 0)
+            widen(&first, &last, row, row);
         }
       }
       if (cursor != screen.shown_cursor || (cursor && (mx != screen.shown_x || my != screen.shown_y))) {
@@ -427,7 +432,8 @@ bool present() {
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (whole) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    if (fit.width > 0 && fit.height > 0 && size > 0) paint_rows(surface, fit, width, height, fit.y, fit.y + fit.height - 1);
+    if (fit.width > 0 && fit.height > 0 && size > 0)
+      paint_rows(surface, fit, width, height, fit.y, fit.y + fit.height - 1);
     changed = {0, 0, surface->w, surface->h};
   } else if (first <= last && fit.width > 0 && fit.height > 0) {
     // The output rows whose framebuffer row lies in [first, last].
@@ -458,15 +464,16 @@ bool out_of_date() {
 
 // Presents when something changed and the last present is 16 ms old.
 bool present_if_due() {
-  if (!screen.window || !out_of_date() || clock_type::now() - screen.last_present < present_interval) return false;
+  if (!screen.window || !out_of_date() || clock_type::now() - screen.last_present < present_interval)
+    return false;
   return present();
 }
 
 // How long a waiting loop may block: until a present falls due, else idle_wait_ms.
 int wait_budget() {
   if (!out_of_date()) return idle_wait_ms;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(present_interval -
-                                                                          (clock_type::now() - screen.last_present));
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      present_interval - (clock_type::now() - screen.last_present));
   return static_cast<int>(std::clamp<long long>(left.count() + 1, 1, idle_wait_ms));
 }
 
@@ -553,7 +560,8 @@ void display_warp_pointer(int16_t x, int16_t y) {
   const int width = gfx_width(), height = gfx_height();
   if (width <= 0 || height <= 0) return;
   // Never take the pointer from another window.
-  if (!(SDL_GetWindowFlags(screen.window) & SDL_WINDOW_INPUT_FOCUS) && SDL_GetMouseFocus() != screen.window) return;
+  if (!(SDL_GetWindowFlags(screen.window) & SDL_WINDOW_INPUT_FOCUS) && SDL_GetMouseFocus() != screen.window)
+    return;
   int ww = 0, wh = 0, ow = 0, oh = 0;
   SDL_GetWindowSize(screen.window, &ww, &wh);
   output_size(&ow, &oh);
@@ -630,8 +638,10 @@ void display_window_to_framebuffer(int window_x, int window_y, int16_t* x, int16
 
 void display_toggle_fullscreen() {
   if (!screen.window) return;
-  if (screen.fullscreen) leave_fullscreen();
-  else enter_fullscreen();
+  if (screen.fullscreen)
+    leave_fullscreen();
+  else
+    enter_fullscreen();
 }
 
 void display_window_changed() { screen.put_again = true; }

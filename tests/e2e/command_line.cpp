@@ -33,8 +33,8 @@ TEST(CommandLine, EveryProgramAnswersHelpAndVersion) {
 }
 
 TEST(CommandLine, TheHelpExamplesScriptRunsInTheTinyNetwork) {
-  const run_result run =
-      run_program(QUORVEL_BIN, {"--headless", "--script", "quit.txt"}, std::string(QUORVEL_BUILD_DIR) + "/tiny");
+  const run_result run = run_program(QUORVEL_BIN, {"--headless", "--script", "quit.txt"},
+                                     std::string(QUORVEL_BUILD_DIR) + "/tiny");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 }

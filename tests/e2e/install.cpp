@@ -33,8 +33,9 @@ TEST(Install, InstalledProgramsRunOnTheInstalledTinyNetwork) {
     EXPECT_EQ(version.status, 0) << version.err;
     EXPECT_EQ(version.out, program + " " + QUORVEL_VERSION + "\n");
   }
-  for (const char* file : {"/share/quorvel/hlpidx.dat", "/share/quorvel/tiny/TINY.QVL", "/share/quorvel/tiny/quit.txt",
-                           "/share/doc/quorvel/LICENSE", "/share/pixmaps/quorvel.png"})
+  for (const char* file :
+       {"/share/quorvel/hlpidx.dat", "/share/quorvel/tiny/TINY.QVL", "/share/quorvel/tiny/quit.txt",
+        "/share/doc/quorvel/LICENSE", "/share/pixmaps/quorvel.png"})
     EXPECT_TRUE(fs::is_regular_file(prefix + file)) << file;
 
   // The desktop entry starts the installed planner in the installed tiny network.

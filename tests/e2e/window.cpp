@@ -115,8 +115,8 @@ std::string compare(const x_image& grab, const indexed_png& fb, bool cursor) {
   if (differing == 0) return "";
   if (cursor && only_black_and_white && right - left < 12 && bottom - top < 17 && true) return "";
   char text[200];
-  std::snprintf(text, sizeof text, "%d pixels of %dx%d differ, the first at (%d, %d): %06X instead of %06X", differing,
-                grab.width, grab.height, first_x, first_y, grab.at(first_x, first_y),
+  std::snprintf(text, sizeof text, "%d pixels of %dx%d differ, the first at (%d, %d): %06X instead of %06X",
+                differing, grab.width, grab.height, first_x, first_y, grab.at(first_x, first_y),
                 want[static_cast<size_t>(first_y) * grab.width + first_x]);
   return text;
 }
@@ -135,8 +135,8 @@ void write_ppm(const std::string& path, const x_image& grab) {
 // Grabs the window until it shows the snapshot, for up to ten seconds (the
 // planner may still be drawing); returns "" or the last difference, and
 // leaves the last grab in `keep` (a PPM file) when they differ.
-std::string wait_for_picture(const xvfb_server& server, const std::string& window, const indexed_png& fb, bool cursor,
-                             int width, int height, const std::string& keep) {
+std::string wait_for_picture(const xvfb_server& server, const std::string& window, const indexed_png& fb,
+                             bool cursor, int width, int height, const std::string& keep) {
   std::string last = "no grab";
   x_image grab;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -159,10 +159,10 @@ std::string wait_for_picture(const xvfb_server& server, const std::string& windo
 struct picture_case {
   const char* name;
   std::vector<std::string> options;
-  bool network;              // false: an empty directory, a fatal error
+  bool network;               // false: an empty directory, a fatal error
   std::string window_script;  // "" : no script, the window's own wait
-  std::string reference;     // headless script making ref.png, when the window has no script
-  const char* action;        // an xdotool command on the window once it is there, or nullptr
+  std::string reference;      // headless script making ref.png, when the window has no script
+  const char* action;         // an xdotool command on the window once it is there, or nullptr
   bool cursor;
   int width, height;  // the window on a 1920 x 1080 screen
   bool toggle_fullscreen;
@@ -181,15 +181,57 @@ TEST(WindowPicture, TheWindowShowsExactlyTheFramebuffer) {
   const picture_case cases[] = {
       {"start", {}, true, "", "snap ref.png\n", nullptr, false, 1280, 960, false},
       {"start_scale_1", {"--scale", "1"}, true, "", "snap ref.png\n", nullptr, false, 640, 480, false},
-      {"start_cga", {"--adapter", "cga", "--no-mouse"}, true, "", "snap ref.png\n", nullptr, false, 1280, 960, false},
-      {"start_hercules", {"--adapter", "hercules"}, true, "", "snap ref.png\n", nullptr, false, 720, 540, false},
+      {"start_cga",
+       {"--adapter", "cga", "--no-mouse"},
+       true,
+       "",
+       "snap ref.png\n",
+       nullptr,
+       false,
+       1280,
+       960,
+       false},
+      {"start_hercules",
+       {"--adapter", "hercules"},
+       true,
+       "",
+       "snap ref.png\n",
+       nullptr,
+       false,
+       720,
+       540,
+       false},
       {"fatal", {}, false, "", "snap ref.png\n", nullptr, false, 1280, 960, false},
-      {"map_after_click", {}, true, "", "move 150 150\nsnap before.png\nwait 5\nclick left\nwait 30\nsnap ref.png\n", "click", true,
-       1280, 960, false},
-      {"help", {"--scale", "2"}, true, std::string(mouse_start()) + click_cell(clear_cell, "right") + "wait 5\n" + hold,
-       "", nullptr, true, 1280, 960, false},
-      {"map_full_screen", {"--scale", "1"}, true, std::string(mouse_start()) + "wait 30\n" + hold, "", nullptr, true,
-       640, 480, true},
+      {"map_after_click",
+       {},
+       true,
+       "",
+       "move 150 150\nsnap before.png\nwait 5\nclick left\nwait 30\nsnap ref.png\n",
+       "click",
+       true,
+       1280,
+       960,
+       false},
+      {"help",
+       {"--scale", "2"},
+       true,
+       std::string(mouse_start()) + click_cell(clear_cell, "right") + "wait 5\n" + hold,
+       "",
+       nullptr,
+       true,
+       1280,
+       960,
+       false},
+      {"map_full_screen",
+       {"--scale", "1"},
+       true,
+       std::string(mouse_start()) + "wait 30\n" + hold,
+       "",
+       nullptr,
+       true,
+       640,
+       480,
+       true},
   };
   for (const picture_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,9 +276,11 @@ TEST(WindowPicture, TheWindowShowsExactlyTheFramebuffer) {
     EXPECT_EQ(wait_for_picture(server, window, fb, c.cursor, c.width, c.height, dir + "/window.ppm"), "");
     if (c.toggle_fullscreen) {
       xdotool(server, {"key", "--window", window, "F11"});
-      EXPECT_EQ(wait_for_picture(server, window, fb, c.cursor, 1920, 1080, dir + "/full.ppm"), "") << "in full screen";
+      EXPECT_EQ(wait_for_picture(server, window, fb, c.cursor, 1920, 1080, dir + "/full.ppm"), "")
+          << "in full screen";
       xdotool(server, {"key", "--window", window, "F11"});
-      EXPECT_EQ(wait_for_picture(server, window, fb, c.cursor, c.width, c.height, dir + "/back.ppm"), "") << "back from full screen";
+      EXPECT_EQ(wait_for_picture(server, window, fb, c.cursor, c.width, c.height, dir + "/back.ppm"), "")
+          << "back from full screen";
       const std::string geometry = xdotool(server, {"getwindowgeometry", window});
       EXPECT_NE(geometry.find("Position: 640,300"), std::string::npos) << geometry;
     }

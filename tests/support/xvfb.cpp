@@ -137,7 +137,8 @@ bool grab_window(const xvfb_server& server, const std::string& window, x_image* 
       uint32_t pixel = 0;
       for (size_t b = 0; b < bytes; b++) {
         const uint32_t byte = static_cast<unsigned char>(data[at + b]);
-        pixel |= byte_order == 0 ? byte << (8 * b) : byte << (8 * (bytes - 1 - b));  // 0: least significant first
+        pixel |=
+            byte_order == 0 ? byte << (8 * b) : byte << (8 * (bytes - 1 - b));  // 0: least significant first
       }
       image->pixels[static_cast<size_t>(y) * width + x] =
           channel(pixel, red) << 16 | channel(pixel, green) << 8 | channel(pixel, blue);

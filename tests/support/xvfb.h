@@ -21,7 +21,7 @@ class xvfb_server {
 
   bool ok() const { return pid_ > 0 && !display_.empty(); }
   const std::string& error() const { return error_; }
-  const std::string& display() const { return display_; }      // ":N"
+  const std::string& display() const { return display_; }  // ":N"
   std::string display_env() const { return "DISPLAY=" + display_; }
 
  private:
@@ -50,8 +50,8 @@ bool grab_window(const xvfb_server& server, const std::string& window, x_image* 
 // test drives it; stopped (SIGTERM) at the latest when this goes.
 class background_program {
  public:
-  background_program(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
-                     const std::vector<std::string>& env);
+  background_program(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& directory, const std::vector<std::string>& env);
   ~background_program();
   background_program(const background_program&) = delete;
   background_program& operator=(const background_program&) = delete;
