@@ -20,19 +20,17 @@ namespace {
   program_exit(1);
 }
 
-// Shows `screen_text` (the message as it fits message_buffer) and, without a
-// window, writes `full_text` as one line to standard error so that scripts
-// and automated runs see why the planner stopped.
+// Shows `screen_text` (the message as it fits message_buffer) and writes
+// `full_text` as one line to standard error, in a window as headless, so that
+// scripts and a user who started the planner from a terminal see why it stopped.
 [[noreturn]] void fatal_report(std::string screen_text, std::string full_text) {
   while (!screen_text.empty() && screen_text.back() == '\n') screen_text.pop_back();
   while (!full_text.empty() && full_text.back() == '\n') full_text.pop_back();
-  if (display_headless() || fatal_error_batch) {
-    for (char& c : full_text) {
-      if (c == '\n' || c == '\r') c = ' ';
-    }
-    std::fprintf(stderr, "%s\n", full_text.c_str());
-    std::fflush(stderr);
+  for (char& c : full_text) {
+    if (c == '\n' || c == '\r') c = ' ';
   }
+  std::fprintf(stderr, "%s\n", full_text.c_str());
+  std::fflush(stderr);
   // The tools have no screen and no one to press a key.
   if (fatal_error_batch) program_exit(1);
 

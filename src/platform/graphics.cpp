@@ -69,34 +69,34 @@ struct graphics_state {
   uint64_t generation = 0;
 };
 
-graphics_state g;
+graphics_state graphics;
 
-int max_colour() { return g.mode.colours > 0 ? g.mode.colours - 1 : 0; }
+int max_colour() { return graphics.mode.colours > 0 ? graphics.mode.colours - 1 : 0; }
 
 uint8_t reduce_colour(int colour) { return static_cast<uint8_t>(std::clamp(colour, 0, max_colour())); }
 
-bool on_screen(int x, int y) { return x >= 0 && y >= 0 && x < g.mode.width && y < g.mode.height; }
+bool on_screen(int x, int y) { return x >= 0 && y >= 0 && x < graphics.mode.width && y < graphics.mode.height; }
 
-bool in_clip(int x, int y) { return x >= g.clip_x1 && x <= g.clip_x2 && y >= g.clip_y1 && y <= g.clip_y2; }
+bool in_clip(int x, int y) { return x >= graphics.clip_x1 && x <= graphics.clip_x2 && y >= graphics.clip_y1 && y <= graphics.clip_y2; }
 
 // The clip region lies within the screen, so a clipped pixel is always on it.
 void plot_clipped(int x, int y, uint8_t colour) {
-  if (in_clip(x, y)) g.pixels[static_cast<size_t>(y) * g.mode.width + x] = colour;
+  if (in_clip(x, y)) graphics.pixels[static_cast<size_t>(y) * graphics.mode.width + x] = colour;
 }
 
-void changed() { g.generation++; }
+void changed() { graphics.generation++; }
 
 // Called whenever the line style or the clip region changes.
 void line_settings_changed() {
-  const bool clip_empty = g.clip_x1 > g.clip_x2 || g.clip_y1 > g.clip_y2;
-  g.solid_lines = g.line_style == 0xFFFF && !clip_empty;
-  g.clip_w = clip_empty ? 0 : static_cast<unsigned>(g.clip_x2 - g.clip_x1);
-  g.clip_h = clip_empty ? 0 : static_cast<unsigned>(g.clip_y2 - g.clip_y1);
+  const bool clip_empty = graphics.clip_x1 > graphics.clip_x2 || graphics.clip_y1 > graphics.clip_y2;
+  graphics.solid_lines = graphics.line_style == 0xFFFF && !clip_empty;
+  graphics.clip_w = clip_empty ? 0 : static_cast<unsigned>(graphics.clip_x2 - graphics.clip_x1);
+  graphics.clip_h = clip_empty ? 0 : static_cast<unsigned>(graphics.clip_y2 - graphics.clip_y1);
 }
 
 // Whether a pixel lies in the clip region, when that is not empty.
 bool in_nonempty_clip(int x, int y) {
-  return (static_cast<unsigned>(x - g.clip_x1) <= g.clip_w) & (static_cast<unsigned>(y - g.clip_y1) <= g.clip_h);
+  return (static_cast<unsigned>(x - graphics.clip_x1) <= graphics.clip_w) & (static_cast<unsigned>(y - graphics.clip_y1) <= graphics.clip_h);
 }
 
 // The pixels of a line from (x0, y0) to (x1, y1), both ends included, in
@@ -166,13 +166,13 @@ void make_short_lines(int width) {
 // diagonal step.
 template <bool Styled>
 void walk_inside(int x0, int y0, int x1, int y1, uint8_t colour, uint16_t mask) {
-  const ptrdiff_t width = g.mode.width;
+  const ptrdiff_t width = graphics.mode.width;
   const int a = std::abs(x1 - x0), b = std::abs(y1 - y0);
   const ptrdiff_t step_x = x0 < x1 ? 1 : -1, step_y = y0 < y1 ? width : -width;
   const bool x_major = a >= b;
   const int major = x_major ? a : b, minor = x_major ? b : a;
   const ptrdiff_t major_step = x_major ? step_x : step_y, minor_step = x_major ? step_y : step_x;
-  uint8_t* p = g.pixels.data() + y0 * width + x0;
+  uint8_t* p = graphics.pixels.data() + y0 * width + x0;
   int e = major - minor;
   for (int left = major;; left--) {
     if (!Styled || (mask & 0x8000)) *p = colour;
@@ -188,7 +188,7 @@ void walk_inside(int x0, int y0, int x1, int y1, uint8_t colour, uint16_t mask) 
 
 // Fills columns x_from to x_to of one row of the screen.
 void fill_row(int y, int x_from, int x_to, uint8_t colour) {
-  std::memset(g.pixels.data() + static_cast<size_t>(y) * g.mode.width + x_from, colour,
+  std::memset(graphics.pixels.data() + static_cast<size_t>(y) * graphics.mode.width + x_from, colour,
               static_cast<size_t>(x_to - x_from + 1));
 }
 
@@ -197,20 +197,20 @@ void fill_row(int y, int x_from, int x_to, uint8_t colour) {
 // region; a solid horizontal or vertical line is cut to the region; any
 // other is walked with every pixel tested.
 void draw_line_clipped(int x0, int y0, int x1, int y1) {
-  const int cx1 = g.clip_x1, cy1 = g.clip_y1, cx2 = g.clip_x2, cy2 = g.clip_y2;
+  const int cx1 = graphics.clip_x1, cy1 = graphics.clip_y1, cx2 = graphics.clip_x2, cy2 = graphics.clip_y2;
   const int left = std::min(x0, x1), right = std::max(x0, x1);
   const int top = std::min(y0, y1), bottom = std::max(y0, y1);
   if (right < cx1 || left > cx2 || bottom < cy1 || top > cy2) return;
-  const uint8_t colour = g.colour;
-  uint16_t mask = g.line_style;
+  const uint8_t colour = graphics.colour;
+  uint16_t mask = graphics.line_style;
   if (mask == 0xFFFF && top == bottom) {
     fill_row(top, std::max(left, cx1), std::min(right, cx2), colour);
   } else if (mask == 0xFFFF && left == right) {
     const int y_to = std::min(bottom, cy2);
-    for (int y = std::max(top, cy1); y <= y_to; y++) g.pixels[static_cast<size_t>(y) * g.mode.width + left] = colour;
+    for (int y = std::max(top, cy1); y <= y_to; y++) graphics.pixels[static_cast<size_t>(y) * graphics.mode.width + left] = colour;
   } else {
-    uint8_t* const pixels = g.pixels.data();
-    const ptrdiff_t width = g.mode.width;
+    uint8_t* const pixels = graphics.pixels.data();
+    const ptrdiff_t width = graphics.mode.width;
     walk_line(x0, y0, x1, y1, [&](int x, int y) {
       if ((mask & 0x8000) && in_nonempty_clip(x, y)) pixels[y * width + x] = colour;
       mask = rotate(mask);
@@ -221,18 +221,18 @@ void draw_line_clipped(int x0, int y0, int x1, int y1) {
 // Any line but the short solid ones inside the clip region.
 void draw_line(int x0, int y0, int x1, int y1) {
   changed();
-  const uint16_t mask = g.line_style;
-  if (mask == 0 || g.clip_x1 > g.clip_x2 || g.clip_y1 > g.clip_y2) return;
+  const uint16_t mask = graphics.line_style;
+  if (mask == 0 || graphics.clip_x1 > graphics.clip_x2 || graphics.clip_y1 > graphics.clip_y2) return;
   if (!in_nonempty_clip(x0, y0) || !in_nonempty_clip(x1, y1))
     draw_line_clipped(x0, y0, x1, y1);
   else if (mask == 0xFFFF)
-    walk_inside<false>(x0, y0, x1, y1, g.colour, mask);
+    walk_inside<false>(x0, y0, x1, y1, graphics.colour, mask);
   else
-    walk_inside<true>(x0, y0, x1, y1, g.colour, mask);
+    walk_inside<true>(x0, y0, x1, y1, graphics.colour, mask);
 }
 
 const uint8_t* glyph(uint8_t code) {
-  switch (g.mode.cell_height) {
+  switch (graphics.mode.cell_height) {
     case 8:
       return gfx_font_8[code];
     case 14:
@@ -245,20 +245,20 @@ const uint8_t* glyph(uint8_t code) {
 // Paints one whole text cell: the glyph's pixels in the text colour, the rest in colour 0.
 void draw_cell(int row, int column, uint8_t code) {
   const uint8_t* rows = glyph(code);
-  const int x0 = (column - 1) * cell_width, y0 = (row - 1) * g.mode.cell_height;
-  for (int r = 0; r < g.mode.cell_height; r++) {
+  const int x0 = (column - 1) * cell_width, y0 = (row - 1) * graphics.mode.cell_height;
+  for (int r = 0; r < graphics.mode.cell_height; r++) {
     const int y = y0 + r;
-    if (y < 0 || y >= g.mode.height) continue;
+    if (y < 0 || y >= graphics.mode.height) continue;
     for (int c = 0; c < cell_width; c++) {
       const int x = x0 + c;
-      if (x < 0 || x >= g.mode.width) continue;
-      g.pixels[static_cast<size_t>(y) * g.mode.width + x] = (rows[r] & (0x80 >> c)) ? g.text_colour : 0;
+      if (x < 0 || x >= graphics.mode.width) continue;
+      graphics.pixels[static_cast<size_t>(y) * graphics.mode.width + x] = (rows[r] & (0x80 >> c)) ? graphics.text_colour : 0;
     }
   }
 }
 
 bool adapter_shows(int16_t mode) {
-  switch (g.adapter) {
+  switch (graphics.adapter) {
     case GFX_ADAPTER_VGA:
       return mode != GFX_MODE_HERCULES;
     case GFX_ADAPTER_MCGA:
@@ -270,8 +270,8 @@ bool adapter_shows(int16_t mode) {
     case GFX_ADAPTER_EGA:
       // A monochrome monitor shows the 350-line monochrome mode only; a
       // colour monitor only the 200-line modes; an enhanced monitor all but that.
-      if (g.monitor == GFX_MONITOR_MONO) return mode == GFX_MODE_EGA_MONO;
-      if (g.monitor == GFX_MONITOR_COLOUR) return mode == GFX_MODE_CGA_2 || mode == GFX_MODE_EGA_16_200;
+      if (graphics.monitor == GFX_MONITOR_MONO) return mode == GFX_MODE_EGA_MONO;
+      if (graphics.monitor == GFX_MONITOR_COLOUR) return mode == GFX_MODE_CGA_2 || mode == GFX_MODE_EGA_16_200;
       return mode == GFX_MODE_CGA_2 || mode == GFX_MODE_EGA_16_200 || mode == GFX_MODE_EGA_16_350;
     default:
       return false;  // a monochrome text adapter has no graphics modes
@@ -279,28 +279,28 @@ bool adapter_shows(int16_t mode) {
 }
 
 void enter_mode(const mode_info& mode) {
-  g.mode = mode;
-  g.pixels.assign(static_cast<size_t>(mode.width) * mode.height, 0);
-  g.clip_x1 = 0;
-  g.clip_y1 = 0;
-  g.clip_x2 = mode.width - 1;
-  g.clip_y2 = mode.height - 1;
-  g.colour = reduce_colour(max_colour());
-  g.text_colour = g.colour;
-  g.line_style = 0xFFFF;
+  graphics.mode = mode;
+  graphics.pixels.assign(static_cast<size_t>(mode.width) * mode.height, 0);
+  graphics.clip_x1 = 0;
+  graphics.clip_y1 = 0;
+  graphics.clip_x2 = mode.width - 1;
+  graphics.clip_y2 = mode.height - 1;
+  graphics.colour = reduce_colour(max_colour());
+  graphics.text_colour = graphics.colour;
+  graphics.line_style = 0xFFFF;
   line_settings_changed();
   make_short_lines(mode.width);
-  g.x = g.y = 0;
-  g.text_row = g.text_column = 1;
-  g.wrap = true;
+  graphics.x = graphics.y = 0;
+  graphics.text_row = graphics.text_column = 1;
+  graphics.wrap = true;
   changed();
 }
 
 }  // namespace
 
 void gfx_set_adapter(int16_t adapter, int16_t monitor) {
-  g.adapter = adapter;
-  g.monitor = monitor;
+  graphics.adapter = adapter;
+  graphics.monitor = monitor;
 }
 
 int16_t gfx_set_video_mode(int16_t mode) {
@@ -319,60 +319,60 @@ int16_t gfx_set_video_mode(int16_t mode) {
 }
 
 void gfx_get_video_config(gfx_video_config* config) {
-  config->x_pixels = g.mode.width;
-  config->y_pixels = g.mode.height;
-  config->text_columns = g.mode.columns;
-  config->text_rows = g.mode.rows;
-  config->colours = g.mode.colours;
-  config->bits_per_pixel = g.mode.colours == 16 ? 4 : g.mode.colours == 2 ? 1 : 0;
-  config->mode = g.mode.mode;
-  config->adapter = g.adapter;
-  config->monitor = g.monitor;
+  config->x_pixels = graphics.mode.width;
+  config->y_pixels = graphics.mode.height;
+  config->text_columns = graphics.mode.columns;
+  config->text_rows = graphics.mode.rows;
+  config->colours = graphics.mode.colours;
+  config->bits_per_pixel = graphics.mode.colours == 16 ? 4 : graphics.mode.colours == 2 ? 1 : 0;
+  config->mode = graphics.mode.mode;
+  config->adapter = graphics.adapter;
+  config->monitor = graphics.monitor;
 }
 
 void gfx_set_clip_region(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  g.clip_x1 = std::max<int>(0, std::min(x1, x2));
-  g.clip_y1 = std::max<int>(0, std::min(y1, y2));
-  g.clip_x2 = std::min<int>(g.mode.width - 1, std::max(x1, x2));
-  g.clip_y2 = std::min<int>(g.mode.height - 1, std::max(y1, y2));
+  graphics.clip_x1 = std::max<int>(0, std::min(x1, x2));
+  graphics.clip_y1 = std::max<int>(0, std::min(y1, y2));
+  graphics.clip_x2 = std::min<int>(graphics.mode.width - 1, std::max(x1, x2));
+  graphics.clip_y2 = std::min<int>(graphics.mode.height - 1, std::max(y1, y2));
   line_settings_changed();
 }
 
 void gfx_clear_screen() {
-  std::fill(g.pixels.begin(), g.pixels.end(), 0);
+  std::fill(graphics.pixels.begin(), graphics.pixels.end(), 0);
   changed();
 }
 
 int16_t gfx_set_colour(int16_t colour) {
-  const int16_t previous = g.colour;
-  g.colour = reduce_colour(colour);
+  const int16_t previous = graphics.colour;
+  graphics.colour = reduce_colour(colour);
   return previous;
 }
 
-int16_t gfx_get_colour() { return g.colour; }
+int16_t gfx_get_colour() { return graphics.colour; }
 
 void gfx_set_line_style(uint16_t mask) {
-  g.line_style = mask;
+  graphics.line_style = mask;
   line_settings_changed();
 }
 
 void gfx_move_to(int16_t x, int16_t y) {
-  g.x = x;
-  g.y = y;
+  graphics.x = x;
+  graphics.y = y;
 }
 
 // The map draws its links through here, most of them short: those go by
 // the table without a call or a branch per pixel.
 void gfx_line_to(int16_t x, int16_t y) {
-  const int x0 = g.x, y0 = g.y;
-  g.x = x;
-  g.y = y;
+  const int x0 = graphics.x, y0 = graphics.y;
+  graphics.x = x;
+  graphics.y = y;
   const unsigned dx = static_cast<unsigned>(x - x0 + short_reach), dy = static_cast<unsigned>(y - y0 + short_reach);
-  if (g.solid_lines & (dx < short_side) & (dy < short_side) && in_nonempty_clip(x0, y0) && in_nonempty_clip(x, y)) {
+  if (graphics.solid_lines & (dx < short_side) & (dy < short_side) && in_nonempty_clip(x0, y0) && in_nonempty_clip(x, y)) {
     changed();
-    uint8_t* const p = g.pixels.data() + static_cast<ptrdiff_t>(y0) * g.mode.width + x0;
+    uint8_t* const p = graphics.pixels.data() + static_cast<ptrdiff_t>(y0) * graphics.mode.width + x0;
     const int32_t* const offset = short_lines[dy * short_side + dx].offset;
-    const uint8_t colour = g.colour;
+    const uint8_t colour = graphics.colour;
 #pragma GCC unroll 8
     for (int k = 0; k <= short_reach; k++) p[offset[k]] = colour;
     return;
@@ -381,13 +381,13 @@ void gfx_line_to(int16_t x, int16_t y) {
 }
 
 void gfx_set_pixel(int16_t x, int16_t y) {
-  plot_clipped(x, y, g.colour);
+  plot_clipped(x, y, graphics.colour);
   changed();
 }
 
 int16_t gfx_get_pixel(int16_t x, int16_t y) {
   if (!on_screen(x, y)) return -1;
-  return g.pixels[static_cast<size_t>(y) * g.mode.width + x];
+  return graphics.pixels[static_cast<size_t>(y) * graphics.mode.width + x];
 }
 
 void gfx_rectangle(bool fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -402,10 +402,10 @@ void gfx_rectangle(bool fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     }
     return;
   }
-  const int x_from = std::max(left, g.clip_x1), x_to = std::min(right, g.clip_x2);
-  const int y_from = std::max(top, g.clip_y1), y_to = std::min(bottom, g.clip_y2);
+  const int x_from = std::max(left, graphics.clip_x1), x_to = std::min(right, graphics.clip_x2);
+  const int y_from = std::max(top, graphics.clip_y1), y_to = std::min(bottom, graphics.clip_y2);
   if (x_from <= x_to)
-    for (int y = y_from; y <= y_to; y++) fill_row(y, x_from, x_to, g.colour);
+    for (int y = y_from; y <= y_to; y++) fill_row(y, x_from, x_to, graphics.colour);
   changed();
 }
 
@@ -416,25 +416,25 @@ void gfx_rectangle(bool fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 void gfx_flood_fill(int16_t x, int16_t y, int16_t boundary_colour) {
   if (!in_clip(x, y)) return;
   const uint8_t boundary = reduce_colour(boundary_colour);
-  const int width = g.mode.width;
+  const int width = graphics.mode.width;
   auto at = [&](int px, int py) { return static_cast<size_t>(py) * width + px; };
-  if (g.pixels[at(x, y)] == boundary) return;
-  std::vector<bool> visited(g.pixels.size(), false);
-  auto open = [&](int px, int py) { return !visited[at(px, py)] && g.pixels[at(px, py)] != boundary; };
+  if (graphics.pixels[at(x, y)] == boundary) return;
+  std::vector<bool> visited(graphics.pixels.size(), false);
+  auto open = [&](int px, int py) { return !visited[at(px, py)] && graphics.pixels[at(px, py)] != boundary; };
   std::vector<std::pair<int, int>> stack{{x, y}};
   while (!stack.empty()) {
     auto [sx, sy] = stack.back();
     stack.pop_back();
     if (!open(sx, sy)) continue;
     int left = sx, right = sx;
-    while (left > g.clip_x1 && open(left - 1, sy)) left--;
-    while (right < g.clip_x2 && open(right + 1, sy)) right++;
+    while (left > graphics.clip_x1 && open(left - 1, sy)) left--;
+    while (right < graphics.clip_x2 && open(right + 1, sy)) right++;
     for (int px = left; px <= right; px++) {
       visited[at(px, sy)] = true;
-      g.pixels[at(px, sy)] = g.colour;
+      graphics.pixels[at(px, sy)] = graphics.colour;
     }
     for (int ny : {sy - 1, sy + 1}) {
-      if (ny < g.clip_y1 || ny > g.clip_y2) continue;
+      if (ny < graphics.clip_y1 || ny > graphics.clip_y2) continue;
       bool in_run = false;
       for (int px = left; px <= right; px++) {
         const bool o = open(px, ny);
@@ -463,7 +463,7 @@ void gfx_get_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* buffer)
   for (int r = 0; r < static_cast<int>(header.height); r++)
     for (int c = 0; c < static_cast<int>(header.width); c++) {
       const int x = left + c, y = top + r;
-      *out++ = on_screen(x, y) ? g.pixels[static_cast<size_t>(y) * g.mode.width + x] : 0;
+      *out++ = on_screen(x, y) ? graphics.pixels[static_cast<size_t>(y) * graphics.mode.width + x] : 0;
     }
 }
 
@@ -474,14 +474,14 @@ void gfx_put_image(int16_t x, int16_t y, const void* buffer, int16_t action) {
   std::memcpy(&header, bytes, sizeof header);
   const uint8_t* in = bytes + sizeof header;
   const uint8_t mask = static_cast<uint8_t>(max_colour());
-  const int64_t r_from = std::max<int64_t>(0, -y), r_to = std::min<int64_t>(header.height, g.mode.height - y);
-  const int64_t c_from = std::max<int64_t>(0, -x), c_to = std::min<int64_t>(header.width, g.mode.width - x);
+  const int64_t r_from = std::max<int64_t>(0, -y), r_to = std::min<int64_t>(header.height, graphics.mode.height - y);
+  const int64_t c_from = std::max<int64_t>(0, -x), c_to = std::min<int64_t>(header.width, graphics.mode.width - x);
   for (int64_t r = r_from; r < r_to; r++) {
     const uint8_t* row = in + static_cast<size_t>(r) * header.width;
-    const size_t line = static_cast<size_t>(y + r) * g.mode.width;
+    const size_t line = static_cast<size_t>(y + r) * graphics.mode.width;
     for (int64_t c = c_from; c < c_to; c++) {
       const uint8_t value = row[c] & mask;
-      uint8_t& target = g.pixels[line + static_cast<size_t>(x + c)];
+      uint8_t& target = graphics.pixels[line + static_cast<size_t>(x + c)];
       target = action == GFX_PUT_XOR ? static_cast<uint8_t>(target ^ value) : value;
     }
   }
@@ -489,18 +489,18 @@ void gfx_put_image(int16_t x, int16_t y, const void* buffer, int16_t action) {
 }
 
 void gfx_set_text_position(int16_t row, int16_t column) {
-  g.text_row = std::clamp<int>(row, 1, g.mode.rows);
-  g.text_column = std::clamp<int>(column, 1, g.mode.columns);
+  graphics.text_row = std::clamp<int>(row, 1, graphics.mode.rows);
+  graphics.text_column = std::clamp<int>(column, 1, graphics.mode.columns);
 }
 
 void gfx_get_text_position(int16_t* row, int16_t* column) {
-  *row = static_cast<int16_t>(std::min(g.text_row, static_cast<int>(g.mode.rows)));
-  *column = static_cast<int16_t>(std::min(g.text_column, static_cast<int>(g.mode.columns)));
+  *row = static_cast<int16_t>(std::min(graphics.text_row, static_cast<int>(graphics.mode.rows)));
+  *column = static_cast<int16_t>(std::min(graphics.text_column, static_cast<int>(graphics.mode.columns)));
 }
 
 int16_t gfx_set_text_colour(int16_t colour) {
-  const int16_t previous = g.text_colour;
-  g.text_colour = reduce_colour(colour);
+  const int16_t previous = graphics.text_colour;
+  graphics.text_colour = reduce_colour(colour);
   return previous;
 }
 
@@ -509,38 +509,38 @@ int16_t gfx_set_text_colour(int16_t colour) {
 // end of a row goes on at the start of the next; with wrapping off it is cut.
 // Rows below the last are not drawn. In the text mode nothing is drawn.
 void gfx_output_text(const char* text) {
-  if (g.pixels.empty()) return;
+  if (graphics.pixels.empty()) return;
   for (const char* p = text; *p; p++) {
     const uint8_t code = static_cast<uint8_t>(*p);
     if (code == '\n') {
-      g.text_row++;
-      g.text_column = 1;
+      graphics.text_row++;
+      graphics.text_column = 1;
       continue;
     }
-    if (g.text_column > g.mode.columns) {
-      if (!g.wrap) continue;
-      g.text_row++;
-      g.text_column = 1;
+    if (graphics.text_column > graphics.mode.columns) {
+      if (!graphics.wrap) continue;
+      graphics.text_row++;
+      graphics.text_column = 1;
     }
-    if (g.text_row <= g.mode.rows) draw_cell(g.text_row, g.text_column, code);
-    g.text_column++;
+    if (graphics.text_row <= graphics.mode.rows) draw_cell(graphics.text_row, graphics.text_column, code);
+    graphics.text_column++;
   }
-  g.text_row = std::min(g.text_row, static_cast<int>(g.mode.rows) + 1);
+  graphics.text_row = std::min(graphics.text_row, static_cast<int>(graphics.mode.rows) + 1);
   changed();
 }
 
-void gfx_wrap_off() { g.wrap = false; }
+void gfx_wrap_off() { graphics.wrap = false; }
 
-void gfx_text_cursor_on() { g.cursor_on = true; }
+void gfx_text_cursor_on() { graphics.cursor_on = true; }
 
-bool gfx_text_cursor_visible() { return g.cursor_on; }
+bool gfx_text_cursor_visible() { return graphics.cursor_on; }
 
-const uint8_t* gfx_framebuffer() { return g.pixels.data(); }
-int16_t gfx_width() { return g.mode.width; }
-int16_t gfx_height() { return g.mode.height; }
-uint64_t gfx_generation() { return g.generation; }
+const uint8_t* gfx_framebuffer() { return graphics.pixels.data(); }
+int16_t gfx_width() { return graphics.mode.width; }
+int16_t gfx_height() { return graphics.mode.height; }
+uint64_t gfx_generation() { return graphics.generation; }
 
-const uint8_t* gfx_palette() { return g.mode.colours == 2 ? palette_2 : palette_16; }
-int16_t gfx_palette_size() { return g.mode.colours == 2 ? 2 : 16; }
+const uint8_t* gfx_palette() { return graphics.mode.colours == 2 ? palette_2 : palette_16; }
+int16_t gfx_palette_size() { return graphics.mode.colours == 2 ? 2 : 16; }
 
 const uint8_t* gfx_font8_glyph(uint8_t code) { return gfx_font_8[code]; }

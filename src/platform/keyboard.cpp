@@ -30,11 +30,11 @@ struct keyboard_state {
   int pending_scan = -1;   // the second byte of a console read, or -1
 };
 
-keyboard_state k;
+keyboard_state keyboard;
 
 // Blocks until a key is in the buffer (or the program ends).
 void wait_for_key() {
-  while (k.count == 0) {
+  while (keyboard.count == 0) {
     if (script_active()) {
       script_until_key();
     } else if (!display_wait_input()) {
@@ -45,11 +45,11 @@ void wait_for_key() {
 }
 
 uint16_t take_key() {
-  const key_entry entry = k.keys[k.head];
-  k.head = (k.head + 1) % buffer_size;
-  k.count--;
-  k.have_read = true;
-  k.read_flags = entry.flags;
+  const key_entry entry = keyboard.keys[keyboard.head];
+  keyboard.head = (keyboard.head + 1) % buffer_size;
+  keyboard.count--;
+  keyboard.have_read = true;
+  keyboard.read_flags = entry.flags;
   return entry.word;
 }
 
@@ -89,12 +89,12 @@ const named_key named_keys[] = {
 
 int32_t bios_key_peek() {
   input_poll(POLL_KEYBOARD);
-  if (k.count == 0) {
-    k.have_read = false;
-    k.read_flags = 0;
+  if (keyboard.count == 0) {
+    keyboard.have_read = false;
+    keyboard.read_flags = 0;
     return -1;
   }
-  return k.keys[k.head].word;
+  return keyboard.keys[keyboard.head].word;
 }
 
 uint16_t bios_key_read() {
@@ -106,36 +106,36 @@ uint16_t bios_key_read() {
 uint8_t bios_shift_flags() {
   input_poll(POLL_SHIFT_FLAGS);
   // After a read the modifiers of the key read; before one, those of the key waiting.
-  if (k.have_read) return k.window_flags | k.read_flags;
-  return k.window_flags | (k.count > 0 ? k.keys[k.head].flags : 0);
+  if (keyboard.have_read) return keyboard.window_flags | keyboard.read_flags;
+  return keyboard.window_flags | (keyboard.count > 0 ? keyboard.keys[keyboard.head].flags : 0);
 }
 
 int console_getch() {
-  if (k.pending_scan >= 0) {
-    const int scan = k.pending_scan;
-    k.pending_scan = -1;
+  if (keyboard.pending_scan >= 0) {
+    const int scan = keyboard.pending_scan;
+    keyboard.pending_scan = -1;
     return scan;
   }
   const uint16_t word = bios_key_read();
   const int character = word & 0xFF;
   if (character == 0) {
-    k.pending_scan = word >> 8;
+    keyboard.pending_scan = word >> 8;
     return 0;
   }
   return character;
 }
 
 void keyboard_input_key(uint16_t key_word, uint8_t flags) {
-  if (k.count >= buffer_size) return;  // a full buffer drops the key, as the BIOS does
-  k.keys[(k.head + k.count) % buffer_size] = {key_word, flags};
-  k.count++;
+  if (keyboard.count >= buffer_size) return;  // a full buffer drops the key, as the BIOS does
+  keyboard.keys[(keyboard.head + keyboard.count) % buffer_size] = {key_word, flags};
+  keyboard.count++;
 }
 
-void keyboard_input_flags(uint8_t flags) { k.window_flags = flags; }
+void keyboard_input_flags(uint8_t flags) { keyboard.window_flags = flags; }
 
-bool keyboard_key_waiting() { return k.count > 0; }
+bool keyboard_key_waiting() { return keyboard.count > 0; }
 
-void keyboard_clear() { k = keyboard_state{}; }
+void keyboard_clear() { keyboard = keyboard_state{}; }
 
 uint16_t keyboard_key_word(uint8_t scan, uint8_t base, uint8_t flags) {
   const bool shift = flags & (KEY_FLAG_LEFT_SHIFT | KEY_FLAG_RIGHT_SHIFT);

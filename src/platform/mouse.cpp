@@ -21,11 +21,11 @@ struct mouse_state {
   int16_t y_min = 0, y_max = 199;
 };
 
-mouse_state m;
+mouse_state mouse;
 
 void clamp_position() {
-  m.x = std::clamp(m.x, m.x_min, m.x_max);
-  m.y = std::clamp(m.y, m.y_min, m.y_max);
+  mouse.x = std::clamp(mouse.x, mouse.x_min, mouse.x_max);
+  mouse.y = std::clamp(mouse.y, mouse.y_min, mouse.y_max);
 }
 
 // The screen the driver knows: the mode's pixels; in a text mode the driver's
@@ -37,90 +37,90 @@ void screen_size(int16_t* width, int16_t* height) {
 
 }  // namespace
 
-void mouse_set_installed(bool installed) { m.installed = installed; }
-bool mouse_installed() { return m.installed; }
+void mouse_set_installed(bool installed) { mouse.installed = installed; }
+bool mouse_installed() { return mouse.installed; }
 
 int16_t mouse_reset() {
-  if (!m.installed) return 0;
+  if (!mouse.installed) return 0;
   int16_t width, height;
   screen_size(&width, &height);
-  m.visible = false;
-  m.x_min = 0;
-  m.x_max = static_cast<int16_t>(width - 1);
-  m.y_min = 0;
-  m.y_max = static_cast<int16_t>(height - 1);
-  m.x = static_cast<int16_t>(width / 2);
-  m.y = static_cast<int16_t>(height / 2);
-  m.buttons = 0;
-  m.unseen = 0;
-  m.release_pending = 0;
+  mouse.visible = false;
+  mouse.x_min = 0;
+  mouse.x_max = static_cast<int16_t>(width - 1);
+  mouse.y_min = 0;
+  mouse.y_max = static_cast<int16_t>(height - 1);
+  mouse.x = static_cast<int16_t>(width / 2);
+  mouse.y = static_cast<int16_t>(height / 2);
+  mouse.buttons = 0;
+  mouse.unseen = 0;
+  mouse.release_pending = 0;
   return -1;
 }
 
-void mouse_show_cursor() { m.visible = m.installed; }
-void mouse_hide_cursor() { m.visible = false; }
-bool mouse_cursor_visible() { return m.visible; }
+void mouse_show_cursor() { mouse.visible = mouse.installed; }
+void mouse_hide_cursor() { mouse.visible = false; }
+bool mouse_cursor_visible() { return mouse.visible; }
 
 void mouse_get_status(uint16_t* buttons, int16_t* x, int16_t* y) {
   input_poll(POLL_MOUSE);
-  *buttons = m.installed ? m.buttons : 0;
-  *x = m.installed ? m.x : 0;
-  *y = m.installed ? m.y : 0;
-  m.unseen = 0;
-  m.buttons = static_cast<uint16_t>(m.buttons & ~m.release_pending);
-  m.release_pending = 0;
+  *buttons = mouse.installed ? mouse.buttons : 0;
+  *x = mouse.installed ? mouse.x : 0;
+  *y = mouse.installed ? mouse.y : 0;
+  mouse.unseen = 0;
+  mouse.buttons = static_cast<uint16_t>(mouse.buttons & ~mouse.release_pending);
+  mouse.release_pending = 0;
 }
 
 void mouse_set_position(int16_t x, int16_t y) {
-  m.x = x;
-  m.y = y;
+  mouse.x = x;
+  mouse.y = y;
   clamp_position();
-  display_warp_pointer(m.x, m.y);
+  display_warp_pointer(mouse.x, mouse.y);
 }
 
 void mouse_set_x_range(int16_t min, int16_t max) {
-  m.x_min = std::min(min, max);
-  m.x_max = std::max(min, max);
+  mouse.x_min = std::min(min, max);
+  mouse.x_max = std::max(min, max);
   clamp_position();
 }
 
 void mouse_set_y_range(int16_t min, int16_t max) {
-  m.y_min = std::min(min, max);
-  m.y_max = std::max(min, max);
+  mouse.y_min = std::min(min, max);
+  mouse.y_max = std::max(min, max);
   clamp_position();
 }
 
 void mouse_input_move(int16_t x, int16_t y) {
-  m.x = x;
-  m.y = y;
+  mouse.x = x;
+  mouse.y = y;
   clamp_position();
 }
 
 void mouse_input_button(int button, bool down) {
   if (button < 0 || button > 1) return;
   const uint16_t bit = static_cast<uint16_t>(1u << button);
-  m.buttons = down ? (m.buttons | bit) : (m.buttons & ~bit);
-  m.unseen = static_cast<uint16_t>(m.unseen & ~bit);
-  m.release_pending = static_cast<uint16_t>(m.release_pending & ~bit);
+  mouse.buttons = down ? (mouse.buttons | bit) : (mouse.buttons & ~bit);
+  mouse.unseen = static_cast<uint16_t>(mouse.unseen & ~bit);
+  mouse.release_pending = static_cast<uint16_t>(mouse.release_pending & ~bit);
 }
 
 void mouse_input_button_event(int button, bool down) {
   if (button < 0 || button > 1) return;
   const uint16_t bit = static_cast<uint16_t>(1u << button);
   if (down) {
-    m.buttons |= bit;
-    m.unseen |= bit;
-    m.release_pending = static_cast<uint16_t>(m.release_pending & ~bit);
-  } else if (m.unseen & bit) {
-    m.release_pending |= bit;
+    mouse.buttons |= bit;
+    mouse.unseen |= bit;
+    mouse.release_pending = static_cast<uint16_t>(mouse.release_pending & ~bit);
+  } else if (mouse.unseen & bit) {
+    mouse.release_pending |= bit;
   } else {
-    m.buttons = static_cast<uint16_t>(m.buttons & ~bit);
+    mouse.buttons = static_cast<uint16_t>(mouse.buttons & ~bit);
   }
 }
 
 void mouse_get_position_raw(int16_t* x, int16_t* y) {
-  *x = m.x;
-  *y = m.y;
+  *x = mouse.x;
+  *y = mouse.y;
 }
 
-uint16_t mouse_buttons_raw() { return m.buttons; }
+uint16_t mouse_buttons_raw() { return mouse.buttons; }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/display.h"
@@ -34,15 +35,20 @@ const char usage_text[] =
     "  --headless          no window: the picture lives in memory and input comes\n"
     "                      from --script only; without a script the first request\n"
     "                      for input ends the planner (\"script ended\", status 3)\n"
-    "                        example: --headless --script session.txt\n"
+    "                        example: --headless --script quit.txt\n"
     "  --script FILE       take mouse and keyboard input from a script file, in the\n"
     "                      window or headless; snapshot paths in it are relative to\n"
     "                      the current directory\n"
-    "                        example: --script tests/e2e/route.txt\n"
+    "                        example: --script quit.txt\n"
     "  --heap-limit BYTES  the planner's allocations fail beyond this many bytes\n"
     "                        example: --heap-limit 65536\n"
-    "  --help              this text\n"
+    "  -h, --help          this text\n"
     "  --version           the version\n"
+    "\n"
+    "The examples' quit.txt lies beside the tiny network that comes with the\n"
+    "planner (share/quorvel/tiny where it is installed, build/default/tiny in the\n"
+    "build tree); run them there: cd share/quorvel/tiny && quorvel --headless\n"
+    "--script quit.txt\n"
     "\n"
     "exit status: 0 after Quit, 1 after a fatal error or without a window,\n"
     "2 for a bad command line or script, 3 when the script ended, 4 when a\n"
@@ -94,7 +100,8 @@ void platform_init(int argc, char** argv, std::vector<std::string>* positional) 
   bool have_script = false;
 
   for (int i = 1; i < argc; i++) {
-    const std::string arg = argv[i];
+    // -h is the one short option: the usual way to ask for the usage.
+    const std::string arg = std::strcmp(argv[i], "-h") == 0 ? "--help" : argv[i];
     if (arg == "--") {
       for (i++; i < argc; i++) positional->push_back(argv[i]);
       break;

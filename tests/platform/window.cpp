@@ -149,6 +149,23 @@ TEST_F(Window, OpensWithTheFirstGraphicsModeAndClosesWithTheDefaultMode) {
   EXPECT_FALSE(display_window_open());
 }
 
+// A --scale that does not fit the usable area (1600 x 1200 here) gives the
+// largest that does, said once on standard error.
+TEST_F(Window, AScaleTooLargeForTheScreenGivesTheLargestThatFits) {
+  display_options options;
+  options.scale = 4;
+  display_configure(options);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(gfx_set_video_mode(GFX_MODE_VGA_16), 30);
+  pump_for(std::chrono::milliseconds(50));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "quorvel: --scale 4 does not fit the screen (1600x1200 usable); using --scale 2\n");
+  display_geometry g;
+  ASSERT_TRUE(display_get_geometry(&g));
+  EXPECT_EQ(g.output_width, 1280);
+  EXPECT_EQ(g.output_height, 960);
+}
+
 TEST_F(Window, KeysBecomeBiosKeyWordsAndFullScreenKeysNeverArrive) {
   open();
   struct key_case {

@@ -6,6 +6,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ class xvfb_server {
 
   bool ok() const { return pid_ > 0 && !display_.empty(); }
   const std::string& error() const { return error_; }
-  const std::string& display() const { return display_; }      // ":N"
+  const std::string& display() const { return display_; }  // ":N"
   std::string display_env() const { return "DISPLAY=" + display_; }
 
  private:
@@ -31,3 +32,40 @@ class xvfb_server {
 
 // Runs xdotool with these arguments on the server; returns its standard output.
 std::string xdotool(const xvfb_server& server, const std::vector<std::string>& args, int* status = nullptr);
+
+// The id of the first window named `name` (xdotool search), "" when none
+// appears within `seconds`.
+std::string find_window(const xvfb_server& server, const std::string& name, int seconds = 10);
+
+// A window's pixels as the X server holds them, read with xwd: 0xRRGGBB, rows from the top.
+struct x_image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+// Grabs the window; false with a message when xwd fails or its output cannot be read.
+bool grab_window(const xvfb_server& server, const std::string& window, x_image* image, std::string* error);
+
+// A program running in the background (the planner in its window) while the
+// test drives it; stopped (SIGTERM) at the latest when this goes.
+class background_program {
+ public:
+  background_program(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& directory, const std::vector<std::string>& env);
+  ~background_program();
+  background_program(const background_program&) = delete;
+  background_program& operator=(const background_program&) = delete;
+  bool running();
+  pid_t pid() const { return pid_; }
+  // Stops the program (if it still runs) and returns its status and output.
+  struct result {
+    int status = -1;
+    std::string out, err;
+  };
+  result stop();
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::string out_path_, err_path_;
+};

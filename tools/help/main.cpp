@@ -145,9 +145,15 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::printf(
         "usage: quorvel-help SOURCE OUTPUT\n"
+        "       quorvel-help -h | --help | --version\n"
         "Compiles help pages (plain text, pages separated by a line holding only a\n"
-        "form feed, at most %d lines of at most %d characters each) into a help file.\n",
+        "form feed, at most %d lines of at most %d characters each) into a help file.\n"
+        "example: quorvel-help help/quorvel.txt hlpidx.dat\n",
         max_lines, max_columns);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("quorvel-help %s\n", QUORVEL_VERSION);
     return 0;
   }
   if (argc != 3) {

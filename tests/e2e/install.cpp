@@ -1,0 +1,57 @@
+// The install: cmake --install into a fresh prefix puts the four programs,
+// the help file, the tiny network, the man pages, the desktop entry and its
+// icon in place; the installed planner answers --version and opens the
+// installed tiny network headless.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Install, InstalledProgramsRunOnTheInstalledTinyNetwork) {
+  const std::string prefix = make_test_dir() + "/prefix";
+  run_result install = run_program(QUORVEL_CMAKE, {"--install", QUORVEL_BUILD_DIR, "--prefix", prefix});
+  ASSERT_EQ(install.status, 0) << install.out << install.err;
+
+  std::vector<std::string> programs = {"quorvel", "quorvel-help"};
+#if defined(QUORVEL_IMPORT_BIN)
+  programs.push_back("quorvel-import");
+#endif
+#if defined(QUORVEL_QUERY_BIN)
+  programs.push_back("quorvel-query");
+#endif
+  for (const std::string& program : programs) {
+    SCOPED_TRACE(program);
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/bin/" + program));
+    EXPECT_GT(fs::file_size(prefix + "/share/man/man1/" + program + ".1"), 100u);
+    run_result version = run_program(prefix + "/bin/" + program, {"--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, program + " " + QUORVEL_VERSION + "\n");
+  }
+  for (const char* file :
+       {"/share/quorvel/hlpidx.dat", "/share/quorvel/tiny/TINY.QVL", "/share/quorvel/tiny/quit.txt",
+        "/share/doc/quorvel/LICENSE", "/share/pixmaps/quorvel.png"})
+    EXPECT_TRUE(fs::is_regular_file(prefix + file)) << file;
+
+  // The desktop entry starts the installed planner in the installed tiny network.
+  const std::string entry = read_file(prefix + "/share/applications/quorvel.desktop");
+  EXPECT_NE(entry.find("\nExec=" + prefix + "/bin/quorvel\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nPath=" + prefix + "/share/quorvel/tiny\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nIcon=quorvel\n"), std::string::npos) << entry;
+  const std::string icon = read_file(prefix + "/share/pixmaps/quorvel.png");
+  EXPECT_EQ(icon.substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+  // The --help examples, as written, in the installed tiny network.
+  run_result run = run_program(prefix + "/bin/quorvel", {"--headless", "--script", "quit.txt"},
+                               prefix + "/share/quorvel/tiny");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(run.out.empty());  // the exit notice
+}
+
+}  // namespace
