@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "network/network.h"
+#include "network/files.h"
 #include "palette.h"
 
 namespace {
@@ -94,14 +94,8 @@ const std::array<int, palette::kind_count + 1> speeds = {0,  120, 80, 100, 60, 8
 
 std::string out_dir;
 
-void put_u16(std::string& s, unsigned v) {
-  s += (char)(v & 0xFF);
-  s += (char)((v >> 8) & 0xFF);
-}
 void write(const std::string& name, const std::string& bytes, bool scrambled) {
-  std::string data = bytes;
-  if (scrambled)
-    for (char& c : data) c = (char)((uint8_t)c ^ network_scramble_mask);
+  std::string data = scrambled ? network_scrambled(bytes) : bytes;
   std::ofstream out(out_dir + "/" + name, std::ios::binary);
   out << data;
   if (!out) {
@@ -112,11 +106,6 @@ void write(const std::string& name, const std::string& bytes, bool scrambled) {
 // The colours are the importer's default palette, in 16 colours and in two.
 std::string speed_colour(bool two_colours) {
   return palette::colour_file_text(palette::default_colours(two_colours), speeds);
-}
-std::string pad26(const std::string& s) {
-  std::string r = s.substr(0, 26);
-  r.resize(26, ' ');
-  return r;
 }
 std::string parameters(const std::string& speed_file) {
   return "TINY.LNK\nTINY.NOD\n" + speed_file + "\nTINY.PLC\nTINY.TYP\n50\n100\n10\nTINY.LST\nTINY.BRD\nTINY.GEO\n";
@@ -137,18 +126,19 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < n; i++) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [](size_t a, size_t b) { return towns[a].x_km < towns[b].x_km; });
   std::map<std::string, unsigned> number;
-  std::string nodes, places;
+  std::vector<nodes_file_record> nodes;
+  std::string places;
   for (size_t k = 0; k < n; k++) {
     const town& t = towns[order[k]];
-    number[t.name] = (unsigned)k + 1;
-    put_u16(nodes, (unsigned)t.x_km * 10);
-    put_u16(nodes, (unsigned)t.y_km * 10);
-    put_u16(nodes, (unsigned)order[k] + 1);
+    number[t.name] = static_cast<unsigned>(k) + 1;
+    nodes.push_back({static_cast<uint16_t>(t.x_km * 10), static_cast<uint16_t>(t.y_km * 10),
+                     static_cast<uint16_t>(order[k] + 1)});
   }
-  for (size_t i = 0; i < n; i++) places += pad26(std::string(towns[i].code) + towns[i].name);
+  for (size_t i = 0; i < n; i++) places += places_record(std::string(towns[i].code) + towns[i].name);
 
   struct stored {
-    unsigned first, second, length_tenths, type;
+    uint16_t first, second, length_tenths;
+    uint8_t type;
   };
   std::vector<stored> links;
   for (const road& r : roads) {
@@ -165,50 +155,44 @@ int main(int argc, char** argv) {
       std::swap(a, b);
       if (direction != 1) direction = 2 - direction;
     }
-    links.push_back({a, b, (unsigned)std::lround(km * 10), (unsigned)(16 * direction + r.kind)});
+    links.push_back({static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(std::lround(km * 10)),
+                     static_cast<uint8_t>(16 * direction + r.kind)});
   }
   std::stable_sort(links.begin(), links.end(), [](const stored& l, const stored& r) { return l.first < r.first; });
-  std::string link_bytes, types;
+  std::vector<links_file_record> link_records;
+  std::string types;
   for (const stored& l : links) {
-    put_u16(link_bytes, l.first);
-    put_u16(link_bytes, l.second);
-    put_u16(link_bytes, l.length_tenths);
-    put_u16(link_bytes, 0);
-    types += (char)l.type;
+    link_records.push_back({l.first, l.second, l.length_tenths, 0});
+    types += static_cast<char>(l.type);
   }
 
   // The border: the country's outline, with the bay in the south as coast.
   const int outline[][2] = {{20, 330}, {60, 395}, {200, 400}, {330, 395}, {470, 400}, {600, 380},
                             {605, 250}, {600, 100}, {560, 20},  {470, 5},   {380, 10},  {340, 5},
                             {290, 55},  {240, 60},  {200, 5},   {120, 10},  {50, 70},   {30, 200}};
-  std::string border;
+  std::vector<border_file_record> border;
   const size_t corners = sizeof outline / sizeof outline[0];
   for (size_t i = 0; i < corners; i++) {
     const int* p = outline[i];
     const int* q = outline[(i + 1) % corners];
-    put_u16(border, (unsigned)p[0] * 10);
-    put_u16(border, (unsigned)p[1] * 10);
-    put_u16(border, (unsigned)q[0] * 10);
-    put_u16(border, (unsigned)q[1] * 10);
+    border.push_back({static_cast<uint16_t>(p[0] * 10), static_cast<uint16_t>(p[1] * 10),
+                      static_cast<uint16_t>(q[0] * 10), static_cast<uint16_t>(q[1] * 10)});
   }
 
   std::string list;
-  char line[80];
   for (const town& t : towns)
-    if (t.listed) {
-      std::snprintf(line, sizeof line, "%s %u %u\n", pad26(std::string(t.code) + t.name).c_str(),
-                    (unsigned)t.x_km * 10, (unsigned)t.y_km * 10);
-      list += line;
-    }
+    if (t.listed)
+      list += place_list_line(std::string(t.code) + t.name, static_cast<uint16_t>(t.x_km * 10),
+                              static_cast<uint16_t>(t.y_km * 10));
 
-  write("TINY.LNK", link_bytes, true);
-  write("TINY.NOD", nodes, true);
+  write("TINY.LNK", links_file_bytes(link_records), true);
+  write("TINY.NOD", nodes_file_bytes(nodes), true);
   write("TINY.TYP", types, true);
   write("TINY.PLC", places, false);
   write("TINY.SPD", speed_colour(false), false);
   write("TINYBW.SPD", speed_colour(true), false);
   write("TINY.LST", list, false);
-  write("TINY.BRD", border, false);
+  write("TINY.BRD", border_file_bytes(border), false);
   write("TINY.QVL", parameters("TINY.SPD"), false);
   write("TINYBW.QVL", parameters("TINYBW.SPD"), false);
   write("TINY.GEO", "{\"name\": \"tiny\", \"units\": \"coordinates 100 m, lengths km\", \"source\": \"made up\"}\n",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "network/files.h"
 #include "network/network.h"
 #include "route/route.h"
 #include "ui/ui.h"
@@ -19,15 +20,10 @@ struct reader {
   const uint8_t* data;
   size_t size, at = 0;
   uint8_t byte() { return at < size ? data[at++] : 0; }
-  uint16_t word() { return (uint16_t)(byte() | (byte() << 8)); }
+  uint16_t word() { return static_cast<uint16_t>(byte() | (byte() << 8)); }
 };
-void put16(std::string& s, uint16_t v) {
-  s += (char)(v & 0xFF);
-  s += (char)(v >> 8);
-}
-std::string scrambled(std::string s) {
-  for (char& c : s) c = (char)((uint8_t)c ^ network_scramble_mask);
-  return s;
+std::string file_from(const char* name, const std::string& bytes) {
+  return fuzz_file(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 }  // namespace
 
@@ -40,16 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<uint16_t> speed(17);
   std::string speed_colour;
-  char line[64];
-  for (int i = 1; i <= 40; i++) {
+  for (int i = 1; i <= speed_colour_entries; i++) {
     unsigned s = 0;
     if (i <= 16) {
       uint8_t b = in.byte();
       s = b < 16 ? 0 : b < 32 ? 65535 : b < 48 ? b - 31 : b;  // some kinds not travelled, some very fast or slow
-      speed[i] = (uint16_t)s;
+      speed[i] = static_cast<uint16_t>(s);
     }
-    std::snprintf(line, sizeof line, "%5u%5u%-20s\n", s, (unsigned)(i % 16), "entry");
-    speed_colour += line;
+    speed_colour += speed_colour_line(s, static_cast<unsigned>(i % 16), "entry");
   }
 
   struct rec {
@@ -65,25 +59,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   records.push_back({(uint16_t)nodes, 1, 10, 17});  // the highest node is some link's first node
   std::stable_sort(records.begin(), records.end(), [](const rec& l, const rec& r) { return l.first < r.first; });
-  std::string link_bytes, type_bytes, node_bytes;
+  std::vector<links_file_record> link_records;
+  std::vector<nodes_file_record> node_records;
+  std::string type_bytes;
   for (const rec& r : records) {
-    put16(link_bytes, r.first);
-    put16(link_bytes, r.second);
-    put16(link_bytes, r.length);
-    put16(link_bytes, 0);
-    type_bytes += (char)r.type;
+    link_records.push_back({r.first, r.second, r.length, 0});
+    type_bytes += static_cast<char>(r.type);
   }
   uint16_t x = 0;
   for (uint32_t n = 0; n < nodes; n++) {
-    x = (uint16_t)std::min<uint32_t>(65535, x + in.byte() % 4);
-    put16(node_bytes, x);
-    put16(node_bytes, in.word());
-    put16(node_bytes, 0);
+    x = static_cast<uint16_t>(std::min<uint32_t>(65535, x + in.byte() % 4));
+    node_records.push_back({x, in.word(), 0});
   }
-  parameter_lines[0] = fuzz_file("S.LNK", (const uint8_t*)scrambled(link_bytes).data(), link_bytes.size());
-  parameter_lines[1] = fuzz_file("S.NOD", (const uint8_t*)scrambled(node_bytes).data(), node_bytes.size());
-  parameter_lines[2] = fuzz_file("S.SPD", (const uint8_t*)speed_colour.data(), speed_colour.size());
-  parameter_lines[4] = fuzz_file("S.TYP", (const uint8_t*)scrambled(type_bytes).data(), type_bytes.size());
+  parameter_lines[0] = file_from("S.LNK", network_scrambled(links_file_bytes(link_records)));
+  parameter_lines[1] = file_from("S.NOD", network_scrambled(nodes_file_bytes(node_records)));
+  parameter_lines[2] = file_from("S.SPD", speed_colour);
+  parameter_lines[4] = file_from("S.TYP", network_scrambled(type_bytes));
   menu_choice = 0;
   if (!fuzz_guarded([] { load_network(); })) std::abort();  // a valid network was refused
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/frame.h"
+#include "network/files.h"
 #include "network/network.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -15,11 +16,6 @@ namespace {
 // The link and road-type files are read in blocks of at most this many
 // records (or bytes).
 constexpr uint32_t block_records = 5000;
-
-void unscramble(void* data, size_t size) {
-  uint8_t* p = static_cast<uint8_t*>(data);
-  for (size_t i = 0; i < size; i++) p[i] ^= network_scramble_mask;
-}
 
 // A progress line on the last text row but one, column 2.
 void show_progress() {
@@ -46,7 +42,7 @@ void read_links() {
   for (uint32_t start = 0; start < link_count; start += block_records) {
     uint32_t asked = link_count - start < block_records ? link_count - start : block_records;
     size_t got = std::fread(pointer_segment + start, sizeof(link_record), asked, file);
-    unscramble(pointer_segment + start, got * sizeof(link_record));
+    network_scramble(pointer_segment + start, got * sizeof(link_record));
     if (got < asked) fatal_errorf("Error in read file LINKS %i", (int)got);
   }
   std::fclose(file);
@@ -75,10 +71,10 @@ void read_nodes() {
   for (uint32_t n = 0; n < node_count; n++) {
     size_t got = std::fread(&pointer_coord[n], sizeof(coord_record), 1, file);
     if (got != 1) fatal_errorf("Error in read file NODES %i", (int)got);
-    unscramble(&pointer_coord[n], sizeof(coord_record));
+    network_scramble(&pointer_coord[n], sizeof(coord_record));
     got = std::fread(&pointer_ingang[n], sizeof(uint16_t), 1, file);
     if (got != 1) fatal_errorf("Error in read file NODES %i", (int)got);
-    unscramble(&pointer_ingang[n], sizeof(uint16_t));
+    network_scramble(&pointer_ingang[n], sizeof(uint16_t));
     // Nearest-node picking searches the node numbers by x.
     if (n > 0 && pointer_coord[n].x < pointer_coord[n - 1].x)
       fatal_errorf("Error in file NODES record %u: x %u below x %u of the node before", n + 1, pointer_coord[n].x,
@@ -107,9 +103,8 @@ void read_speed_colour() {
   FILE* file = dos_open(parameter_lines[2], "r");
   if (!file) fatal_errorf("Failed to open file SPEED/COLOR");
   unsigned speed = 0, colour = 0;
-  char name[20];
-  for (int i = 1; i <= 40; i++) {
-    int converted = std::fscanf(file, "%5u%5u%20c", &speed, &colour, name);
+  for (int i = 1; i <= speed_colour_entries; i++) {
+    int converted = speed_colour_read_entry(file, &speed, &colour);
     if (converted == 0 || converted == EOF) fatal_errorf("Error in read file SPEED/COLOR");
     if (i <= 16 && speed > 65535) fatal_errorf("Error in file SPEED/COLOR entry %d: speed %u above 65535", i, speed);
     if (colour > 255) fatal_errorf("Error in file SPEED/COLOR entry %d: colour %u above 255", i, colour);
@@ -125,7 +120,7 @@ void read_road_types() {
   for (uint32_t start = 0; start < link_count; start += block_records) {
     uint32_t asked = link_count - start < block_records ? link_count - start : block_records;
     size_t got = std::fread(pointer_weg_type + start, 1, asked, file);
-    unscramble(pointer_weg_type + start, got);
+    network_scramble(pointer_weg_type + start, got);
     if (got < asked) fatal_errorf("Error in read file ROADTYPES %li", (long)(start + got));
   }
   std::fclose(file);

@@ -10,9 +10,6 @@
 #pragma once
 #include <cstdint>
 
-// Every byte of the LINKS, NODES and ROADTYPES files is stored exclusive-or this mask.
-constexpr uint8_t network_scramble_mask = 0xA5;
-
 struct link_record {
   uint16_t first_node;   // the larger node number
   uint16_t second_node;

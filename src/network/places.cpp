@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/frame.h"
+#include "network/files.h"
 #include "network/network.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
@@ -45,7 +46,7 @@ void load_place_list() {
   std::memset(text, ' ', sizeof text);
   unsigned x = 0, y = 0;
   for (;;) {
-    int converted = std::fscanf(file, "%26c %5u %5u ", text, &x, &y);
+    int converted = place_list_read_entry(file, text, &x, &y);
     if (converted < 1) break;
     if (x > 65535 || y > 65535)
       fatal_errorf("Error in file place list entry %ld: coordinate %u above 65535", (long)place_count + 1,

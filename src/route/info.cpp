@@ -6,6 +6,7 @@
 
 #include "frame/frame.h"
 #include "map/map.h"
+#include "network/files.h"
 #include "network/network.h"
 #include "platform/graphics.h"
 #include "route/route.h"
@@ -18,12 +19,10 @@ namespace {
 // and seeks anew.
 void read_places_record(uint16_t r) {
   if (places_file == nullptr) fatal_errorf("Error in seek file PLACES");
-  std::rewind(places_file);
-  if (std::fseek(places_file, static_cast<long>(r - 1) * 26L, SEEK_SET) != 0) {
-    fatal_errorf("Error in seek file PLACES");
-  }
-  if (std::fread(pointer_plaats[0].name, 1, 26, places_file) < 26) {
-    fatal_errorf("Error in read file PLACES");
+  switch (places_read_record(places_file, r, pointer_plaats[0].name)) {
+    case places_read_result::seek_failed: fatal_errorf("Error in seek file PLACES");
+    case places_read_result::short_read: fatal_errorf("Error in read file PLACES");
+    case places_read_result::ok: break;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "frame/frame.h"
+#include "network/files.h"
 #include "network/network.h"
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -48,11 +49,6 @@ const char* const entry_names[40] = {
     "isochrone 6", "isochrone 7", "scale bar", "border", "crosshair", "spare 35", "spare 36", "spare 37",
     "spare 38", "spare 39", "spare 40"};
 
-std::string pad26(const std::string& name) {
-  std::string s = name.substr(0, 26);
-  s.resize(26, ' ');
-  return s;
-}
 }  // namespace
 
 network_description::network_description() {
@@ -79,40 +75,31 @@ network_description& network_description::border_line(uint16_t x1, uint16_t y1, 
 }
 
 std::string u16_bytes(uint16_t value) {
-  std::string s(2, '\0');
-  s[0] = (char)(value & 0xFF);
-  s[1] = (char)(value >> 8);
+  std::string s;
+  network_put_u16(s, value);
   return s;
 }
 
-std::string scramble(const std::string& bytes) {
-  std::string s = bytes;
-  for (char& c : s) c = (char)((uint8_t)c ^ network_scramble_mask);
-  return s;
-}
+std::string scramble(const std::string& bytes) { return network_scrambled(bytes); }
 
 std::string link_bytes(const std::vector<raw_link_record>& records) {
-  std::string s;
-  s.reserve(records.size() * 8);
-  for (const auto& r : records) s += u16_bytes(r.first) + u16_bytes(r.second) + u16_bytes(r.length) + u16_bytes(r.reserved);
-  return s;
+  std::vector<links_file_record> stored;
+  stored.reserve(records.size());
+  for (const auto& r : records) stored.push_back({r.first, r.second, r.length, r.reserved});
+  return links_file_bytes(stored);
 }
 
 std::string node_bytes(const std::vector<net_node>& nodes, const std::vector<uint16_t>& place_records) {
-  std::string s;
-  s.reserve(nodes.size() * 6);
+  std::vector<nodes_file_record> stored;
+  stored.reserve(nodes.size());
   for (size_t i = 0; i < nodes.size(); i++)
-    s += u16_bytes(nodes[i].x) + u16_bytes(nodes[i].y) + u16_bytes(i < place_records.size() ? place_records[i] : 0);
-  return s;
+    stored.push_back({nodes[i].x, nodes[i].y, i < place_records.size() ? place_records[i] : uint16_t{0}});
+  return nodes_file_bytes(stored);
 }
 
 std::string speed_colour_text(const uint16_t speeds[16], const uint16_t colours[40]) {
   std::string s;
-  char line[64];
-  for (int i = 0; i < 40; i++) {
-    std::snprintf(line, sizeof line, "%5u%5u%-20.20s\n", i < 16 ? speeds[i] : 0u, colours[i], entry_names[i]);
-    s += line;
-  }
+  for (int i = 0; i < speed_colour_entries; i++) s += speed_colour_line(i < 16 ? speeds[i] : 0u, colours[i], entry_names[i]);
   return s;
 }
 
@@ -159,8 +146,8 @@ std::string write_network(const std::string& directory, const network_descriptio
     if (n.name.empty()) {
       place_records.push_back(0);
     } else {
-      places += pad26(n.name);
-      place_records.push_back((uint16_t)(places.size() / 26));
+      places += places_record(n.name);
+      place_records.push_back(static_cast<uint16_t>(places.size() / places_record_size));
     }
   }
   write_file(path(net.nodes_name()), scramble(net.raw_nodes ? *net.raw_nodes : node_bytes(net.nodes, place_records)));
@@ -170,17 +157,13 @@ std::string write_network(const std::string& directory, const network_descriptio
 
   if (net.write_place_list || net.raw_place_list) {
     std::string text;
-    char line[80];
-    for (const auto& p : net.places) {
-      std::snprintf(line, sizeof line, "%s %u %u\n", pad26(p.name).c_str(), p.x, p.y);
-      text += line;
-    }
+    for (const auto& p : net.places) text += place_list_line(p.name, p.x, p.y);
     write_file(path(net.place_list_name()), net.raw_place_list ? *net.raw_place_list : text);
   }
   if (net.write_border || net.raw_border) {
-    std::string bytes;
-    for (const auto& b : net.border) bytes += u16_bytes(b.x1) + u16_bytes(b.y1) + u16_bytes(b.x2) + u16_bytes(b.y2);
-    write_file(path(net.border_name()), net.raw_border ? *net.raw_border : bytes);
+    std::vector<border_file_record> records;
+    for (const auto& b : net.border) records.push_back({b.x1, b.y1, b.x2, b.y2});
+    write_file(path(net.border_name()), net.raw_border ? *net.raw_border : border_file_bytes(records));
   }
 
   std::string parameters = net.links_name() + "\n" + net.nodes_name() + "\n" + net.speed_colour_name() + "\n" +

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "network/files.h"
 #include "network/network.h"
 #include "support.h"
 

@@ -25,6 +25,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "network/files.h"
+
 namespace palette {
 
 namespace {
@@ -73,13 +75,6 @@ const entry entries[entry_count + 1] = {
     {"not used", 0, 0},               // 40
 };
 
-// The description field: exactly 20 characters, blank-padded.
-std::string field(const char* what) {
-  std::string s(what);
-  s.resize(20, ' ');
-  return s;
-}
-
 // A number of up to five digits after optional blanks, from `at` on; -1
 // when there is none or it has more digits.
 long number(const std::string& line, size_t& at) {
@@ -109,13 +104,11 @@ colours default_colours(bool two_colours) {
 
 std::string colour_file_text(const colours& c, const std::array<int, kind_count + 1>& speed) {
   std::string text;
-  char line[64];
   for (int n = 1; n <= entry_count; ++n) {
-    // The description starts right after the colour's digits and takes
-    // exactly 20 characters, so that the planner's reading stays in step.
-    std::snprintf(line, sizeof line, "%5d%5d%s\n", n <= kind_count ? speed[n] : 0, c[n],
-                  field(entries[n].what).c_str());
-    text += line;
+    // The description starts right after the colour's digits (a letter
+    // first), so that the planner's reading stays in step.
+    text += speed_colour_line(static_cast<unsigned>(n <= kind_count ? speed[n] : 0), static_cast<unsigned>(c[n]),
+                              entries[n].what);
   }
   return text;
 }

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "import.h"
-#include "network/network.h"
+#include "network/files.h"
 
 #ifndef QUORVEL_VERSION
 #define QUORVEL_VERSION "unknown"
@@ -46,11 +46,6 @@ class output_file {
     if (n && std::fwrite(data, 1, n, f_) != n) fail(path_.string() + ": write failed: " + std::strerror(errno));
   }
   void put(const std::string& s) { put(s.data(), s.size()); }
-  void u16(uint16_t v, bool scrambled) {
-    unsigned char b[2] = {(unsigned char)(v & 0xFF), (unsigned char)(v >> 8)};
-    if (scrambled) b[0] ^= network_scramble_mask, b[1] ^= network_scramble_mask;
-    put(b, 2);
-  }
   void close() {
     if (std::fclose(f_) != 0) {
       f_ = nullptr;
@@ -208,71 +203,47 @@ void write_network(const options& opt, const network& net, const data& d, const 
 
   fs::path help = find_help_file(opt);
   progress_bar bar(opt, "writing", 10);
-  {
-    output_file f(dir, links_file);
-    std::string bytes;
-    bytes.reserve(net.links.size() * 8);
-    for (const net_link& l : net.links) {
-      uint16_t v[4] = {l.first, l.second, l.length, 0};
-      for (uint16_t x : v) {
-        bytes += (char)((x & 0xFF) ^ network_scramble_mask);
-        bytes += (char)((x >> 8) ^ network_scramble_mask);
-      }
-    }
+  auto put = [&](const char* name, const std::string& bytes) {
+    output_file f(dir, name);
     f.put(bytes);
     f.close();
+  };
+  {
+    std::vector<links_file_record> records;
+    records.reserve(net.links.size());
+    for (const net_link& l : net.links) records.push_back({l.first, l.second, l.length, 0});
+    put(links_file, network_scrambled(links_file_bytes(records)));
   }
   bar.update(1);
   {
-    output_file f(dir, nodes_file);
-    std::string bytes;
-    for (const net_node& n : net.nodes)
-      for (uint16_t x : {n.x, n.y, n.place_record}) {
-        bytes += (char)((x & 0xFF) ^ network_scramble_mask);
-        bytes += (char)((x >> 8) ^ network_scramble_mask);
-      }
-    f.put(bytes);
-    f.close();
+    std::vector<nodes_file_record> records;
+    records.reserve(net.nodes.size());
+    for (const net_node& n : net.nodes) records.push_back({n.x, n.y, n.place_record});
+    put(nodes_file, network_scrambled(nodes_file_bytes(records)));
   }
   bar.update(2);
   {
-    output_file f(dir, roadtypes_file);
     std::string bytes;
-    for (const net_link& l : net.links) bytes += (char)(l.road_type ^ network_scramble_mask);
-    f.put(bytes);
-    f.close();
+    for (const net_link& l : net.links) bytes += static_cast<char>(l.road_type);
+    put(roadtypes_file, network_scrambled(bytes));
   }
   bar.update(3);
-  for (bool mono : {false, true}) {
-    output_file f(dir, mono ? colours_bw_file : colours_file);
-    f.put(colour_file(opt, net, mono));
-    f.close();
-  }
+  for (bool mono : {false, true}) put(mono ? colours_bw_file : colours_file, colour_file(opt, net, mono));
   {
-    output_file f(dir, places_file);
-    for (const std::string& r : net.place_records) f.put(r);
-    f.close();
+    std::string bytes;
+    for (const std::string& r : net.place_records) bytes += places_record(r);
+    put(places_file, bytes);
   }
   if (!net.place_list.empty()) {
-    output_file f(dir, place_list_file);
-    char num[32];
-    for (const net_place& p : net.place_list) {
-      std::snprintf(num, sizeof num, " %5u %5u\n", p.x, p.y);
-      f.put(p.record + num);
-    }
-    f.close();
+    std::string text;
+    for (const net_place& p : net.place_list) text += place_list_line(p.record, p.x, p.y);
+    put(place_list_file, text);
   }
   bar.update(5);
   if (!net.border.empty()) {
-    output_file f(dir, border_file);
-    std::string bytes;
-    for (const net_border& b : net.border)
-      for (uint16_t x : {b.x1, b.y1, b.x2, b.y2}) {
-        bytes += (char)(x & 0xFF);
-        bytes += (char)(x >> 8);
-      }
-    f.put(bytes);
-    f.close();
+    std::vector<border_file_record> records;
+    for (const net_border& b : net.border) records.push_back({b.x1, b.y1, b.x2, b.y2});
+    put(border_file, border_file_bytes(records));
   }
   bar.update(6);
   {

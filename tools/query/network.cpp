@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frame/frame.h"
+#include "network/files.h"
 #include "network/network.h"
 #include "platform/dos.h"
 #include "platform/platform.h"
@@ -70,11 +71,10 @@ std::string utf8_to_latin1(const std::string& s) {
 
 std::string read_places_record(uint16_t record) {
   if (record == 0 || places_file == nullptr) return "";
-  char buffer[26];
-  if (std::fseek(places_file, (long)(record - 1) * 26, SEEK_SET) != 0 ||
-      std::fread(buffer, 1, 26, places_file) != 26)
+  char buffer[places_record_size];
+  if (places_read_record(places_file, record, buffer) != places_read_result::ok)
     fail("cannot read record " + std::to_string(record) + " of the PLACES file " + parameter_lines[3]);
-  return std::string(buffer, 26);
+  return std::string(buffer, places_record_size);
 }
 
 struct name_candidate {
