@@ -29,10 +29,13 @@ namespace {
   for (char& c : full_text) {
     if (c == '\n' || c == '\r') c = ' ';
   }
+  // The tools have no screen and no one to press a key.
+  if (fatal_error_sink != nullptr) {
+    fatal_error_sink(full_text.c_str());
+    program_exit(1);
+  }
   std::fprintf(stderr, "%s\n", full_text.c_str());
   std::fflush(stderr);
-  // The tools have no screen and no one to press a key.
-  if (fatal_error_batch) program_exit(1);
 
   pointer_hide();
   gfx_clear_screen();

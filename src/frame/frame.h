@@ -37,9 +37,15 @@ extern char page_labels[36];
 // The PLACES file, open from start-up to shutdown.
 extern FILE* places_file;
 
-// Tools that use the loaders without a screen set this: fatal_error then only
-// writes the message to standard error and ends with status 1.
-extern bool fatal_error_batch;
+// Tools that use the loaders without a screen set this: fatal_error then
+// hands the whole message to it instead of showing it. The sink ends the run
+// (it throws or exits); if it returns, the program ends with status 1.
+extern void (*fatal_error_sink)(const char* message);
+
+// Where the lines the planner writes to standard output during a run go
+// (the search's "tabel bottom"); tools whose standard output carries their
+// answer point it at standard error.
+extern FILE* console_output;
 
 // Shows message_buffer, waits for a key and ends the program with status 1.
 [[noreturn]] void fatal_error();

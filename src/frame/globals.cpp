@@ -25,4 +25,5 @@ char menu_labels[71];
 char page_labels[36];
 
 FILE* places_file = nullptr;
-bool fatal_error_batch = false;
+void (*fatal_error_sink)(const char* message) = nullptr;
+FILE* console_output = stdout;

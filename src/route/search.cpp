@@ -214,7 +214,7 @@ void recentre() {
 // slot is nearer to.
 [[gnu::cold, gnu::noinline]] void recentre_at_the_low_end() { recentre(); }
 [[gnu::cold, gnu::noinline]] void recentre_at_the_high_end() {
-  std::fputs("tabel bottom\n", stdout);
+  std::fputs("tabel bottom\n", console_output);
   recentre();
 }
 [[gnu::cold, gnu::noinline]] void grow_at_the_high_end() {

@@ -199,12 +199,13 @@ TEST(ImportOgr, FieldErrors) {
   struct c {
     std::vector<std::string> args;
     std::string message;
+    int status = 1;  // 2 for a bad command line
   } cases[] = {
       {{in, "-o", dir + "/x"}, "has no field 'highway' for the road class"},
       {{in, "-o", dir + "/x", "--class-field", "class"}, "has no class field 'class' (fields: klass, namn, riktning, fart)"},
       {{in, "-o", dir + "/x", "--class-field", "klass"}, "class values without a kind: '1' 4 '2' 2 '9' 1"},
-      {{in, "-o", dir + "/x", "--class-field", "klass", "--class-map", "1=highway"}, "unknown road kind 'highway'"},
-      {{in, "-o", dir + "/x", "--oneway-map", "M=up"}, "--oneway-map needs VALUE=forward"},
+      {{in, "-o", dir + "/x", "--class-field", "klass", "--class-map", "1=highway"}, "unknown road kind 'highway'", 2},
+      {{in, "-o", dir + "/x", "--oneway-map", "M=up"}, "--oneway-map needs VALUE=forward", 2},
       {{in + ":nolayer", "-o", dir + "/x"}, "no layer 'nolayer'"},
       {{in, "-o", dir + "/x", "--places", in, "--class-field", "klass", "--class-map", "1=primary",
         "--place-name-field", "namn"},
@@ -218,7 +219,7 @@ TEST(ImportOgr, FieldErrors) {
       EXPECT_EQ(r.status, 0) << r.err;
       continue;
     }
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, tc.status);
     EXPECT_NE(r.err.find(tc.message), std::string::npos) << r.err;
   }
 }

@@ -290,9 +290,12 @@ TEST(ImportOsm, ErrorsAreClearAndNonZero) {
   std::string text = fixture(dir, "notes.geojson", "hello\n");
   fs::create_directories(dir + "/full");
   write_file(dir + "/full/keep.txt", "mine");
+  // Status 1 for what the data or the output directory makes impossible,
+  // 2 for a bad command line.
   struct c {
     std::vector<std::string> args;
     std::string message;
+    int status = 1;
   } cases[] = {
       {{dir + "/missing.osm", "-o", dir + "/x"}, "missing.osm: no such file"},
       {{garbage, "-o", dir + "/x"}, "garbage.osm: cannot be read as OpenStreetMap data"},
@@ -300,18 +303,18 @@ TEST(ImportOsm, ErrorsAreClearAndNonZero) {
       {{footway, "-o", dir + "/x"}, "no roads of the kinds kept"},
       {{good, "-o", dir + "/full"}, "exists and is not empty; use --force"},
       {{good, "-o", dir + "/full", "--force"}, "holds no network"},
-      {{good}, "no output directory"},
-      {{good, "-o", dir + "/x", "--roads", "highways"}, "unknown road kind 'highways'"},
-      {{good, "-o", dir + "/x", "--bogus"}, "unknown option --bogus"},
+      {{good}, "no output directory", 2},
+      {{good, "-o", dir + "/x", "--roads", "highways"}, "unknown road kind 'highways'", 2},
+      {{good, "-o", dir + "/x", "--bogus"}, "unknown option '--bogus'", 2},
       {{good, "-o", dir + "/x", "--crs", "EPSG:4326"}, "not a projected CRS"},
       {{good, "-o", dir + "/x", "--crs", "nonsense"}, "not a CRS that PROJ knows"},
-      {{good, "-o", dir + "/x", "--time-percentage", "150"}, "--time-percentage needs a whole number"},
+      {{good, "-o", dir + "/x", "--time-percentage", "150"}, "--time-percentage needs a whole number", 2},
       {{two_roads, "-o", dir + "/x", "--max-nodes", "3"}, "cannot be fitted"},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.message);
     auto r = import(tc.args);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, tc.status);
     EXPECT_NE(r.err.find(tc.message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir + "/x")) << "nothing is left behind";
   }

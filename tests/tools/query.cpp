@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "import_support.h"
 #include "network_writer.h"
 #include "session_network.h"
 #include "support.h"
@@ -132,6 +133,33 @@ TEST(QueryRoute, NamesFromThePlaceListAndThePlacesFile) {
   EXPECT_EQ(j["legs"][0]["from"], 3);
   EXPECT_EQ(j["legs"][0]["to"], 2);
   EXPECT_EQ(j["legs"][1]["to"], 4);
+}
+
+// A name beyond Latin-1 goes through the importer and the query by one
+// spelling: "Łódź" is written as "Lódz" and found again under its own name,
+// under the spelling the files hold, and by a street name with a Polish
+// letter.
+TEST(QueryNames, AnImportedNameBeyondLatin1IsFoundByItsName) {
+  using namespace import_test;
+  std::string dir = make_test_dir();
+  std::string path = fixture(
+      dir, "lodz.osm",
+      osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.02}, {3, 50.0, 10.04},
+               {4, 50.001, 10.017, {{"place", "city"}, {"name", "Łódź"}, {"population", "670000"}}}},
+              {{10, {1, 2}, {{"highway", "primary"}, {"name", "Piotrkowska"}}},
+               {11, {2, 3}, {{"highway", "secondary"}, {"name", "Żeromskiego"}}}}));
+  run_result imported = import({path, "-o", dir + "/net"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+
+  struct name_case {
+    std::string name;
+    int from;
+  } cases[] = {{"Łódź", 2}, {"ŁÓDŹ", 2}, {"L\xC3\xB3" "dz", 2}, {"Żeromskiego", 3}};
+  for (const name_case& c : cases) {
+    run_result r = query(dir + "/net", {"--format", "json", "net.qvl", "route", c.name, "1"});
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(parse(r.out)["legs"][0]["from"], c.from) << c.name;
+  }
 }
 
 TEST(QueryErrors, StatusAndMessage) {

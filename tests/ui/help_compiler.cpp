@@ -84,7 +84,7 @@ TEST(HelpCompiler, FivePagesEachShowOnlyTheirOwnLines) {
 
 // Line ends of either kind; a form feed line with a carriage return is a
 // page break too; a break at the very end starts no page; UTF-8 becomes
-// Latin-1; a last line without a line feed is kept.
+// Latin-1, transliterated beyond it; a last line without a line feed is kept.
 TEST(HelpCompiler, AcceptedSources) {
   struct accepted {
     const char* name;
@@ -98,6 +98,9 @@ TEST(HelpCompiler, AcceptedSources) {
       {"no final line feed", "one\n\f\ntwo", 2, "two"},
       {"utf8", "caf\xC3\xA9 \xC3\xB6\n", 1, "caf\xE9 \xF6"},
       {"latin1", "caf\xE9\n", 1, "caf\xE9"},
+      // Beyond Latin-1: spelt as the importer spells names, '?' where no
+      // spelling is known.
+      {"outside latin-1", "\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x82\xAC \xE2\x80\x93\n", 1, "L\xF3" "dz ? -"},
       {"78 characters", std::string(78, 'x') + "\n", 1, std::string(78, 'x')},
   };
   for (const auto& c : cases) {
@@ -133,7 +136,6 @@ TEST(HelpCompiler, RefusedSourcesLeaveTheOldFile) {
       {"form feed inside a line", "a\fb\n", "help.txt:1: control character 0x0C"},
       {"empty page", "one\n\f\n\f\ntwo\n", "help.txt: page 2 is empty"},
       {"empty file", "", "help.txt: page 1 is empty"},
-      {"outside latin-1", "ok\n\xE2\x82\xAC\n", "help.txt:2: a character that the screen cannot show"},
   };
   for (const auto& c : cases) {
     std::string dir = make_test_dir();

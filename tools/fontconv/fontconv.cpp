@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tool.h"
+
 namespace {
 
 struct psf_font {
@@ -25,55 +27,47 @@ struct psf_font {
   std::map<uint32_t, int> glyph_of;  // Unicode code point -> glyph
 };
 
-bool read_gz(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+void read_gz(const std::string& path, std::vector<uint8_t>* bytes) {
   gzFile file = gzopen(path.c_str(), "rb");
   if (!file) {
-    *error = path + ": cannot open";
-    return false;
+    tool_fail(path + ": cannot open");
   }
   uint8_t buffer[16384];
   for (;;) {
     int n = gzread(file, buffer, sizeof buffer);
     if (n < 0) {
       int code = 0;
-      *error = path + ": cannot read (" + gzerror(file, &code) + ")";
+      std::string reason = gzerror(file, &code);
       gzclose(file);
-      return false;
+      tool_fail(path + ": cannot read (" + reason + ")");
     }
     if (n == 0) break;
     bytes->insert(bytes->end(), buffer, buffer + n);
     if (bytes->size() > (1u << 22)) {
-      *error = path + ": larger than any console font";
       gzclose(file);
-      return false;
+      tool_fail(path + ": larger than any console font");
     }
   }
   gzclose(file);
-  return true;
 }
 
-bool parse_psf1(const std::string& path, const std::vector<uint8_t>& bytes, psf_font* font,
-                std::string* error) {
+void parse_psf1(const std::string& path, const std::vector<uint8_t>& bytes, psf_font* font) {
   if (bytes.size() < 4 || bytes[0] != 0x36 || bytes[1] != 0x04) {
-    *error = path + ": not a PSF version 1 font";
-    return false;
+    tool_fail(path + ": not a PSF version 1 font");
   }
   const uint8_t mode = bytes[2];
   font->height = bytes[3];
   font->glyph_count = (mode & 0x01) ? 512 : 256;
   if (font->height == 0) {
-    *error = path + ": glyph height 0";
-    return false;
+    tool_fail(path + ": glyph height 0");
   }
   const size_t glyph_bytes = static_cast<size_t>(font->glyph_count) * font->height;
   if (bytes.size() < 4 + glyph_bytes) {
-    *error = path + ": truncated glyph table";
-    return false;
+    tool_fail(path + ": truncated glyph table");
   }
   font->glyphs.assign(bytes.begin() + 4, bytes.begin() + 4 + glyph_bytes);
   if (!(mode & 0x02)) {
-    *error = path + ": no Unicode table";
-    return false;
+    tool_fail(path + ": no Unicode table");
   }
   // The Unicode table: per glyph, 16-bit little-endian code points ending
   // with 0xFFFF; after 0xFFFE come sequences, which are of no use here.
@@ -82,8 +76,7 @@ bool parse_psf1(const std::string& path, const std::vector<uint8_t>& bytes, psf_
     bool in_sequences = false;
     for (;;) {
       if (at + 2 > bytes.size()) {
-        *error = path + ": truncated Unicode table at glyph " + std::to_string(glyph);
-        return false;
+        tool_fail(path + ": truncated Unicode table at glyph " + std::to_string(glyph));
       }
       const uint16_t value = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
       at += 2;
@@ -95,7 +88,6 @@ bool parse_psf1(const std::string& path, const std::vector<uint8_t>& bytes, psf_
       if (!in_sequences) font->glyph_of.emplace(value, glyph);  // the first glyph listed wins
     }
   }
-  return true;
 }
 
 // The pictures that PC screens show for the control codes 0..31 (0 is blank).
@@ -134,44 +126,34 @@ void write_table(FILE* out, const char* name, const psf_font& font) {
   std::fprintf(out, "};\n\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: quorvel-fontconv OUTPUT.cpp FONT8 FONT14 FONT16\n");
-    return 2;
-  }
+int convert(int argc, char** argv) {
+  if (argc != 5) tool_usage_error("usage: quorvel-fontconv OUTPUT.cpp FONT8 FONT14 FONT16");
   const int heights[3] = {8, 14, 16};
   const char* names[3] = {"gfx_font_8", "gfx_font_14", "gfx_font_16"};
   psf_font fonts[3];
   for (int i = 0; i < 3; i++) {
-    std::string error;
     std::vector<uint8_t> bytes;
     const std::string path = argv[2 + i];
-    if (!read_gz(path, &bytes, &error) || !parse_psf1(path, bytes, &fonts[i], &error)) {
-      std::fprintf(stderr, "quorvel-fontconv: %s\n", error.c_str());
-      return 1;
-    }
-    if (fonts[i].height != heights[i]) {
-      std::fprintf(stderr, "quorvel-fontconv: %s: glyphs are %d lines high, expected %d\n", path.c_str(),
-                   fonts[i].height, heights[i]);
-      return 1;
-    }
+    read_gz(path, &bytes);
+    parse_psf1(path, bytes, &fonts[i]);
+    if (fonts[i].height != heights[i])
+      tool_fail(path + ": glyphs are " + std::to_string(fonts[i].height) + " lines high, expected " +
+                std::to_string(heights[i]));
   }
   const std::string output = argv[1];
   const std::string temporary = output + ".tmp";
   FILE* out = std::fopen(temporary.c_str(), "w");
-  if (!out) {
-    std::fprintf(stderr, "quorvel-fontconv: %s: cannot create\n", temporary.c_str());
-    return 1;
-  }
+  if (!out) tool_fail(temporary + ": cannot create");
   std::fprintf(out, "// Generated by quorvel-fontconv from the console fonts; do not edit.\n");
   std::fprintf(out, "#include \"platform/fonts.h\"\n\n");
   for (int i = 0; i < 3; i++) write_table(out, names[i], fonts[i]);
   if (std::fclose(out) != 0 || std::rename(temporary.c_str(), output.c_str()) != 0) {
-    std::fprintf(stderr, "quorvel-fontconv: %s: cannot write\n", output.c_str());
     std::remove(temporary.c_str());
-    return 1;
+    tool_fail(output + ": cannot write");
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return tool_main("quorvel-fontconv", argc, argv, convert); }

@@ -214,7 +214,7 @@ frame make_frame(const options& opt, const data& d, const std::vector<chain>& ch
                   "the roads span %.0f km by %.0f km; the planner's coordinates hold at most "
                   "6553 km in 100 m units",
                   w / 1000, h / 1000);
-    fail(buf);
+    tool_fail(buf);
   }
   return f;
 }
@@ -519,14 +519,14 @@ network build_network(const options& opt, data& d, const projection& proj) {
         msg += "; class values without a kind: " + join(seen, ", ") + " (map them with --class-map)";
       }
       if (!dropped.empty()) msg = "the network cannot be fitted into the planner's limits";
-      fail(msg);
+      tool_fail(msg);
     }
     f = make_frame(opt, d, chains);
     {
       progress_bar bar(opt, "building", chains.size());
       g = make_graph(opt, d, chains, f, tol, bar);
     }
-    if (g.links.empty()) fail("the roads make no link: every road lies within one 100 m cell");
+    if (g.links.empty()) tool_fail("the roads make no link: every road lies within one 100 m cell");
     bool fits = (int64_t)g.node_vertex.size() <= opt.max_nodes && (int64_t)g.links.size() <= opt.max_links;
     double max_d = 0, max_t = 0;
     if (fits) {
@@ -569,7 +569,7 @@ network build_network(const options& opt, data& d, const projection& proj) {
                     "links)",
                     (unsigned long long)nodes, (unsigned long long)links, kind_of(drop).name, tol,
                     opt.max_nodes, opt.max_links);
-      fail(buf);
+      tool_fail(buf);
     }
     kept[drop] = false;
     dropped.push_back(kind_of(drop).name);

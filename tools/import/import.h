@@ -12,16 +12,9 @@
 #include <vector>
 
 #include "palette.h"
+#include "tool.h"
 
 namespace importer {
-
-// ---------------------------------------------------------------- errors
-// Every failure the user should see is thrown as an import_error; main()
-// prints it as "quorvel-import: MESSAGE" and ends with status 1.
-struct import_error : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-[[noreturn]] void fail(const std::string& message);
 
 // ---------------------------------------------------------------- road kinds
 constexpr int kind_count = 16;

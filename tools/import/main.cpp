@@ -58,6 +58,8 @@ void print_summary(const options& opt, const network& net, const data& d, const 
               t.total, t.reading, t.projecting, t.building, t.writing);
 }
 
+}  // namespace
+
 int run(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   auto since = [](std::chrono::steady_clock::time_point from) {
@@ -70,7 +72,7 @@ int run(int argc, char** argv) {
 
   data d;
   for (const source_spec& in : opt.inputs) {
-    if (!std::filesystem::exists(in.path)) fail(in.path + ": no such file");
+    if (!std::filesystem::exists(in.path)) tool_fail(in.path + ": no such file");
     if (is_osm_file(in.path)) read_osm(opt, in.path, d);
     else read_ogr_roads(opt, in, d);
     d.sources.push_back(std::filesystem::path(in.path).filename().string());
@@ -92,7 +94,7 @@ int run(int argc, char** argv) {
         if (shown++ < 12) msg += " '" + v + "' " + std::to_string(n);
       msg += " (map them with --class-map)";
     }
-    fail(msg);
+    tool_fail(msg);
   }
   t.reading = since(start);
   auto phase = std::chrono::steady_clock::now();
@@ -109,18 +111,6 @@ int run(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace
 }  // namespace importer
 
-int main(int argc, char** argv) {
-  try {
-    return importer::run(argc, argv);
-  } catch (const importer::import_error& e) {
-    std::fprintf(stderr, "quorvel-import: %s\n", e.what());
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "quorvel-import: out of memory\n");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "quorvel-import: %s\n", e.what());
-  }
-  return 1;
-}
+int main(int argc, char** argv) { return tool_main("quorvel-import", argc, argv, importer::run); }

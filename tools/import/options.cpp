@@ -1,4 +1,5 @@
-// The command line of quorvel-import.
+// The command line of quorvel-import: one table drives the parsing and the
+// option part of --help.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,131 +9,10 @@
 #include <filesystem>
 
 #include "import.h"
-
-#ifndef QUORVEL_VERSION
-#define QUORVEL_VERSION "unknown"
-#endif
+#include "options.h"
+#include "tool.h"
 
 namespace importer {
-
-void fail(const std::string& message) { throw import_error(message); }
-
-void print_help() {
-  std::printf(
-      "Usage: quorvel-import [options] INPUT... -o DIR\n"
-      "\n"
-      "Builds a network directory that the planner opens as it is: LINKS, NODES,\n"
-      "ROADTYPES, the SPEED/COLOR files COLOURS and COLOURBW, PLACES, PLACELST,\n"
-      "BORDER, NAME.qvl and NAMEBW.QVL (the parameter files for colour and\n"
-      "two-colour screens), NAME.geo.json (projection, offsets, units, sources and\n"
-      "attribution) and the help file hlpidx.dat.\n"
-      "\n"
-      "INPUT is an OpenStreetMap file (.osm.pbf, .osm, .osm.bz2, .osm.gz) or any line\n"
-      "source that GDAL reads (GeoJSON, Shapefile, GeoPackage, FlatGeobuf, CSV with\n"
-      "a WKT column, ...). FILE:LAYER reads one layer of FILE only.\n"
-      "\n"
-      "Output:\n"
-      "  -o, --output DIR         the directory to write; it is written beside DIR\n"
-      "                           and renamed into place when complete\n"
-      "  --name NAME              NAME of NAME.qvl (default: the directory's name)\n"
-      "  --force                  replace DIR when it exists and is not empty\n"
-      "  --help-file FILE         the help file to copy (default: the one the build made)\n"
-      "  --colours FILE           the colours of COLOURS from FILE: 40 lines as the\n"
-      "                           importer writes COLOURS, each a speed, a colour 0 to\n"
-      "                           15 and a description; only the colours are taken\n"
-      "                           (the speeds come from --speed). Default: the\n"
-      "                           palette of the help's legend page. COLOURBW always\n"
-      "                           has the default two colours\n"
-      "  --attribution TEXT       the data's attribution for NAME.geo.json (repeatable;\n"
-      "                           OpenStreetMap inputs add theirs by themselves)\n"
-      "\n"
-      "Roads:\n"
-      "  --roads LIST             kinds to keep, comma-separated: kind names, 'main'\n"
-      "                           (motorway to tertiary and their links, the default),\n"
-      "                           'all', and +KIND or -KIND to add or remove one.\n"
-      "                           Kinds: motorway motorway_link trunk trunk_link primary\n"
-      "                           primary_link secondary secondary_link tertiary\n"
-      "                           tertiary_link unclassified residential living_street\n"
-      "                           service track ferry\n"
-      "  --speed KIND=KMH         travel speed of a kind (repeatable). Defaults:\n"
-      "                           motorway 110, motorway_link 60, trunk 90, trunk_link 50,\n"
-      "                           primary 70, primary_link 50, secondary 60,\n"
-      "                           secondary_link 40, tertiary 50, tertiary_link 40,\n"
-      "                           unclassified 40, residential 30, living_street 10,\n"
-      "                           service 20, track 15, ferry 20\n"
-      "  --tolerance METRES       how far a simplified road may stray from its real\n"
-      "                           shape (Douglas-Peucker; default 40)\n"
-      "  --max-tolerance METRES   how far the tolerance may be raised to fit the\n"
-      "                           planner's limits before kinds are dropped (default 400)\n"
-      "  --min-component N        drop pieces of network with fewer than N nodes\n"
-      "  --strongly-connected     keep only the largest part in which every node can be\n"
-      "                           reached from every other (drops one-way roads cut off\n"
-      "                           at the edge of the data, from or to which no route\n"
-      "                           leads)\n"
-      "  --time-percentage N      weight of time in the route cost, 0 (shortest) to\n"
-      "                           100 (fastest, the default): parameter line 6\n"
-      "  --max-nodes N, --max-links N\n"
-      "                           fit into fewer nodes or links than the planner's\n"
-      "                           32767 and 65535\n"
-      "\n"
-      "One-way roads: oneway=yes, true or 1 are one-way along the line, -1 against it;\n"
-      "reversible and alternating roads count as two-way; roundabouts and motorways are\n"
-      "one-way unless oneway=no says otherwise. Ways closed to cars (access, motorcar or\n"
-      "motor_vehicle no or private) and areas (area=yes) are left out.\n"
-      "\n"
-      "Fields of GDAL line sources (the defaults are the OpenStreetMap tag names):\n"
-      "  --class-field F          road class (default highway)\n"
-      "  --name-field F           street name (default name)\n"
-      "  --ref-field F            road number (default ref)\n"
-      "  --oneway-field F         one-way (default oneway)\n"
-      "  --junction-field F       roundabout=junction (default junction)\n"
-      "  --speed-field F          speed in km/h; sets each kind's speed to the\n"
-      "                           length-weighted mean of its roads, and without a class\n"
-      "                           field picks the kind from the speed\n"
-      "  --class-map V=KIND,...   class values to kinds (repeatable); OpenStreetMap\n"
-      "                           highway values map by themselves\n"
-      "  --oneway-map V=DIR,...   one-way values: DIR is forward, backward, both or\n"
-      "                           closed (repeatable); adds to the OpenStreetMap values\n"
-      "  --default-kind KIND      kind of features whose class is missing or unknown\n"
-      "  --source-crs CRS         the sources' CRS when their files do not say it\n"
-      "\n"
-      "Projection:\n"
-      "  --crs CRS                a metric projected CRS (EPSG:27700, EPSG:28992,\n"
-      "                           EPSG:3006, a PROJ string, ...). Default: a transverse\n"
-      "                           Mercator projection centred on the data. Coordinates\n"
-      "                           are written in units of 100 m; with --crs they are the\n"
-      "                           CRS's own coordinates when those fit.\n"
-      "\n"
-      "Places (the labelled places of the map):\n"
-      "  --places FILE[:LAYER]    a point source with names (repeatable)\n"
-      "  --no-osm-places          leave out the place nodes of OpenStreetMap inputs\n"
-      "  --place-kinds LIST       OpenStreetMap place values to take (default\n"
-      "                           city,town,village,suburb)\n"
-      "  --place-name-field F     (default name)\n"
-      "  --place-population-field F  (default population)\n"
-      "  --place-kind-field F     (default: none)\n"
-      "  --all-places             keep places whose labels would overlap on the full map\n"
-      "  --max-places N           keep the N largest places at most\n"
-      "\n"
-      "Border (coast and boundary lines of the map):\n"
-      "  --border FILE[:LAYER]    any line or polygon source, TopoJSON included\n"
-      "                           (repeatable)\n"
-      "  --no-osm-border          leave out the boundaries and coastlines of\n"
-      "                           OpenStreetMap inputs\n"
-      "  --admin-level N          OpenStreetMap boundaries up to this admin_level\n"
-      "                           (default 4)\n"
-      "  --border-margin PERCENT  how far beyond the roads border and places are kept\n"
-      "                           (default 5)\n"
-      "\n"
-      "  --quiet                  no summary; --no-progress: no progress bars\n"
-      "  --help, --version\n"
-      "\n"
-      "Examples:\n"
-      "  quorvel-import luxembourg-latest.osm.pbf -o luxembourg\n"
-      "  quorvel-import roads.gpkg --class-field klass --class-map 1=motorway,2=primary \\\n"
-      "      --name-field namn --crs EPSG:3006 --places towns.shp --border coast.geojson \\\n"
-      "      --attribution 'Road data: example agency, CC BY 4.0' -o region\n");
-}
 
 namespace {
 
@@ -141,9 +21,9 @@ int parse_int(const std::string& option, const std::string& value, int lo, int h
   char* end = nullptr;
   long v = std::strtol(value.c_str(), &end, 10);
   if (value.empty() || *end != '\0' || errno != 0 || v < lo || v > hi)
-    fail(option + " needs a whole number from " + std::to_string(lo) + " to " +
+    tool_usage_error(option + " needs a whole number from " + std::to_string(lo) + " to " +
          std::to_string(hi) + ", not '" + value + "'");
-  return (int)v;
+  return static_cast<int>(v);
 }
 
 double parse_double(const std::string& option, const std::string& value, double lo, double hi) {
@@ -151,8 +31,8 @@ double parse_double(const std::string& option, const std::string& value, double 
   char* end = nullptr;
   double v = std::strtod(value.c_str(), &end);
   if (value.empty() || *end != '\0' || errno != 0 || !(v >= lo && v <= hi))
-    fail(option + " needs a number from " + std::to_string((int)lo) + " to " +
-         std::to_string((int)hi) + ", not '" + value + "'");
+    tool_usage_error(option + " needs a number from " + std::to_string(static_cast<int>(lo)) + " to " +
+         std::to_string(static_cast<int>(hi)) + ", not '" + value + "'");
   return v;
 }
 
@@ -170,7 +50,7 @@ std::vector<std::string> split(const std::string& s, char sep) {
 
 int need_kind(const std::string& option, const std::string& name) {
   int k = kind_by_name(name);
-  if (!k) fail(option + ": unknown road kind '" + name + "' (see --help for the kinds)");
+  if (!k) tool_usage_error(option + ": unknown road kind '" + name + "' (the kinds are listed in --help)");
   return k;
 }
 
@@ -197,7 +77,7 @@ void parse_roads(options& o, const std::string& value) {
   }
   bool any = false;
   for (int k = 1; k <= kind_count; ++k) any |= kept[k];
-  if (!any) fail("--roads '" + value + "' keeps no road kind");
+  if (!any) tool_usage_error("--roads '" + value + "' keeps no road kind");
   std::copy(std::begin(kept), std::end(kept), std::begin(o.kept));
 }
 
@@ -220,156 +100,232 @@ std::string default_name(const std::string& output) {
     base = std::filesystem::absolute(output).lexically_normal().filename().string();
   std::string name;
   for (char c : base)
-    if (std::isalnum((unsigned char)c) || c == '_' || c == '-') name += c;
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') name += c;
   return name.empty() ? "network" : name;
 }
 
+const char* const help_head =
+    "Usage: quorvel-import [options] INPUT... -o DIR\n"
+    "\n"
+    "Builds a network directory that the planner opens as it is: LINKS, NODES,\n"
+    "ROADTYPES, the SPEED/COLOR files COLOURS and COLOURBW, PLACES, PLACELST,\n"
+    "BORDER, NAME.qvl and NAMEBW.QVL (the parameter files for colour and\n"
+    "two-colour screens), NAME.geo.json (projection, offsets, units, sources and\n"
+    "attribution) and the help file hlpidx.dat.\n"
+    "\n"
+    "INPUT is an OpenStreetMap file (.osm.pbf, .osm, .osm.bz2, .osm.gz) or any line\n"
+    "source that GDAL reads (GeoJSON, Shapefile, GeoPackage, FlatGeobuf, CSV with\n"
+    "a WKT column, ...). FILE:LAYER reads one layer of FILE only.\n"
+    "\n";
+
+const char* const help_tail =
+    "\n"
+    "Exit status: 0 when the network was written, 1 when it could not be (bad\n"
+    "input, an output that may not be replaced, data that does not fit), 2 for a\n"
+    "bad command line, 128 + the signal's number when interrupted (SIGINT or\n"
+    "SIGTERM; the temporary directory is removed).\n"
+    "\n"
+    "Examples:\n"
+    "  quorvel-import luxembourg-latest.osm.pbf -o luxembourg\n"
+    "  quorvel-import roads.gpkg --class-field klass --class-map 1=motorway,2=primary \\\n"
+    "      --name-field namn --crs EPSG:3006 --places towns.shp --border coast.geojson \\\n"
+    "      --attribution 'Road data: example agency, CC BY 4.0' -o region\n";
+
+// Column of the help texts in the option part of --help.
+constexpr int help_column = 27;
+
+// The options; `help_wanted` and `version_wanted` are set by --help and
+// --version.
+std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& version_wanted) {
+  auto set = [](std::string& field) { return [&field](const std::string& v) { field = v; }; };
+  auto on = [](bool& field, bool value) { return [&field, value](const std::string&) { field = value; }; };
+  auto whole = [](int& field, const char* name, int lo, int hi) {
+    return [&field, name, lo, hi](const std::string& v) { field = parse_int(name, v, lo, hi); };
+  };
+  auto number = [](double& field, const char* name, double lo, double hi, double divisor) {
+    return [&field, name, lo, hi, divisor](const std::string& v) { field = parse_double(name, v, lo, hi) / divisor; };
+  };
+  auto source = [](std::vector<source_spec>& list) {
+    return [&list](const std::string& v) { list.push_back(parse_source(v)); };
+  };
+  return {
+      tool_help_text("Output:"),
+      {"-o, --output", "DIR", "the directory to write; it is written beside DIR\nand renamed into place when complete",
+       set(o.output)},
+      {"--name", "NAME", "NAME of NAME.qvl (default: the directory's name)",
+       [&o](const std::string& v) {
+         if (v.empty() || v.find_first_of("/\\ \t\n") != std::string::npos)
+           tool_usage_error("--name needs a file name without blanks or slashes, not '" + v + "'");
+         o.name = v;
+       }},
+      {"--force", nullptr, "replace DIR when it exists and is not empty", on(o.force, true)},
+      {"--help-file", "FILE", "the help file to copy (default: the one the build made)", set(o.help_file)},
+      {"--colours", "FILE",
+       "the colours of COLOURS from FILE: 40 lines as the\n"
+       "importer writes COLOURS, each a speed, a colour 0 to\n"
+       "15 and a description; only the colours are taken\n"
+       "(the speeds come from --speed). Default: the\n"
+       "palette of the help's legend page. COLOURBW always\n"
+       "has the default two colours",
+       [&o](const std::string& v) {
+         try {
+           o.colours = palette::read_colours_file(v);
+         } catch (const palette::bad_file& e) {
+           tool_fail(e.what());
+         }
+       }},
+      {"--attribution", "TEXT",
+       "the data's attribution for NAME.geo.json (repeatable;\nOpenStreetMap inputs add theirs by themselves)",
+       [&o](const std::string& v) { o.attribution.push_back(v); }},
+      tool_help_text("\nRoads:"),
+      {"--roads", "LIST",
+       "kinds to keep, comma-separated: kind names, 'main'\n"
+       "(motorway to tertiary and their links, the default),\n"
+       "'all', and +KIND or -KIND to add or remove one.\n"
+       "Kinds: motorway motorway_link trunk trunk_link primary\n"
+       "primary_link secondary secondary_link tertiary\n"
+       "tertiary_link unclassified residential living_street\n"
+       "service track ferry",
+       [&o](const std::string& v) { parse_roads(o, v); }},
+      {"--speed", "KIND=KMH",
+       "travel speed of a kind (repeatable). Defaults:\n"
+       "motorway 110, motorway_link 60, trunk 90, trunk_link 50,\n"
+       "primary 70, primary_link 50, secondary 60,\n"
+       "secondary_link 40, tertiary 50, tertiary_link 40,\n"
+       "unclassified 40, residential 30, living_street 10,\n"
+       "service 20, track 15, ferry 20",
+       [&o](const std::string& v) {
+         size_t eq = v.find('=');
+         if (eq == std::string::npos) tool_usage_error("--speed needs KIND=KMH, not '" + v + "'");
+         int k = need_kind("--speed", v.substr(0, eq));
+         o.speed[k] = parse_int("--speed " + v.substr(0, eq), v.substr(eq + 1), 1, 300);
+         o.speed_given[k] = true;
+       }},
+      {"--tolerance", "METRES",
+       "how far a simplified road may stray from its real\nshape (Douglas-Peucker; default 40)",
+       number(o.tolerance, "--tolerance", 0, 100000, 1)},
+      {"--max-tolerance", "METRES",
+       "how far the tolerance may be raised to fit the\nplanner's limits before kinds are dropped (default 400)",
+       number(o.max_tolerance, "--max-tolerance", 0, 100000, 1)},
+      {"--min-component", "N", "drop pieces of network with fewer than N nodes",
+       whole(o.min_component, "--min-component", 0, 1000000)},
+      {"--strongly-connected", nullptr,
+       "keep only the largest part in which every node can be\n"
+       "reached from every other (drops one-way roads cut off\n"
+       "at the edge of the data, from or to which no route\n"
+       "leads)",
+       on(o.strongly_connected, true)},
+      {"--time-percentage", "N",
+       "weight of time in the route cost, 0 (shortest) to\n100 (fastest, the default): parameter line 6",
+       whole(o.time_percentage, "--time-percentage", 0, 100)},
+      {"--max-nodes", "N", "fit into fewer nodes or links than the planner's\n32767 and 65535",
+       whole(o.max_nodes, "--max-nodes", 2, 32767), "--max-nodes N, --max-links N"},
+      {"--max-links", "N", nullptr, whole(o.max_links, "--max-links", 1, 65535)},
+      tool_help_text(
+          "\n"
+          "One-way roads: oneway=yes, true or 1 are one-way along the line, -1 against it;\n"
+          "reversible and alternating roads count as two-way; roundabouts and motorways are\n"
+          "one-way unless oneway=no says otherwise. Ways closed to cars (access, motorcar or\n"
+          "motor_vehicle no or private) and areas (area=yes) are left out.\n"
+          "\n"
+          "Fields of GDAL line sources (the defaults are the OpenStreetMap tag names):"),
+      {"--class-field", "F", "road class (default highway)",
+       [&o](const std::string& v) { o.class_field = v, o.class_field_given = !v.empty(); }},
+      {"--name-field", "F", "street name (default name)", set(o.name_field)},
+      {"--ref-field", "F", "road number (default ref)", set(o.ref_field)},
+      {"--oneway-field", "F", "one-way (default oneway)", set(o.oneway_field)},
+      {"--junction-field", "F", "roundabout=junction (default junction)", set(o.junction_field)},
+      {"--speed-field", "F",
+       "speed in km/h; sets each kind's speed to the\n"
+       "length-weighted mean of its roads, and without a class\n"
+       "field picks the kind from the speed",
+       set(o.speed_field)},
+      {"--class-map", "V=KIND,...",
+       "class values to kinds (repeatable); OpenStreetMap\nhighway values map by themselves",
+       [&o](const std::string& v) {
+         for (const std::string& item : split(v, ',')) {
+           size_t eq = item.rfind('=');
+           if (eq == std::string::npos) tool_usage_error("--class-map needs VALUE=KIND, not '" + item + "'");
+           o.class_map[item.substr(0, eq)] = need_kind("--class-map", item.substr(eq + 1));
+         }
+       }},
+      {"--oneway-map", "V=DIR,...",
+       "one-way values: DIR is forward, backward, both or\nclosed (repeatable); adds to the OpenStreetMap values",
+       [&o](const std::string& v) {
+         for (const std::string& item : split(v, ',')) {
+           size_t eq = item.rfind('=');
+           std::string dir = eq == std::string::npos ? "" : item.substr(eq + 1);
+           int d = dir == "forward" ? 1 : dir == "backward" ? -1 : dir == "both" ? 0 : dir == "closed" ? 2 : 9;
+           if (d == 9) tool_usage_error("--oneway-map needs VALUE=forward, backward, both or closed, not '" + item + "'");
+           o.oneway_map[item.substr(0, eq)] = d;
+         }
+       }},
+      {"--default-kind", "KIND", "kind of features whose class is missing or unknown",
+       [&o](const std::string& v) { o.default_kind = need_kind("--default-kind", v); }},
+      {"--source-crs", "CRS", "the sources' CRS when their files do not say it", set(o.source_crs)},
+      tool_help_text("\nProjection:"),
+      {"--crs", "CRS",
+       "a metric projected CRS (EPSG:27700, EPSG:28992,\n"
+       "EPSG:3006, a PROJ string, ...). Default: a transverse\n"
+       "Mercator projection centred on the data. Coordinates\n"
+       "are written in units of 100 m; with --crs they are the\n"
+       "CRS's own coordinates when those fit.",
+       set(o.crs)},
+      tool_help_text("\nPlaces (the labelled places of the map):"),
+      {"--places", "FILE[:LAYER]", "a point source with names (repeatable)", source(o.places)},
+      {"--no-osm-places", nullptr, "leave out the place nodes of OpenStreetMap inputs", on(o.osm_places, false)},
+      {"--place-kinds", "LIST", "OpenStreetMap place values to take (default\ncity,town,village,suburb)",
+       [&o](const std::string& v) { o.place_kinds = split(v, ','); }},
+      {"--place-name-field", "F", "(default name)", set(o.place_name_field)},
+      {"--place-population-field", "F", "(default population)", set(o.place_population_field)},
+      {"--place-kind-field", "F", "(default: none)", set(o.place_kind_field)},
+      {"--all-places", nullptr, "keep places whose labels would overlap on the full map", on(o.declutter, false)},
+      {"--max-places", "N", "keep the N largest places at most", whole(o.max_places, "--max-places", 0, 1000000)},
+      tool_help_text("\nBorder (coast and boundary lines of the map):"),
+      {"--border", "FILE[:LAYER]", "any line or polygon source, TopoJSON included\n(repeatable)", source(o.borders)},
+      {"--no-osm-border", nullptr, "leave out the boundaries and coastlines of\nOpenStreetMap inputs",
+       on(o.osm_borders, false)},
+      {"--admin-level", "N", "OpenStreetMap boundaries up to this admin_level\n(default 4)",
+       whole(o.admin_level, "--admin-level", 1, 12)},
+      {"--border-margin", "PERCENT", "how far beyond the roads border and places are kept\n(default 5)",
+       number(o.border_margin, "--border-margin", 0, 100, 100)},
+      tool_help_text(""),
+      {"--quiet", nullptr, "no summary; --no-progress: no progress bars", on(o.quiet, true)},
+      {"--no-progress", nullptr, nullptr, on(o.progress, false)},
+      {"-h, --help", nullptr, "", on(help_wanted, true), "--help, --version"},
+      {"--version", nullptr, nullptr, on(version_wanted, true)},
+  };
+}
+
 }  // namespace
+
+void print_help() {
+  options o;
+  bool help = false, version = false;
+  std::fputs(help_head, stdout);
+  tool_print_options(stdout, option_table(o, help, version), help_column);
+  std::fputs(help_tail, stdout);
+}
 
 options parse_options(int argc, char** argv) {
   options o;
   set_main_roads(o.kept);
   for (int k = 1; k <= kind_count; ++k) o.speed[k] = kind_of(k).speed;
-
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string a = args[i];
-    std::string value;
-    bool has_inline = false;
-    if (a.rfind("--", 0) == 0) {
-      size_t eq = a.find('=');
-      if (eq != std::string::npos) {
-        value = a.substr(eq + 1);
-        a = a.substr(0, eq);
-        has_inline = true;
-      }
-    }
-    auto arg = [&]() -> std::string {
-      if (has_inline) return value;
-      if (i + 1 >= args.size()) fail(a + " needs a value (see --help)");
-      return args[++i];
-    };
-    auto flag = [&]() {
-      if (has_inline) fail(a + " takes no value");
-    };
-    if (a == "--help" || a == "-h") {
-      print_help();
-      o.exit_now = 0;
-      return o;
-    } else if (a == "--version") {
-      std::printf("quorvel-import %s\n", QUORVEL_VERSION);
-      o.exit_now = 0;
-      return o;
-    } else if (a == "-o" || a == "--output") {
-      o.output = arg();
-    } else if (a == "--name") {
-      o.name = arg();
-      if (o.name.empty() || o.name.find_first_of("/\\ \t\n") != std::string::npos)
-        fail("--name needs a file name without blanks or slashes, not '" + o.name + "'");
-    } else if (a == "--force") {
-      flag(), o.force = true;
-    } else if (a == "--quiet") {
-      flag(), o.quiet = true;
-    } else if (a == "--no-progress") {
-      flag(), o.progress = false;
-    } else if (a == "--roads") {
-      parse_roads(o, arg());
-    } else if (a == "--speed") {
-      std::string v = arg();
-      size_t eq = v.find('=');
-      if (eq == std::string::npos) fail("--speed needs KIND=KMH, not '" + v + "'");
-      int k = need_kind("--speed", v.substr(0, eq));
-      o.speed[k] = parse_int("--speed " + v.substr(0, eq), v.substr(eq + 1), 1, 300);
-      o.speed_given[k] = true;
-    } else if (a == "--tolerance") {
-      o.tolerance = parse_double(a, arg(), 0, 100000);
-    } else if (a == "--max-tolerance") {
-      o.max_tolerance = parse_double(a, arg(), 0, 100000);
-    } else if (a == "--min-component") {
-      o.min_component = parse_int(a, arg(), 0, 1000000);
-    } else if (a == "--strongly-connected") {
-      flag(), o.strongly_connected = true;
-    } else if (a == "--time-percentage") {
-      o.time_percentage = parse_int(a, arg(), 0, 100);
-    } else if (a == "--max-nodes") {
-      o.max_nodes = parse_int(a, arg(), 2, 32767);
-    } else if (a == "--max-links") {
-      o.max_links = parse_int(a, arg(), 1, 65535);
-    } else if (a == "--crs") {
-      o.crs = arg();
-    } else if (a == "--source-crs") {
-      o.source_crs = arg();
-    } else if (a == "--class-field") {
-      o.class_field = arg(), o.class_field_given = !o.class_field.empty();
-    } else if (a == "--name-field") {
-      o.name_field = arg();
-    } else if (a == "--ref-field") {
-      o.ref_field = arg();
-    } else if (a == "--oneway-field") {
-      o.oneway_field = arg();
-    } else if (a == "--junction-field") {
-      o.junction_field = arg();
-    } else if (a == "--speed-field") {
-      o.speed_field = arg();
-    } else if (a == "--class-map") {
-      for (const std::string& item : split(arg(), ',')) {
-        size_t eq = item.rfind('=');
-        if (eq == std::string::npos) fail("--class-map needs VALUE=KIND, not '" + item + "'");
-        o.class_map[item.substr(0, eq)] = need_kind("--class-map", item.substr(eq + 1));
-      }
-    } else if (a == "--oneway-map") {
-      for (const std::string& item : split(arg(), ',')) {
-        size_t eq = item.rfind('=');
-        std::string dir = eq == std::string::npos ? "" : item.substr(eq + 1);
-        int d = dir == "forward" ? 1 : dir == "backward" ? -1 : dir == "both" ? 0 : dir == "closed" ? 2 : 9;
-        if (d == 9)
-          fail("--oneway-map needs VALUE=forward, backward, both or closed, not '" + item + "'");
-        o.oneway_map[item.substr(0, eq)] = d;
-      }
-    } else if (a == "--default-kind") {
-      o.default_kind = need_kind(a, arg());
-    } else if (a == "--places") {
-      o.places.push_back(parse_source(arg()));
-    } else if (a == "--no-osm-places") {
-      flag(), o.osm_places = false;
-    } else if (a == "--place-kinds") {
-      o.place_kinds = split(arg(), ',');
-    } else if (a == "--place-name-field") {
-      o.place_name_field = arg();
-    } else if (a == "--place-population-field") {
-      o.place_population_field = arg();
-    } else if (a == "--place-kind-field") {
-      o.place_kind_field = arg();
-    } else if (a == "--all-places") {
-      flag(), o.declutter = false;
-    } else if (a == "--max-places") {
-      o.max_places = parse_int(a, arg(), 0, 1000000);
-    } else if (a == "--border") {
-      o.borders.push_back(parse_source(arg()));
-    } else if (a == "--no-osm-border") {
-      flag(), o.osm_borders = false;
-    } else if (a == "--admin-level") {
-      o.admin_level = parse_int(a, arg(), 1, 12);
-    } else if (a == "--border-margin") {
-      o.border_margin = parse_double(a, arg(), 0, 100) / 100.0;
-    } else if (a == "--attribution") {
-      o.attribution.push_back(arg());
-    } else if (a == "--help-file") {
-      o.help_file = arg();
-    } else if (a == "--colours") {
-      try {
-        o.colours = palette::read_colours_file(arg());
-      } catch (const palette::bad_file& e) {
-        fail(e.what());
-      }
-    } else if (a.size() > 1 && a[0] == '-') {
-      fail("unknown option " + a + " (see --help)");
-    } else {
-      o.inputs.push_back(parse_source(a));
-    }
+  bool help = false, version = false;
+  std::vector<std::string> rest = tool_parse_options(option_table(o, help, version), argc, argv);
+  if (help) {
+    print_help();
+    o.exit_now = 0;
+    return o;
   }
-  if (o.inputs.empty()) fail("no input given (see --help)");
-  if (o.output.empty()) fail("no output directory given: use -o DIR (see --help)");
+  if (version) {
+    std::printf("quorvel-import %s\n", QUORVEL_VERSION);
+    o.exit_now = 0;
+    return o;
+  }
+  for (const std::string& input : rest) o.inputs.push_back(parse_source(input));
+  if (o.inputs.empty()) tool_usage_error("no input given");
+  if (o.output.empty()) tool_usage_error("no output directory given: use -o DIR");
   if (o.max_tolerance < o.tolerance) o.max_tolerance = o.tolerance;
   if (o.name.empty()) o.name = default_name(o.output);
   return o;

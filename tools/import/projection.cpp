@@ -42,7 +42,7 @@ std::string proj_error(PJ_CONTEXT* ctx) {
 // A projected CRS with metre axes pointing east and north.
 void check_metric(PJ_CONTEXT* ctx, const std::string& crs_text) {
   pj_ptr crs(proj_create(ctx, crs_text.c_str()));
-  if (!crs) fail("--crs '" + crs_text + "' is not a CRS that PROJ knows (" + proj_error(ctx) + ")");
+  if (!crs) tool_fail("--crs '" + crs_text + "' is not a CRS that PROJ knows (" + proj_error(ctx) + ")");
   PJ_TYPE type = proj_get_type(crs.get());
   pj_ptr horizontal;
   if (type == PJ_TYPE_COMPOUND_CRS) {
@@ -51,11 +51,11 @@ void check_metric(PJ_CONTEXT* ctx, const std::string& crs_text) {
   }
   PJ* base = horizontal ? horizontal.get() : crs.get();
   if (type != PJ_TYPE_PROJECTED_CRS)
-    fail("--crs '" + crs_text + "' is not a projected CRS; the planner needs metres (for "
+    tool_fail("--crs '" + crs_text + "' is not a projected CRS; the planner needs metres (for "
          "example EPSG:3006, EPSG:27700 or EPSG:28992)");
   pj_ptr cs(proj_crs_get_coordinate_system(ctx, base));
   if (!cs || proj_cs_get_axis_count(ctx, cs.get()) < 2)
-    fail("--crs '" + crs_text + "': cannot read its axes");
+    tool_fail("--crs '" + crs_text + "': cannot read its axes");
   bool east = false, north = false;
   for (int i = 0; i < 2; ++i) {
     const char* direction = nullptr;
@@ -63,13 +63,13 @@ void check_metric(PJ_CONTEXT* ctx, const std::string& crs_text) {
     proj_cs_get_axis_info(ctx, cs.get(), i, nullptr, nullptr, &direction, &factor, nullptr,
                           nullptr, nullptr);
     if (std::fabs(factor - 1.0) > 1e-9)
-      fail("--crs '" + crs_text + "' is not in metres; the planner's coordinates are 100 m units");
+      tool_fail("--crs '" + crs_text + "' is not in metres; the planner's coordinates are 100 m units");
     std::string d = direction ? direction : "";
     east |= d == "east";
     north |= d == "north";
   }
   if (!east || !north)
-    fail("--crs '" + crs_text + "' does not have axes pointing east and north");
+    tool_fail("--crs '" + crs_text + "' does not have axes pointing east and north");
 }
 
 }  // namespace
@@ -109,9 +109,9 @@ projection project_all(const options& opt, data& d) {
     p.description = name ? name : opt.crs;
   }
   pj_ptr raw(proj_create_crs_to_crs(ctx, "EPSG:4326", p.definition.c_str(), nullptr));
-  if (!raw) fail("cannot project into '" + p.definition + "': " + proj_error(ctx));
+  if (!raw) tool_fail("cannot project into '" + p.definition + "': " + proj_error(ctx));
   pj_ptr pj(proj_normalize_for_visualization(ctx, raw.get()));
-  if (!pj) fail("cannot project into '" + p.definition + "': " + proj_error(ctx));
+  if (!pj) tool_fail("cannot project into '" + p.definition + "': " + proj_error(ctx));
 
   auto project = [&](double lon, double lat, double& x, double& y, const char* what) {
     PJ_COORD c = proj_coord(lon, lat, 0, 0);
@@ -121,7 +121,7 @@ projection project_all(const options& opt, data& d) {
       char buf[200];
       std::snprintf(buf, sizeof buf, "%s at %.6f, %.6f lies outside the projection %s", what, lon,
                     lat, p.definition.c_str());
-      fail(buf);
+      tool_fail(buf);
     }
     x = r.xy.x, y = r.xy.y;
   };

@@ -43,7 +43,7 @@ struct dataset {
 dataset open_source(const source_spec& src, const char* what) {
   static gdal_setup setup;
   struct stat st;
-  if (stat(src.path.c_str(), &st) != 0) fail(src.path + ": no such file (" + what + ")");
+  if (stat(src.path.c_str(), &st) != 0) tool_fail(src.path + ": no such file (" + what + ")");
   std::vector<const char*> open_options;
   std::string l = ends_lower(src.path);
   if (l.size() > 4 && l.compare(l.size() - 4, 4, ".csv") == 0) {
@@ -57,7 +57,7 @@ dataset open_source(const source_spec& src, const char* what) {
                                        nullptr, open_options.data(), nullptr);
   if (!raw) {
     std::string msg = CPLGetLastErrorMsg();
-    fail(src.path + ": not a file that GDAL or libosmium reads (" + what + ")" +
+    tool_fail(src.path + ": not a file that GDAL or libosmium reads (" + what + ")" +
          (msg.empty() ? "" : ": " + msg));
   }
   return {GDALDatasetUniquePtr(raw), src.path};
@@ -70,13 +70,13 @@ std::vector<OGRLayer*> layers_of(const dataset& d, const source_spec& src) {
     if (!l) {
       std::string names;
       for (auto* layer : d.ds->GetLayers()) names += std::string(names.empty() ? "" : ", ") + layer->GetName();
-      fail(src.path + ": no layer '" + src.layer + "' (layers: " + names + ")");
+      tool_fail(src.path + ": no layer '" + src.layer + "' (layers: " + names + ")");
     }
     out.push_back(l);
   } else {
     for (auto* layer : d.ds->GetLayers()) out.push_back(layer);
   }
-  if (out.empty()) fail(src.path + ": no layers");
+  if (out.empty()) tool_fail(src.path + ": no layers");
   return out;
 }
 
@@ -88,7 +88,7 @@ class to_wgs84 {
     const OGRSpatialReference* srs = layer->GetSpatialRef();
     if (!opt.source_crs.empty()) {
       if (source.SetFromUserInput(opt.source_crs.c_str()) != OGRERR_NONE)
-        fail("--source-crs '" + opt.source_crs + "' is not a CRS that PROJ knows");
+        tool_fail("--source-crs '" + opt.source_crs + "' is not a CRS that PROJ knows");
       srs = &source;
     }
     if (!srs) {
@@ -102,23 +102,23 @@ class to_wgs84 {
     src.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     if (src.IsGeographic() && src.IsSame(&wgs84)) return;
     ct_.reset(OGRCreateCoordinateTransformation(&src, &wgs84));
-    if (!ct_) fail(path + ": cannot turn its CRS into WGS 84: " + CPLGetLastErrorMsg());
+    if (!ct_) tool_fail(path + ": cannot turn its CRS into WGS 84: " + CPLGetLastErrorMsg());
   }
   void apply(std::vector<double>& x, std::vector<double>& y) {
     if (ct_ && !x.empty()) {
       if (!ct_->Transform(x.size(), x.data(), y.data()))
-        fail(path_ + ": coordinates outside its CRS");
+        tool_fail(path_ + ": coordinates outside its CRS");
     }
     for (size_t i = 0; i < x.size(); ++i) {
       if (std::fabs(x[i]) <= 180 && std::fabs(y[i]) <= 90) continue;
       if (degrees_check_)
-        fail(path_ + ": the file names no CRS and its coordinates are not longitude and "
+        tool_fail(path_ + ": the file names no CRS and its coordinates are not longitude and "
                      "latitude; say its CRS with --source-crs");
       // A file taken as longitude and latitude (GeoJSON always is) that holds
       // metres of a national grid, or a --source-crs that is not the file's.
       char where[96];
       std::snprintf(where, sizeof where, " (%.6g, %.6g)", x[i], y[i]);
-      fail(path_ + ": coordinates outside longitude -180 to 180 and latitude -90 to 90" + where +
+      tool_fail(path_ + ": coordinates outside longitude -180 to 180 and latitude -90 to 90" + where +
            "; if the file is in a projected CRS, say which with --source-crs");
     }
   }
@@ -220,13 +220,13 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d) {
         f_access = field(layer, "access"), f_motorcar = field(layer, "motorcar"),
         f_motor_vehicle = field(layer, "motor_vehicle");
     if (opt.class_field_given && f_class < 0)
-      fail(src.path + ": layer " + layer->GetName() + " has no class field '" + opt.class_field +
+      tool_fail(src.path + ": layer " + layer->GetName() + " has no class field '" + opt.class_field +
            "' (fields: " + field_names(layer) + ")");
     if (!opt.speed_field.empty() && f_speed < 0)
-      fail(src.path + ": layer " + layer->GetName() + " has no speed field '" + opt.speed_field +
+      tool_fail(src.path + ": layer " + layer->GetName() + " has no speed field '" + opt.speed_field +
            "' (fields: " + field_names(layer) + ")");
     if (f_class < 0 && f_speed < 0 && !opt.default_kind)
-      fail(src.path + ": layer " + layer->GetName() + " has no field '" + opt.class_field +
+      tool_fail(src.path + ": layer " + layer->GetName() + " has no field '" + opt.class_field +
            "' for the road class; name one with --class-field or give --default-kind (fields: " +
            field_names(layer) + ")");
     to_wgs84 transform(opt, layer, src.path);
@@ -334,7 +334,7 @@ void read_ogr_places(const options& opt, const source_spec& src, data& d) {
     int f_name = field(layer, opt.place_name_field), f_pop = field(layer, opt.place_population_field),
         f_kind = field(layer, opt.place_kind_field);
     if (f_name < 0)
-      fail(src.path + ": layer " + layer->GetName() + " has no name field '" +
+      tool_fail(src.path + ": layer " + layer->GetName() + " has no name field '" +
            opt.place_name_field + "' (fields: " + field_names(layer) +
            "); name one with --place-name-field");
     to_wgs84 transform(opt, layer, src.path);

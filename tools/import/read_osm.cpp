@@ -244,10 +244,10 @@ void read_osm(const options& opt, const std::string& path, data& d) {
       bar.update(reader.offset());
     }
     reader.close();
-  } catch (const import_error&) {
+  } catch (const tool_error&) {
     throw;
   } catch (const std::exception& e) {
-    fail(path + ": cannot be read as OpenStreetMap data: " + e.what());
+    tool_fail(path + ": cannot be read as OpenStreetMap data: " + e.what());
   }
   d.osm_input = true;
   d.attribution.push_back("\xC2\xA9 OpenStreetMap contributors, ODbL 1.0");

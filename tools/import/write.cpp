@@ -37,19 +37,19 @@ class output_file {
  public:
   output_file(const fs::path& dir, const char* name) : path_(dir / name) {
     f_ = std::fopen(path_.c_str(), "wb");
-    if (!f_) fail(path_.string() + ": cannot be written: " + std::strerror(errno));
+    if (!f_) tool_fail(path_.string() + ": cannot be written: " + std::strerror(errno));
   }
   ~output_file() {
     if (f_) std::fclose(f_);
   }
   void put(const void* data, size_t n) {
-    if (n && std::fwrite(data, 1, n, f_) != n) fail(path_.string() + ": write failed: " + std::strerror(errno));
+    if (n && std::fwrite(data, 1, n, f_) != n) tool_fail(path_.string() + ": write failed: " + std::strerror(errno));
   }
   void put(const std::string& s) { put(s.data(), s.size()); }
   void close() {
     if (std::fclose(f_) != 0) {
       f_ = nullptr;
-      fail(path_.string() + ": write failed: " + std::strerror(errno));
+      tool_fail(path_.string() + ": write failed: " + std::strerror(errno));
     }
     f_ = nullptr;
   }
@@ -133,7 +133,7 @@ std::string sidecar(const options& opt, const network& net, const data& d, const
 
 fs::path find_help_file(const options& opt) {
   if (!opt.help_file.empty()) {
-    if (!fs::is_regular_file(opt.help_file)) fail(opt.help_file + ": no such help file (--help-file)");
+    if (!fs::is_regular_file(opt.help_file)) tool_fail(opt.help_file + ": no such help file (--help-file)");
     return opt.help_file;
   }
   std::vector<fs::path> tries;
@@ -148,7 +148,7 @@ fs::path find_help_file(const options& opt) {
 #endif
   for (const fs::path& p : tries)
     if (fs::is_regular_file(p)) return p;
-  fail("the help file hlpidx.dat was not found beside quorvel-import or in the build; name it "
+  tool_fail("the help file hlpidx.dat was not found beside quorvel-import or in the build; name it "
        "with --help-file");
 }
 
@@ -170,18 +170,18 @@ void check_output(const options& opt) {
   fs::path out(opt.output);
   std::error_code ec;
   if (fs::exists(out, ec)) {
-    if (!fs::is_directory(out)) fail(opt.output + " exists and is not a directory");
+    if (!fs::is_directory(out)) tool_fail(opt.output + " exists and is not a directory");
     if (fs::is_empty(out, ec)) return;
-    if (!opt.force) fail(opt.output + " exists and is not empty; use --force to replace it");
+    if (!opt.force) tool_fail(opt.output + " exists and is not empty; use --force to replace it");
     // Only a network directory is replaced: a mistyped -o never removes other files.
     bool network = false;
     for (const auto& e : fs::directory_iterator(out, ec)) {
-      if (e.is_directory()) fail(opt.output + " holds directories; --force replaces network directories only");
+      if (e.is_directory()) tool_fail(opt.output + " holds directories; --force replaces network directories only");
       std::string ext = e.path().extension().string();
       for (char& c : ext) c = (char)std::tolower((unsigned char)c);
       network |= ext == ".qvl";
     }
-    if (!network) fail(opt.output + " holds no network (no .qvl file); --force replaces network directories only");
+    if (!network) tool_fail(opt.output + " holds no network (no .qvl file); --force replaces network directories only");
   }
 }
 
@@ -192,11 +192,11 @@ void write_network(const options& opt, const network& net, const data& d, const 
   fs::path parent = out.parent_path();
   std::error_code ec;
   fs::create_directories(parent, ec);
-  if (ec) fail(parent.string() + ": cannot be made: " + ec.message());
+  if (ec) tool_fail(parent.string() + ": cannot be made: " + ec.message());
   std::string pattern = (parent / ("." + out.filename().string() + ".tmp-XXXXXX")).string();
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
-  if (!mkdtemp(buf.data())) fail(parent.string() + ": cannot make a directory there: " + std::strerror(errno));
+  if (!mkdtemp(buf.data())) tool_fail(parent.string() + ": cannot make a directory there: " + std::strerror(errno));
   temporary_dir tmp{buf.data()};
   fs::path dir = tmp.path;
   chmod(dir.c_str(), 0755);
@@ -260,7 +260,7 @@ void write_network(const options& opt, const network& net, const data& d, const 
     f.close();
   }
   fs::copy_file(help, dir / help_file_name, fs::copy_options::overwrite_existing, ec);
-  if (ec) fail(help.string() + ": cannot be copied: " + ec.message());
+  if (ec) tool_fail(help.string() + ": cannot be copied: " + ec.message());
   bar.done();
 
   // Into place: an existing directory is moved aside first and removed after.
@@ -272,14 +272,14 @@ void write_network(const options& opt, const network& net, const data& d, const 
       std::string p2 = (parent / ("." + out.filename().string() + ".old-XXXXXX")).string();
       std::vector<char> b2(p2.begin(), p2.end());
       b2.push_back('\0');
-      if (!mkdtemp(b2.data())) fail(parent.string() + ": cannot make a directory there");
+      if (!mkdtemp(b2.data())) tool_fail(parent.string() + ": cannot make a directory there");
       old = fs::path(b2.data()) / "previous";
       if (std::rename(out.c_str(), old.c_str()) != 0)
-        fail(out.string() + ": cannot be moved aside: " + std::strerror(errno));
+        tool_fail(out.string() + ": cannot be moved aside: " + std::strerror(errno));
       if (std::rename(dir.c_str(), out.c_str()) != 0) {
         int e = errno;
         std::rename(old.c_str(), out.c_str());
-        fail(out.string() + ": cannot be replaced: " + std::strerror(e));
+        tool_fail(out.string() + ": cannot be replaced: " + std::strerror(e));
       }
       tmp.kept = true;
       fs::remove_all(old.parent_path(), ec);
@@ -287,7 +287,7 @@ void write_network(const options& opt, const network& net, const data& d, const 
     }
   }
   if (std::rename(dir.c_str(), out.c_str()) != 0)
-    fail(out.string() + ": cannot be made: " + std::strerror(errno));
+    tool_fail(out.string() + ": cannot be made: " + std::strerror(errno));
   tmp.kept = true;
 }
 

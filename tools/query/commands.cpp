@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <iterator>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "frame/frame.h"
 #include "map/map.h"
@@ -14,32 +14,21 @@
 #include "platform/platform.h"
 #include "query.h"
 #include "route/route.h"
+#include "tool.h"
 #include "ui/ui.h"
 
 namespace {
 
-[[noreturn]] void fail(const std::string& message) {
-  std::fprintf(stderr, "quorvel-query: %s\n", message.c_str());
-  program_exit(1);
-}
-
 // One full search from `from`, exactly as the planner runs it outside the
 // Route command (which alone polls the pointer during a search). What the
-// search writes to standard output (the planner's "tabel bottom" line) goes
-// to standard error here: standard output carries the answer.
+// search writes to the console (the planner's "tabel bottom" line) goes to
+// standard error, as query_open_network set it: standard output carries the
+// answer.
 void search_from(uint16_t from) {
   menu_choice = 0;
   abort_flag = 0;
   search_start = from;
-  std::fflush(stdout);
-  const int answer = dup(STDOUT_FILENO);
-  if (answer >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
   shortest_path_search();
-  std::fflush(stdout);
-  if (answer >= 0) {
-    dup2(answer, STDOUT_FILENO);
-    close(answer);
-  }
 }
 
 struct leg_result {
@@ -50,28 +39,39 @@ struct leg_result {
   std::vector<uint16_t> nodes;            // from `from` to `to`
 };
 
-std::string coordinate_text(double v, bool projected) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, projected ? "%.7f" : "%.0f", v);
-  return buf;
-}
+using json = nlohmann::ordered_json;
 
-std::string point_json(uint16_t node) {
+// Longitude and latitude to seven decimals (about a centimetre), network
+// coordinates as whole numbers.
+json point_json(uint16_t node) {
   double x, y;
   query_geo_point(pointer_coord[node - 1].x, pointer_coord[node - 1].y, &x, &y);
-  bool projected = query_geo_projected();
-  return "[" + coordinate_text(x, projected) + "," + coordinate_text(y, projected) + "]";
+  if (!query_geo_projected()) return json::array({std::llround(x), std::llround(y)});
+  return json::array({std::round(x * 1e7) / 1e7, std::round(y * 1e7) / 1e7});
 }
 
-std::string crs_member() {
-  if (query_geo_projected()) return "";
-  // Without a sidecar the coordinates are the network's own units.
-  return ",\"crs\":{\"type\":\"name\",\"properties\":{\"name\":" + json_quote(query_geo_crs_name()) + "}}";
+// A FeatureCollection; without a sidecar's projection its coordinates are
+// the network's own units, which a named crs member says.
+json feature_collection() {
+  json collection = {{"type", "FeatureCollection"}};
+  if (!query_geo_projected())
+    collection["crs"] = {{"type", "name"}, {"properties", {{"name", query_geo_crs_name()}}}};
+  collection["features"] = json::array();
+  return collection;
 }
+
+json feature(json properties, json geometry) {
+  return {{"type", "Feature"}, {"properties", std::move(properties)}, {"geometry", std::move(geometry)}};
+}
+
+void print_json(const json& document) { std::printf("%s\n", document.dump().c_str()); }
+
+// A figure of a node that a search did not reach is null.
+json reached_or_null(bool reached, int64_t value) { return reached ? json(value) : json(nullptr); }
 
 void open_geo_or_warn() {
   std::string error;
-  if (!query_geo_open(&error)) fail(error);
+  if (!query_geo_open(&error)) tool_fail(error);
 }
 
 // Status names of the work records.
@@ -97,7 +97,7 @@ int query_route(const query_options& options, const std::vector<uint16_t>& given
     search_from(leg.from);
     const work_record& end = pointer_kortste[leg.to - 1];
     if (end.status != STATUS_SETTLED)
-      fail("node " + std::to_string(leg.to) + " cannot be reached from node " + std::to_string(leg.from));
+      tool_fail("node " + std::to_string(leg.to) + " cannot be reached from node " + std::to_string(leg.from));
     for (uint16_t n = leg.to;; n = pointer_kortste[n - 1].predecessor) {
       leg.nodes.push_back(n);
       if (n == leg.from || leg.nodes.size() > node_count) break;
@@ -131,36 +131,39 @@ int query_route(const query_options& options, const std::vector<uint16_t>& given
     return 0;
   }
   if (options.format == query_format::json) {
-    std::printf("{\"legs\":[");
-    for (size_t i = 0; i < legs.size(); i++) {
-      const leg_result& leg = legs[i];
-      std::printf("%s\n{\"leg\":%zu,\"from\":%u,\"from_name\":%s,\"to\":%u,\"to_name\":%s,"
-                  "\"distance_units\":%" PRId64 ",\"time_units\":%" PRId64 ",\"leg\":%s,\"trip\":%s,\"nodes\":[",
-                  i ? "," : "", i + 1, leg.from, json_quote(query_node_name(leg.from)).c_str(), leg.to,
-                  json_quote(query_node_name(leg.to)).c_str(), leg.distance, leg.time,
-                  json_quote(leg.leg_figures).c_str(), json_quote(leg.trip_figures).c_str());
-      for (size_t k = 0; k < leg.nodes.size(); k++) std::printf("%s%u", k ? "," : "", leg.nodes[k]);
-      std::printf("]}");
-    }
-    std::printf("\n],\"trip\":%s}\n", json_quote(legs.back().trip_figures).c_str());
+    json out = {{"legs", json::array()}};
+    for (const leg_result& leg : legs)
+      out["legs"].push_back({{"from", leg.from},
+                             {"from_name", query_node_name(leg.from)},
+                             {"to", leg.to},
+                             {"to_name", query_node_name(leg.to)},
+                             {"distance_units", leg.distance},
+                             {"time_units", leg.time},
+                             {"leg", leg.leg_figures},
+                             {"trip", leg.trip_figures},
+                             {"nodes", leg.nodes}});
+    out["trip"] = legs.back().trip_figures;
+    print_json(out);
     return 0;
   }
   open_geo_or_warn();
-  std::printf("{\"type\":\"FeatureCollection\"%s,\"features\":[", crs_member().c_str());
+  json out = feature_collection();
   for (size_t i = 0; i < legs.size(); i++) {
     const leg_result& leg = legs[i];
-    std::printf("%s\n{\"type\":\"Feature\",\"properties\":{\"leg\":%zu,\"from\":%u,\"from_name\":%s,\"to\":%u,"
-                "\"to_name\":%s,\"leg_figures\":%s,\"trip_figures\":%s},\"geometry\":{\"type\":\"LineString\","
-                "\"coordinates\":[",
-                i ? "," : "", i + 1, leg.from, json_quote(query_node_name(leg.from)).c_str(), leg.to,
-                json_quote(query_node_name(leg.to)).c_str(), json_quote(leg.leg_figures).c_str(),
-                json_quote(leg.trip_figures).c_str());
-    for (size_t k = 0; k < leg.nodes.size(); k++) std::printf("%s%s", k ? "," : "", point_json(leg.nodes[k]).c_str());
+    json line = json::array();
+    for (uint16_t n : leg.nodes) line.push_back(point_json(n));
     // A leg that starts and ends at one node is still a valid line.
-    if (leg.nodes.size() == 1) std::printf(",%s", point_json(leg.nodes[0]).c_str());
-    std::printf("]}}");
+    if (leg.nodes.size() == 1) line.push_back(point_json(leg.nodes[0]));
+    out["features"].push_back(feature({{"leg", i + 1},
+                                       {"from", leg.from},
+                                       {"from_name", query_node_name(leg.from)},
+                                       {"to", leg.to},
+                                       {"to_name", query_node_name(leg.to)},
+                                       {"leg_figures", leg.leg_figures},
+                                       {"trip_figures", leg.trip_figures}},
+                                      {{"type", "LineString"}, {"coordinates", std::move(line)}}));
   }
-  std::printf("\n]}\n");
+  print_json(out);
   return 0;
 }
 
@@ -171,9 +174,7 @@ int query_search(const query_options& options, uint16_t from) {
   if (format == query_format::csv) std::printf("node,x,y,distance,time,predecessor,status\n");
   if (format == query_format::text)
     std::printf("%6s %6s %6s %8s %8s %11s %s\n", "node", "x", "y", "distance", "time", "predecessor", "status");
-  if (format == query_format::json) std::printf("[");
-  if (format == query_format::geojson)
-    std::printf("{\"type\":\"FeatureCollection\"%s,\"features\":[", crs_member().c_str());
+  json out = format == query_format::geojson ? feature_collection() : json::array();
   for (uint16_t n = 1; n <= node_count; n++) {
     const work_record& w = pointer_kortste[n - 1];
     bool reached = w.status != STATUS_UNREACHED;
@@ -189,20 +190,25 @@ int query_search(const query_options& options, uint16_t from) {
                     t.empty() ? "-" : t.c_str(), p.empty() ? "-" : p.c_str(), status_name(w.status));
         break;
       case query_format::json:
-        std::printf("%s\n{\"node\":%u,\"x\":%u,\"y\":%u,\"distance\":%s,\"time\":%s,\"predecessor\":%s,\"status\":\"%s\"}",
-                    n > 1 ? "," : "", n, c.x, c.y, reached ? d.c_str() : "null", reached ? t.c_str() : "null",
-                    reached ? p.c_str() : "null", status_name(w.status));
+        out.push_back({{"node", n},
+                       {"x", c.x},
+                       {"y", c.y},
+                       {"distance", reached_or_null(reached, w.distance)},
+                       {"time", reached_or_null(reached, w.time)},
+                       {"predecessor", reached_or_null(reached, w.predecessor)},
+                       {"status", status_name(w.status)}});
         break;
       case query_format::geojson:
-        std::printf("%s\n{\"type\":\"Feature\",\"properties\":{\"node\":%u,\"distance\":%s,\"time\":%s,"
-                    "\"predecessor\":%s,\"status\":\"%s\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":%s}}",
-                    n > 1 ? "," : "", n, reached ? d.c_str() : "null", reached ? t.c_str() : "null",
-                    reached ? p.c_str() : "null", status_name(w.status), point_json(n).c_str());
+        out["features"].push_back(feature({{"node", n},
+                                           {"distance", reached_or_null(reached, w.distance)},
+                                           {"time", reached_or_null(reached, w.time)},
+                                           {"predecessor", reached_or_null(reached, w.predecessor)},
+                                           {"status", status_name(w.status)}},
+                                          {{"type", "Point"}, {"coordinates", point_json(n)}}));
         break;
     }
   }
-  if (format == query_format::json) std::printf("\n]\n");
-  if (format == query_format::geojson) std::printf("\n]}\n");
+  if (format == query_format::json || format == query_format::geojson) print_json(out);
   return 0;
 }
 
@@ -224,39 +230,42 @@ int query_isochrones(const query_options& options, const std::vector<uint16_t>& 
   const char* measure = options.by_time ? "time" : "distance";
   if (format == query_format::csv) std::printf("node,x,y,%s,iso_value,band\n", measure);
   if (format == query_format::text) std::printf("%6s %6s %6s %8s %10s %s\n", "node", "x", "y", measure, "iso_value", "band");
-  if (format == query_format::json) std::printf("[");
-  if (format == query_format::geojson)
-    std::printf("{\"type\":\"FeatureCollection\"%s,\"features\":[", crs_member().c_str());
+  json out = format == query_format::geojson ? feature_collection() : json::array();
   for (uint16_t n = 1; n <= node_count; n++) {
     int64_t v = best[n - 1];
+    bool reached = v >= 0;
     const coord_record& c = pointer_coord[n - 1];
-    const int16_t mode = options.by_time ? isochrones_by_time : isochrones_by_distance;
-    int64_t iso = v < 0 ? 0 : isochrone_value(mode, (uint16_t)v, (uint16_t)v);
-    std::string vs = v < 0 ? "" : std::to_string(v), is = v < 0 ? "" : std::to_string(iso),
-                bs = v < 0 ? "" : std::to_string(isochrone_band_entry(iso));
+    const uint16_t value = static_cast<uint16_t>(reached ? v : 0);
+    int64_t iso = reached ? isochrone_value(options.by_time ? isochrones_by_time : isochrones_by_distance, value, value) : 0;
+    int64_t band = reached ? isochrone_band_entry(iso) : 0;
+    std::string vs = reached ? std::to_string(v) : "", is = reached ? std::to_string(iso) : "",
+                bs = reached ? std::to_string(band) : "";
     switch (format) {
       case query_format::csv:
         std::printf("%u,%u,%u,%s,%s,%s\n", n, c.x, c.y, vs.c_str(), is.c_str(), bs.c_str());
         break;
       case query_format::text:
-        std::printf("%6u %6u %6u %8s %10s %s\n", n, c.x, c.y, v < 0 ? "-" : vs.c_str(), v < 0 ? "-" : is.c_str(),
-                    v < 0 ? "-" : bs.c_str());
+        std::printf("%6u %6u %6u %8s %10s %s\n", n, c.x, c.y, reached ? vs.c_str() : "-", reached ? is.c_str() : "-",
+                    reached ? bs.c_str() : "-");
         break;
       case query_format::json:
-        std::printf("%s\n{\"node\":%u,\"x\":%u,\"y\":%u,\"%s\":%s,\"iso_value\":%s,\"band\":%s}", n > 1 ? "," : "", n,
-                    c.x, c.y, measure, v < 0 ? "null" : vs.c_str(), v < 0 ? "null" : is.c_str(),
-                    v < 0 ? "null" : bs.c_str());
+        out.push_back({{"node", n},
+                       {"x", c.x},
+                       {"y", c.y},
+                       {measure, reached_or_null(reached, v)},
+                       {"iso_value", reached_or_null(reached, iso)},
+                       {"band", reached_or_null(reached, band)}});
         break;
       case query_format::geojson:
-        std::printf("%s\n{\"type\":\"Feature\",\"properties\":{\"node\":%u,\"%s\":%s,\"iso_value\":%s,\"band\":%s},"
-                    "\"geometry\":{\"type\":\"Point\",\"coordinates\":%s}}",
-                    n > 1 ? "," : "", n, measure, v < 0 ? "null" : vs.c_str(), v < 0 ? "null" : is.c_str(),
-                    v < 0 ? "null" : bs.c_str(), point_json(n).c_str());
+        out["features"].push_back(feature({{"node", n},
+                                           {measure, reached_or_null(reached, v)},
+                                           {"iso_value", reached_or_null(reached, iso)},
+                                           {"band", reached_or_null(reached, band)}},
+                                          {{"type", "Point"}, {"coordinates", point_json(n)}}));
         break;
     }
   }
-  if (format == query_format::json) std::printf("\n]\n");
-  if (format == query_format::geojson) std::printf("\n]}\n");
+  if (format == query_format::json || format == query_format::geojson) print_json(out);
   return 0;
 }
 
@@ -275,10 +284,9 @@ int query_info(const query_options& options) {
       {"coordinate_factor", coordinate_factor},
   };
   if (options.format == query_format::json) {
-    std::printf("{");
-    for (size_t i = 0; i < std::size(items); i++)
-      std::printf("%s\"%s\":%" PRId64, i ? "," : "", items[i].name, items[i].value);
-    std::printf("}\n");
+    json out = json::object();
+    for (const item& i : items) out[i.name] = i.value;
+    print_json(out);
   } else if (options.format == query_format::csv) {
     std::printf("name,value\n");
     for (const item& i : items) std::printf("%s,%" PRId64 "\n", i.name, i.value);

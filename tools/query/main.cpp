@@ -7,13 +7,11 @@
 //   quorvel-query [options] PARAMFILE isochrones --by distance|time ORIGIN [ORIGIN ...]
 //
 // The trip of `route` visits FROM, then every VIA in the order given, then TO.
-// Nodes are given by number or by name (see query_names.cpp). File names in the
+// Nodes are given by number or by name (see query_resolve_node). File names in the
 // parameter file are taken relative to the parameter file's own directory.
 //
 // Exit status: 0 on success, 1 when the network cannot be read or a question
 // has no answer (unknown name, unreachable node), 2 for a bad command line.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,13 +22,15 @@
 #include "frame/frame.h"
 #include "network/network.h"
 #include "platform/platform.h"
+#include "options.h"
 #include "query.h"
 #include "route/route.h"
+#include "tool.h"
 #include "ui/ui.h"
 
 namespace {
 
-const char* usage_text =
+const char* const help_head =
     "usage: quorvel-query [options] PARAMFILE COMMAND ARGS...\n"
     "\n"
     "Commands:\n"
@@ -48,23 +48,21 @@ const char* usage_text =
     "FROM, TO, VIA and ORIGIN are node numbers, or place names matched case-insensitively\n"
     "against the place list and the node names of the PLACES file.\n"
     "\n"
-    "Options:\n"
-    "  --format text|json|geojson|csv   output format (route: text, json, geojson;\n"
-    "                                   search and isochrones: csv, json, geojson, text)\n"
-    "  --block A-B                      close the links between nodes A and B first, as the\n"
-    "                                   Block command does (may be repeated)\n"
-    "  --by distance|time               the measure of the isochrones\n"
-    "  --help, --version\n"
+    "Options:\n";
+
+const char* const help_tail =
+    "\n"
+    "Exit status: 0 when the question was answered, 1 when the network cannot be\n"
+    "read or the question has no answer (an unknown name, an unreachable node), 2\n"
+    "for a bad command line.\n"
     "\n"
     "Examples:\n"
     "  quorvel-query gothenburg.qvl route Majorna G\xc3\xb6teborg\n"
     "  quorvel-query --block 115-123 --format geojson gothenburg.qvl route 12 407 230\n"
     "  quorvel-query --format csv gothenburg.qvl isochrones --by time 12 407\n";
 
-[[noreturn]] void usage_error(const std::string& message) {
-  std::fprintf(stderr, "quorvel-query: %s\n(see quorvel-query --help)\n", message.c_str());
-  program_exit(2);
-}
+// Column of the help texts in the option part of --help.
+constexpr int help_column = 35;
 
 bool parse_block(const std::string& text, query_block* block) {
   size_t dash = text.find('-');
@@ -77,72 +75,74 @@ bool parse_block(const std::string& text, query_block* block) {
   long vb = std::strtol(b.c_str(), &end, 10);
   if (*end) return false;
   if (va < 1 || va > 65535 || vb < 1 || vb > 65535) return false;
-  block->a = (uint16_t)va;
-  block->b = (uint16_t)vb;
+  block->a = static_cast<uint16_t>(va);
+  block->b = static_cast<uint16_t>(vb);
   return true;
 }
 
-int run(int argc, char** argv) {
+std::vector<tool_option> option_table(query_options& options, bool& help_wanted, bool& version_wanted) {
+  return {
+      {"--format", "text|json|geojson|csv",
+       "output format (route: text, json, geojson;\nsearch and isochrones: csv, json, geojson, text)",
+       [&options](const std::string& f) {
+         if (f == "text") options.format = query_format::text;
+         else if (f == "json") options.format = query_format::json;
+         else if (f == "geojson") options.format = query_format::geojson;
+         else if (f == "csv") options.format = query_format::csv;
+         else tool_usage_error("unknown format '" + f + "' (text, json, geojson or csv)");
+         options.format_given = true;
+       }},
+      {"--block", "A-B", "close the links between nodes A and B first, as the\nBlock command does (may be repeated)",
+       [&options](const std::string& b) {
+         query_block block;
+         if (!parse_block(b, &block)) tool_usage_error("--block takes two node numbers as A-B, not '" + b + "'");
+         options.blocks.push_back(block);
+       }},
+      {"--by", "distance|time", "the measure of the isochrones",
+       [&options](const std::string& by) {
+         if (by == "distance") options.by_time = false;
+         else if (by == "time") options.by_time = true;
+         else tool_usage_error("--by takes distance or time, not '" + by + "'");
+         options.by_given = true;
+       }},
+      {"-h, --help", nullptr, "", [&help_wanted](const std::string&) { help_wanted = true; }, "--help, --version"},
+      {"--version", nullptr, nullptr, [&version_wanted](const std::string&) { version_wanted = true; }},
+  };
+}
+
+int answer(int argc, char** argv) {
   query_options options;
-  std::vector<std::string> words;
-  for (int i = 1; i < argc; i++) {
-    std::string arg = argv[i];
-    auto value = [&](const char* name) -> std::string {
-      std::string prefix = std::string(name) + "=";
-      if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
-      if (i + 1 >= argc) usage_error(std::string(name) + " needs a value");
-      return argv[++i];
-    };
-    auto is = [&](const char* name) { return arg == name || arg.rfind(std::string(name) + "=", 0) == 0; };
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(usage_text, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("quorvel-query %s\n", QUORVEL_VERSION);
-      return 0;
-    } else if (is("--format")) {
-      std::string f = value("--format");
-      if (f == "text") options.format = query_format::text;
-      else if (f == "json") options.format = query_format::json;
-      else if (f == "geojson") options.format = query_format::geojson;
-      else if (f == "csv") options.format = query_format::csv;
-      else usage_error("unknown format '" + f + "' (text, json, geojson or csv)");
-      options.format_given = true;
-    } else if (is("--block")) {
-      std::string b = value("--block");
-      query_block block;
-      if (!parse_block(b, &block)) usage_error("--block takes two node numbers as A-B, not '" + b + "'");
-      options.blocks.push_back(block);
-    } else if (is("--by")) {
-      std::string by = value("--by");
-      if (by == "distance") options.by_time = false;
-      else if (by == "time") options.by_time = true;
-      else usage_error("--by takes distance or time, not '" + by + "'");
-      options.by_given = true;
-    } else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
-      usage_error("unknown option '" + arg + "'");
-    } else {
-      words.push_back(arg);
-    }
+  bool help = false, version = false;
+  std::vector<tool_option> table = option_table(options, help, version);
+  std::vector<std::string> words = tool_parse_options(table, argc, argv);
+  if (help) {
+    std::fputs(help_head, stdout);
+    tool_print_options(stdout, table, help_column);
+    std::fputs(help_tail, stdout);
+    return 0;
   }
-  if (words.size() < 2) usage_error("a parameter file and a command are needed");
+  if (version) {
+    std::printf("quorvel-query %s\n", QUORVEL_VERSION);
+    return 0;
+  }
+  if (words.size() < 2) tool_usage_error("a parameter file and a command are needed");
   std::string command = words[1];
   std::vector<std::string> points(words.begin() + 2, words.end());
   if (command == "route") {
-    if (points.size() < 2) usage_error("route needs FROM and TO");
-    if (options.by_given) usage_error("--by belongs to isochrones");
+    if (points.size() < 2) tool_usage_error("route needs FROM and TO");
+    if (options.by_given) tool_usage_error("--by belongs to isochrones");
   } else if (command == "search") {
-    if (points.size() != 1) usage_error("search needs exactly one FROM");
+    if (points.size() != 1) tool_usage_error("search needs exactly one FROM");
   } else if (command == "info") {
-    if (!points.empty()) usage_error("info takes no further arguments");
+    if (!points.empty()) tool_usage_error("info takes no further arguments");
   } else if (command == "isochrones") {
-    if (points.empty()) usage_error("isochrones needs at least one ORIGIN");
-    if (!options.by_given) usage_error("isochrones needs --by distance or --by time");
+    if (points.empty()) tool_usage_error("isochrones needs at least one ORIGIN");
+    if (!options.by_given) tool_usage_error("isochrones needs --by distance or --by time");
   } else {
-    usage_error("unknown command '" + command + "' (route, search, isochrones or info)");
+    tool_usage_error("unknown command '" + command + "' (route, search, isochrones or info)");
   }
   if (command == "route" && options.format == query_format::csv)
-    usage_error("route is written as text, json or geojson");
+    tool_usage_error("route is written as text, json or geojson");
 
   query_open_network(words[0]);
   std::vector<uint16_t> nodes;
@@ -155,15 +155,16 @@ int run(int argc, char** argv) {
   return query_isochrones(options, nodes);
 }
 
+// The planner's code ends a run with program_exit; the loaders' fatal
+// errors come through the message sink as tool errors.
+int run(int argc, char** argv) {
+  try {
+    return answer(argc, argv);
+  } catch (const program_exit_request& request) {
+    return request.status;
+  }
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  int status = 0;
-  try {
-    status = run(argc, argv);
-  } catch (const program_exit_request& request) {
-    status = request.status;
-  }
-  std::fflush(stdout);
-  return status;
-}
+int main(int argc, char** argv) { return tool_main("quorvel-query", argc, argv, run); }

@@ -1,6 +1,4 @@
 // Opening the network for the query tool, naming nodes, closing links.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -14,15 +12,16 @@
 #include "network/network.h"
 #include "platform/dos.h"
 #include "platform/platform.h"
+#include "latin1.h"
 #include "query.h"
 #include "route/route.h"
+#include "tool.h"
 
 namespace {
 
-[[noreturn]] void fail(const std::string& message) {
-  std::fprintf(stderr, "quorvel-query: %s\n", message.c_str());
-  program_exit(1);
-}
+// The loaders' fatal errors end the query as its own failures do, under its
+// name.
+[[noreturn]] void loader_failed(const char* message) { tool_fail(message); }
 
 std::string trim(const std::string& s) {
   size_t a = s.find_first_not_of(' ');
@@ -42,29 +41,9 @@ std::string fold(const std::string& s) {
     }
     if (blank) out += ' ';
     blank = false;
-    if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
-    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7) c = c + 0x20;
-    out += (char)c;
-  }
-  return out;
-}
-
-// Command-line text arrives as UTF-8; the network's names are Latin-1.
-std::string utf8_to_latin1(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); i++) {
-    unsigned char c = s[i];
-    if (c < 0x80) {
-      out += (char)c;
-    } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
-      unsigned code = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
-      out += code < 256 ? (char)code : '?';
-      i++;
-    } else {
-      // Longer sequences are outside Latin-1.
-      while (i + 1 < s.size() && ((unsigned char)s[i + 1] & 0xC0) == 0x80) i++;
-      out += '?';
-    }
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7) c = static_cast<unsigned char>(c + 0x20);
+    out += static_cast<char>(c);
   }
   return out;
 }
@@ -73,7 +52,7 @@ std::string read_places_record(uint16_t record) {
   if (record == 0 || places_file == nullptr) return "";
   char buffer[places_record_size];
   if (places_read_record(places_file, record, buffer) != places_read_result::ok)
-    fail("cannot read record " + std::to_string(record) + " of the PLACES file " + parameter_lines[3]);
+    tool_fail("cannot read record " + std::to_string(record) + " of the PLACES file " + parameter_lines[3]);
   return std::string(buffer, places_record_size);
 }
 
@@ -92,16 +71,17 @@ void query_open_network(const std::string& parameter_file) {
   if (path.has_parent_path()) {
     std::error_code error;
     fs::current_path(path.parent_path(), error);
-    if (error) fail("cannot enter the directory of " + parameter_file + ": " + error.message());
+    if (error) tool_fail("cannot enter the directory of " + parameter_file + ": " + error.message());
   }
   parameter_file_name = path.filename().string();
-  fatal_error_batch = true;
+  fatal_error_sink = loader_failed;
+  console_output = stderr;
   read_parameter_file();
   convert_parameter_lines();
   limit_percentages();
   load_network();
   places_file = dos_open(parameter_lines[3], "rb");
-  if (places_file == nullptr) fail("Failed to open file PLACES (" + parameter_lines[3] + ")");
+  if (places_file == nullptr) tool_fail("Failed to open file PLACES (" + parameter_lines[3] + ")");
   load_place_list();
 }
 
@@ -115,11 +95,11 @@ uint16_t query_resolve_node(const std::string& text) {
   if (digits) {
     unsigned long n = text.size() > 6 ? 999999 : std::stoul(text);
     if (n < 1 || n > node_count)
-      fail("node " + text + " is not in the network (nodes 1 to " + std::to_string(node_count) + ")");
+      tool_fail("node " + text + " is not in the network (nodes 1 to " + std::to_string(node_count) + ")");
     return (uint16_t)n;
   }
   std::string wanted = fold(utf8_to_latin1(text));
-  if (wanted.empty()) fail("an empty name names no node");
+  if (wanted.empty()) tool_fail("an empty name names no node");
 
   // Candidates: the place list (a town stands for its nearest node), then the
   // distinct PLACES records (a name stands for the first node that carries it).
@@ -160,18 +140,18 @@ uint16_t query_resolve_node(const std::string& text) {
   const std::vector<name_candidate>& chosen =
       !exact_places.empty() ? exact_places : !exact_records.empty() ? exact_records : partial;
   if (chosen.size() == 1) return chosen[0].node;
-  if (chosen.empty()) fail("no place or node name matches \"" + text + "\"");
+  if (chosen.empty()) tool_fail("no place or node name matches \"" + text + "\"");
   std::string list;
   for (size_t i = 0; i < chosen.size() && i < 20; i++) list += "\n  " + chosen[i].label;
   if (chosen.size() > 20) list += "\n  ... and " + std::to_string(chosen.size() - 20) + " more";
-  fail("the name \"" + text + "\" is ambiguous; give a node number or a longer name:" + list);
+  tool_fail("the name \"" + text + "\" is ambiguous; give a node number or a longer name:" + list);
 }
 
 void query_apply_blocks(const std::vector<query_block>& blocks) {
   for (const query_block& block : blocks) {
     for (uint16_t n : {block.a, block.b})
       if (n < 1 || n > node_count)
-        fail("--block " + std::to_string(block.a) + "-" + std::to_string(block.b) + ": node " + std::to_string(n) +
+        tool_fail("--block " + std::to_string(block.a) + "-" + std::to_string(block.b) + ": node " + std::to_string(n) +
              " is not in the network (nodes 1 to " + std::to_string(node_count) + ")");
     // Links are stored with the larger node first, so the links between the
     // two are among those leaving the larger one.
@@ -186,40 +166,6 @@ void query_apply_blocks(const std::vector<query_block>& blocks) {
       if (c == 0 || c == 1 || c == 2 || c == 6 || c == 7 || c == 8) pointer_weg_type[i] += 48;
     }
     if (!found)
-      fail("--block " + std::to_string(block.a) + "-" + std::to_string(block.b) + ": no link joins these nodes");
+      tool_fail("--block " + std::to_string(block.a) + "-" + std::to_string(block.b) + ": no link joins these nodes");
   }
-}
-
-std::string latin1_to_utf8(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x80) {
-      out += (char)c;
-    } else {
-      out += (char)(0xC0 | (c >> 6));
-      out += (char)(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::string json_quote(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += (char)c;
-        }
-    }
-  }
-  return out + "\"";
 }

@@ -44,7 +44,3 @@ bool query_geo_projected();
 void query_geo_point(uint16_t x, uint16_t y, double* out_x, double* out_y);
 std::string query_geo_crs_name();
 
-// Latin-1 text as UTF-8, and JSON string quoting.
-std::string latin1_to_utf8(const std::string& text);
-std::string json_quote(const std::string& text);
-

@@ -1,0 +1,31 @@
+// What every tool shares: one error type, and one main() wrapper that writes
+// "program: message" to standard error and ends with the error's status.
+//
+//   int run(int argc, char** argv) { ... tool_fail("input.osm: no such file"); ... }
+//   int main(int argc, char** argv) { return tool_main("quorvel-import", argc, argv, run); }
+//
+// Exit statuses: 0 success, 1 a failure (bad input, nothing to answer),
+// 2 a bad command line.
+#pragma once
+#include <stdexcept>
+#include <string>
+
+constexpr int tool_status_failure = 1;
+constexpr int tool_status_usage = 2;
+
+struct tool_error : std::runtime_error {
+  tool_error(const std::string& message, int status) : std::runtime_error(message), status(status) {}
+  int status;
+};
+
+// Ends the run with `message` and status 1.
+[[noreturn]] void tool_fail(const std::string& message);
+// Ends the run with `message`, a hint at --help and status 2.
+[[noreturn]] void tool_usage_error(const std::string& message);
+
+// Runs `body`; a tool_error (or any other exception) becomes
+// "program: message" on standard error and its status. Standard output is
+// flushed before returning, and a failure to write it is an error too.
+int tool_main(const char* program, int argc, char** argv, int (*body)(int argc, char** argv));
+// The program name tool_main was given ("" outside it).
+const char* tool_program_name();
