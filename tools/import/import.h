@@ -138,6 +138,10 @@ struct data {
   uint32_t intern(const std::string& s);
 };
 
+// Reads every input, place and border source; fails when no road is left.
+data read_sources(const options& opt);
+// Refuses inputs that do not exist, may not be read or are no files.
+void check_inputs(const options& opt);
 bool is_osm_file(const std::string& path);
 void read_osm(const options& opt, const std::string& path, data& d);
 void read_ogr_roads(const options& opt, const source_spec& src, data& d);

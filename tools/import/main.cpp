@@ -2,7 +2,6 @@
 // OpenStreetMap files or any line source GDAL reads.
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 
 #include "import.h"
 
@@ -70,32 +69,7 @@ int run(int argc, char** argv) {
   if (opt.exit_now >= 0) return opt.exit_now;
   check_output(opt);
 
-  data d;
-  for (const source_spec& in : opt.inputs) {
-    if (!std::filesystem::exists(in.path)) tool_fail(in.path + ": no such file");
-    if (is_osm_file(in.path)) read_osm(opt, in.path, d);
-    else read_ogr_roads(opt, in, d);
-    d.sources.push_back(std::filesystem::path(in.path).filename().string());
-  }
-  for (const source_spec& p : opt.places) {
-    read_ogr_places(opt, p, d);
-    d.sources.push_back(std::filesystem::path(p.path).filename().string());
-  }
-  for (const source_spec& b : opt.borders) {
-    read_ogr_border(opt, b, d);
-    d.sources.push_back(std::filesystem::path(b.path).filename().string());
-  }
-  if (d.ways.empty()) {
-    std::string msg = "no roads of the kinds kept in the input";
-    if (!d.stats.unmapped_classes.empty()) {
-      msg += "; class values without a kind:";
-      int shown = 0;
-      for (const auto& [v, n] : d.stats.unmapped_classes)
-        if (shown++ < 12) msg += " '" + v + "' " + std::to_string(n);
-      msg += " (map them with --class-map)";
-    }
-    tool_fail(msg);
-  }
+  data d = read_sources(opt);
   t.reading = since(start);
   auto phase = std::chrono::steady_clock::now();
   projection proj = project_all(opt, d);

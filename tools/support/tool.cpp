@@ -1,7 +1,12 @@
 // The tools' error type and main() wrapper.
 #include "tool.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -13,6 +18,28 @@ void tool_fail(const std::string& message) { throw tool_error(message, tool_stat
 void tool_usage_error(const std::string& message) { throw tool_error(message, tool_status_usage); }
 
 const char* tool_program_name() { return program_name; }
+
+void tool_check_input(const std::string& path, bool directory_allowed) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) tool_fail(path + ": no such file");
+    tool_fail(path + ": cannot be read: " + std::strerror(errno));
+  }
+  const bool directory = S_ISDIR(st.st_mode);
+  if (!S_ISREG(st.st_mode) && !(directory && directory_allowed)) {
+    const char* kind = directory                ? "a directory"
+                       : S_ISFIFO(st.st_mode)   ? "a named pipe"
+                       : S_ISSOCK(st.st_mode)   ? "a socket"
+                       : S_ISCHR(st.st_mode)    ? "a character device"
+                       : S_ISBLK(st.st_mode)    ? "a block device"
+                                                : "not a file";
+    tool_fail(path + ": not a regular file (" + kind + "); only files are read");
+  }
+  if (access(path.c_str(), directory ? R_OK | X_OK : R_OK) != 0) {
+    if (errno == EACCES) tool_fail(path + ": permission denied");
+    tool_fail(path + ": cannot be read: " + std::strerror(errno));
+  }
+}
 
 int tool_main(const char* program, int argc, char** argv, int (*body)(int argc, char** argv)) {
   program_name = program;

@@ -23,6 +23,12 @@ struct tool_error : std::runtime_error {
 // Ends the run with `message`, a hint at --help and status 2.
 [[noreturn]] void tool_usage_error(const std::string& message);
 
+// Refuses an input that cannot be read, before a reader meets it: one
+// that does not exist, that may not be read ("permission denied"), and
+// anything but a regular file (or a directory, where `directory_allowed`):
+// a FIFO would block the reader for ever. The message starts with `path`.
+void tool_check_input(const std::string& path, bool directory_allowed = false);
+
 // Runs `body`; a tool_error (or any other exception) becomes
 // "program: message" on standard error and its status. Standard output is
 // flushed before returning, and a failure to write it is an error too.

@@ -1,0 +1,127 @@
+// The phases between the data read and the network written: the graph of
+// the roads on the 100 m grid, fitting it into the planner's limits, the
+// numbered network, the names and places, and the border. What they share
+// is declared here; each phase lives in its own file:
+//
+//   graph.cpp   roads into chains, links and nodes on the grid; pieces and
+//               the strongly connected part
+//   fit.cpp     tolerance, kinds and the distance unit that make it fit;
+//               long links cut
+//   build.cpp   build_network: the phases in order; nodes and links numbered
+//   places.cpp  PLACES records of the nodes and the place list
+//   border.cpp  border lines on the grid
+#pragma once
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "import.h"
+
+namespace importer {
+
+constexpr double grid_m = 100.0;      // one coordinate unit
+constexpr int max_link_units = 6553;  // a link's length in whole units, stored in tenths
+
+struct union_find {
+  std::vector<uint32_t> parent;
+  explicit union_find(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0u); }
+  uint32_t find(uint32_t a) {
+    while (parent[a] != a) a = parent[a] = parent[parent[a]];
+    return a;
+  }
+  void unite(uint32_t a, uint32_t b) {
+    a = find(a), b = find(b);
+    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+  }
+};
+
+// A maximal run of road between junctions, with one kind, direction and name.
+struct chain {
+  std::vector<uint32_t> vertices;
+  uint8_t kind;
+  int8_t direction;  // relative to the order of vertices
+  uint32_t name, ref;
+};
+
+// A link before numbering: vertices (union-find roots) and metres.
+struct raw_link {
+  uint32_t a, b;
+  double metres;
+  uint8_t kind;
+  int8_t direction;  // +1 a to b only, -1 b to a only, 0 both
+  uint32_t name, ref;
+};
+
+// Where the network lies: the roads' box, the box that border and places
+// are kept inside, and the offset of coordinate 0, all in projected metres.
+struct frame {
+  double min_x, min_y, max_x, max_y;  // the roads, metres
+  double clip_x0, clip_y0, clip_x1, clip_y1;  // border and places are kept inside
+  double off_x, off_y;
+};
+
+// The network in metres with nodes as union-find roots of vertices.
+struct graph {
+  std::vector<raw_link> links;
+  std::vector<uint32_t> node_vertex;  // node index -> representative vertex
+  std::vector<int> node_x, node_y;     // grid
+  uint64_t self_loops = 0, small_components = 0, cut_off = 0;
+};
+
+// A link with its node numbers and the index of its raw link.
+struct numbered_link {
+  net_link link;
+  uint32_t source;
+};
+
+// ---------------------------------------------------------------- graph.cpp
+// Douglas-Peucker: marks the points of pts that must stay.
+void simplify(const std::vector<vertex>& vs, const std::vector<uint32_t>& pts, double tol, std::vector<char>& keep);
+// Splits the roads of the kept kinds at shared vertices and merges runs that agree.
+std::vector<chain> make_chains(const data& d, const bool* kept);
+// The frame of the chains' vertices; fails when they do not fit 16-bit coordinates.
+frame make_frame(const options& opt, const data& d, const std::vector<chain>& chains);
+// Border and places fill the planner's first view: the roads' box widened
+// to the screen's 4:3 shape, plus the margin.
+void set_clip(const options& opt, frame& f);
+// A projected coordinate on the grid, kept to 0..65535.
+int cell(double metres, double offset);
+// Links and nodes of the chains at tolerance `tol`, without self-loops, and
+// with --strongly-connected and --min-component applied.
+graph make_graph(const options& opt, const data& d, const std::vector<chain>& chains, const frame& f, double tol,
+                 progress_bar& bar);
+// The strongly connected components (Tarjan's algorithm without
+// recursion): the component of every node and the largest component.
+std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* largest);
+
+// ---------------------------------------------------------------- fit.cpp
+struct fitted_graph {
+  graph g;
+  frame f;
+  double tolerance = 0;
+  int distance_factor = 1;
+  std::vector<std::string> dropped;  // kinds given up to fit
+};
+// Speeds from a speed field: the length-weighted mean per kind.
+void mean_speeds(const options& opt, const data& d, network& net);
+// Raises the tolerance, then drops kinds, until the network fits the
+// limits; sets the longest path figures of `net`.
+fitted_graph fit_graph(const options& opt, const data& d, network& net);
+// Cuts links too long for the LINKS file into equal pieces.
+void split_long_links(graph& g, double unit_m, network& net);
+
+// ---------------------------------------------------------------- places.cpp
+// PLACES: the road number, then the names of the roads meeting at the node.
+void name_nodes(const data& d, const graph& g, const std::vector<numbered_link>& links, network& net);
+// The place list: inside the first view, largest first, labels that would
+// overlap on the full map left out.
+void list_places(const options& opt, const data& d, const frame& f, network& net);
+
+// ---------------------------------------------------------------- border.cpp
+// Border lines clipped to the first view, simplified, on the grid.
+void trace_border(const data& d, const frame& f, double tol, network& net);
+
+std::string join(const std::vector<std::string>& v, const char* sep);
+
+}  // namespace importer

@@ -1,0 +1,220 @@
+// The fitting phase: the tolerance is raised and then the least important
+// kinds are dropped until the network fits the planner's limits; the
+// distance unit keeps every path below 65536 units; links too long for the
+// LINKS file are cut.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <queue>
+#include <set>
+
+#include "build.h"
+
+namespace importer {
+
+namespace {
+
+// The longest distance and time (metres, and metres at 50 km/h) of the
+// paths the planner's search finds, estimated from searches out of the
+// outermost nodes and out of the farthest nodes those reach.
+void longest_paths(const graph& g, const int* speed, int time_percentage, double& max_d,
+                   double& max_t) {
+  size_t n = g.node_vertex.size();
+  max_d = max_t = 0;
+  if (n == 0) return;
+  struct arc {
+    uint32_t to;
+    double d, t;
+  };
+  std::vector<std::vector<arc>> out(n);
+  for (const raw_link& l : g.links) {
+    double t = l.metres * 50.0 / std::max(1, speed[l.kind]);
+    if (l.direction >= 0) out[l.a].push_back({l.b, l.metres, t});
+    if (l.direction <= 0) out[l.b].push_back({l.a, l.metres, t});
+  }
+  std::vector<uint32_t> sources;
+  auto extreme = [&](auto key) {
+    uint32_t best = 0;
+    for (uint32_t i = 1; i < n; ++i)
+      if (key(i) < key(best)) best = i;
+    sources.push_back(best);
+  };
+  extreme([&](uint32_t i) { return g.node_x[i]; });
+  extreme([&](uint32_t i) { return -g.node_x[i]; });
+  extreme([&](uint32_t i) { return g.node_y[i]; });
+  extreme([&](uint32_t i) { return -g.node_y[i]; });
+  extreme([&](uint32_t i) { return g.node_x[i] + g.node_y[i]; });
+  extreme([&](uint32_t i) { return -g.node_x[i] - g.node_y[i]; });
+  extreme([&](uint32_t i) { return g.node_x[i] - g.node_y[i]; });
+  extreme([&](uint32_t i) { return g.node_y[i] - g.node_x[i]; });
+  std::vector<double> cost(n), dist(n), time(n);
+  std::set<int> percentages{0, 100, time_percentage};
+  for (int p : percentages) {
+    std::vector<uint32_t> todo = sources;
+    for (size_t round = 0; round < todo.size(); ++round) {
+      uint32_t s = todo[round];
+      std::fill(cost.begin(), cost.end(), INFINITY);
+      using item = std::pair<double, uint32_t>;
+      std::priority_queue<item, std::vector<item>, std::greater<item>> q;
+      cost[s] = dist[s] = time[s] = 0;
+      q.push({0, s});
+      uint32_t far = s;
+      while (!q.empty()) {
+        auto [c, u] = q.top();
+        q.pop();
+        if (c > cost[u]) continue;
+        max_d = std::max(max_d, dist[u]);
+        max_t = std::max(max_t, time[u]);
+        if (c > cost[far]) far = u;
+        for (const arc& a : out[u]) {
+          double nc = c + (a.t * p + a.d * (100 - p)) / 100;
+          if (nc < cost[a.to]) {
+            cost[a.to] = nc, dist[a.to] = dist[u] + a.d, time[a.to] = time[u] + a.t;
+            q.push({nc, a.to});
+          }
+        }
+      }
+      if (round < sources.size()) todo.push_back(far);
+    }
+  }
+}
+
+// Why no chain is left: the kinds kept and the class values that have none.
+std::string no_roads_message(const options& opt, const data& d, bool dropped_any) {
+  if (dropped_any) return "the network cannot be fitted into the planner's limits";
+  std::vector<std::string> names;
+  for (int k = 1; k <= kind_count; ++k)
+    if (opt.kept[k]) names.push_back(kind_of(k).name);
+  std::string msg = "no roads of the kinds kept (" + join(names, ", ") + ") in the input";
+  if (!d.stats.unmapped_classes.empty()) {
+    std::vector<std::string> seen;
+    for (const auto& [v, n] : d.stats.unmapped_classes)
+      if (seen.size() < 12) seen.push_back("'" + v + "' " + std::to_string(n));
+    msg += "; class values without a kind: " + join(seen, ", ") + " (map them with --class-map)";
+  }
+  return msg;
+}
+
+// The nodes and links that cutting the long links would add.
+uint64_t pieces_beyond(const graph& g, double unit_m) {
+  uint64_t extra = 0;
+  for (const raw_link& l : g.links) {
+    long units = std::lround(l.metres / unit_m);
+    if (units > max_link_units) extra += static_cast<uint64_t>((units + max_link_units - 1) / max_link_units) - 1;
+  }
+  return extra;
+}
+
+// Drops the least important kind that the graph has (kinds it lacks are
+// dropped too); fails when only one is left.
+int drop_least_important(const options& opt, const graph& g, bool* kept, uint64_t nodes, uint64_t links,
+                         double tol) {
+  bool present[kind_count + 1] = {};
+  for (const raw_link& l : g.links) present[l.kind] = true;
+  int drop = 0, still = 0;
+  for (int k = 1; k <= kind_count; ++k) {
+    if (!present[k]) {
+      kept[k] = false;
+      continue;
+    }
+    ++still;
+    if (!drop || kind_of(k).drop_rank < kind_of(drop).drop_rank) drop = k;
+  }
+  if (still <= 1) {
+    char buf[240];
+    std::snprintf(buf, sizeof buf,
+                  "the network cannot be fitted into the planner's limits: %llu nodes and %llu "
+                  "links with %s roads alone at a tolerance of %.0f m (at most %d nodes and %d "
+                  "links)",
+                  (unsigned long long)nodes, (unsigned long long)links, kind_of(drop).name, tol,
+                  opt.max_nodes, opt.max_links);
+    tool_fail(buf);
+  }
+  kept[drop] = false;
+  return drop;
+}
+
+}  // namespace
+
+void mean_speeds(const options& opt, const data& d, network& net) {
+  double sum[kind_count + 1] = {}, len[kind_count + 1] = {};
+  for (const way& w : d.ways) {
+    if (w.speed <= 0) continue;
+    double m = 0;
+    for (size_t i = 1; i < w.vertices.size(); ++i) {
+      const vertex& a = d.vertices[w.vertices[i - 1]];
+      const vertex& b = d.vertices[w.vertices[i]];
+      m += geodesic_metres(a.lon, a.lat, b.lon, b.lat);
+    }
+    sum[w.kind] += w.speed * m, len[w.kind] += m;
+  }
+  for (int k = 1; k <= kind_count; ++k)
+    if (!opt.speed_given[k] && len[k] > 0) net.speed[k] = std::max(1, (int)std::lround(sum[k] / len[k]));
+}
+
+fitted_graph fit_graph(const options& opt, const data& d, network& net) {
+  bool kept[kind_count + 1];
+  std::copy(std::begin(opt.kept), std::end(opt.kept), std::begin(kept));
+  fitted_graph fit;
+  fit.tolerance = opt.tolerance;
+  while (true) {
+    std::vector<chain> chains = make_chains(d, kept);
+    if (chains.empty()) tool_fail(no_roads_message(opt, d, !fit.dropped.empty()));
+    fit.f = make_frame(opt, d, chains);
+    {
+      progress_bar bar(opt, "building", chains.size());
+      fit.g = make_graph(opt, d, chains, fit.f, fit.tolerance, bar);
+    }
+    const graph& g = fit.g;
+    if (g.links.empty()) tool_fail("the roads make no link: every road lies within one 100 m cell");
+    bool fits = static_cast<int64_t>(g.node_vertex.size()) <= opt.max_nodes &&
+                static_cast<int64_t>(g.links.size()) <= opt.max_links;
+    double max_d = 0, max_t = 0;
+    if (fits) {
+      longest_paths(g, net.speed, opt.time_percentage, max_d, max_t);
+      // The distance unit (tens of metres) keeps every path below 65536
+      // units, with room for paths the estimate missed.
+      fit.distance_factor = std::max(1, static_cast<int>(std::ceil(std::max(max_d, max_t) * 1.25 / (65535.0 * 10))));
+    }
+    net.longest_path_m = max_d;
+    net.longest_time_min = max_t / 1000.0 / 50.0 * 60.0;
+    uint64_t extra = pieces_beyond(g, fit.distance_factor * 10.0);
+    uint64_t nodes = g.node_vertex.size() + extra, links = g.links.size() + extra;
+    if (fits && static_cast<int64_t>(nodes) <= opt.max_nodes && static_cast<int64_t>(links) <= opt.max_links) break;
+    if (fit.tolerance < opt.max_tolerance) {
+      fit.tolerance = std::min(opt.max_tolerance, std::max(10.0, fit.tolerance * 2));
+      continue;
+    }
+    int drop = drop_least_important(opt, g, kept, nodes, links, fit.tolerance);
+    fit.dropped.push_back(kind_of(drop).name);
+  }
+  return fit;
+}
+
+void split_long_links(graph& g, double unit_m, network& net) {
+  std::vector<raw_link> links;
+  for (const raw_link& l : g.links) {
+    long units = std::lround(l.metres / unit_m);
+    if (units <= max_link_units) {
+      links.push_back(l);
+      continue;
+    }
+    int pieces = (int)((units + max_link_units - 1) / max_link_units);
+    uint32_t prev = l.a;
+    for (int k = 1; k <= pieces; ++k) {
+      uint32_t to = l.b;
+      if (k < pieces) {
+        to = (uint32_t)g.node_vertex.size();
+        g.node_vertex.push_back(g.node_vertex[l.a]);
+        g.node_x.push_back((int)std::lround(g.node_x[l.a] + (g.node_x[l.b] - g.node_x[l.a]) * (double)k / pieces));
+        g.node_y.push_back((int)std::lround(g.node_y[l.a] + (g.node_y[l.b] - g.node_y[l.a]) * (double)k / pieces));
+      }
+      links.push_back({prev, to, l.metres / pieces, l.kind, l.direction, l.name, l.ref});
+      prev = to;
+    }
+    ++net.split_links;
+  }
+  g.links = std::move(links);
+}
+
+}  // namespace importer

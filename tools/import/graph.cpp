@@ -1,0 +1,359 @@
+// The graph phase: the roads read become chains between junctions, links
+// between the points that simplification keeps, and nodes on the 100 m grid.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+#include "build.h"
+
+namespace importer {
+
+// Douglas-Peucker: marks the points of pts[first..last] that must stay.
+void simplify(const std::vector<vertex>& vs, const std::vector<uint32_t>& pts, double tol,
+              std::vector<char>& keep) {
+  keep.assign(pts.size(), 0);
+  keep.front() = keep.back() = 1;
+  if (pts.size() <= 2) return;
+  std::vector<std::pair<size_t, size_t>> stack{{0, pts.size() - 1}};
+  double tol2 = tol * tol;
+  while (!stack.empty()) {
+    auto [i, j] = stack.back();
+    stack.pop_back();
+    if (j <= i + 1) continue;
+    const vertex& a = vs[pts[i]];
+    const vertex& b = vs[pts[j]];
+    double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    double best = -1;
+    size_t at = i;
+    for (size_t k = i + 1; k < j; ++k) {
+      const vertex& p = vs[pts[k]];
+      double px = p.x - a.x, py = p.y - a.y, d2;
+      if (len2 <= 0) {
+        d2 = px * px + py * py;
+      } else {
+        double t = std::clamp((px * dx + py * dy) / len2, 0.0, 1.0);
+        double ex = px - t * dx, ey = py - t * dy;
+        d2 = ex * ex + ey * ey;
+      }
+      if (d2 > best) best = d2, at = k;
+    }
+    if (best > tol2 || (len2 <= 0 && best > 0)) {
+      keep[at] = 1;
+      stack.push_back({i, at});
+      stack.push_back({at, j});
+    }
+  }
+}
+
+// Splits the roads at shared vertices and merges runs that agree.
+std::vector<chain> make_chains(const data& d, const bool* kept) {
+  size_t nv = d.vertices.size();
+  std::vector<uint8_t> occ(nv, 0);
+  std::vector<char> end(nv, 0);
+  for (const way& w : d.ways) {
+    if (!kept[w.kind]) continue;
+    for (uint32_t v : w.vertices)
+      if (occ[v] < 255) ++occ[v];
+    end[w.vertices.front()] = end[w.vertices.back()] = 1;
+  }
+  // Edges: pieces of ways between junctions.
+  std::vector<chain> edges;
+  for (const way& w : d.ways) {
+    if (!kept[w.kind]) continue;
+    chain e{{w.vertices.front()}, w.kind, w.direction, w.name, w.ref};
+    for (size_t i = 1; i < w.vertices.size(); ++i) {
+      uint32_t v = w.vertices[i];
+      e.vertices.push_back(v);
+      if (occ[v] >= 2 || end[v] || i + 1 == w.vertices.size()) {
+        edges.push_back(e);
+        e.vertices.assign(1, v);
+      }
+    }
+  }
+  // Ends of edges at each junction.
+  std::unordered_map<uint32_t, std::vector<std::pair<uint32_t, int>>> at;
+  at.reserve(edges.size() * 2);
+  for (uint32_t i = 0; i < edges.size(); ++i) {
+    at[edges[i].vertices.front()].push_back({i, 0});
+    at[edges[i].vertices.back()].push_back({i, 1});
+  }
+  auto same = [](const chain& a, const chain& b) {
+    return a.kind == b.kind && a.name == b.name && a.ref == b.ref;
+  };
+  std::vector<char> used(edges.size(), 0);
+  std::vector<chain> chains;
+  for (uint32_t i = 0; i < edges.size(); ++i) {
+    if (used[i]) continue;
+    used[i] = 1;
+    chain c = edges[i];
+    // The other edge at junction v, if exactly two edge ends meet there and
+    // the other edge has not been taken; oriented to start at v.
+    auto next = [&](uint32_t v, uint32_t self) -> int64_t {
+      const auto& ends = at[v];
+      if (ends.size() != 2) return -1;
+      for (const auto& [e, side] : ends)
+        if (e != self && !used[e]) return (int64_t)e * 2 + side;
+      return -1;
+    };
+    uint32_t tail_edge = i, head_edge = i;
+    while (true) {  // extend at the end
+      int64_t n = next(c.vertices.back(), tail_edge);
+      if (n < 0) break;
+      chain e = edges[n / 2];
+      if (n % 2 == 1) {
+        std::reverse(e.vertices.begin(), e.vertices.end());
+        e.direction = (int8_t)-e.direction;
+      }
+      if (!same(c, e) || e.direction != c.direction || e.vertices.back() == c.vertices.front()) break;
+      used[n / 2] = 1;
+      tail_edge = (uint32_t)(n / 2);
+      c.vertices.insert(c.vertices.end(), e.vertices.begin() + 1, e.vertices.end());
+    }
+    while (true) {  // extend at the start
+      int64_t n = next(c.vertices.front(), head_edge);
+      if (n < 0) break;
+      chain e = edges[n / 2];
+      if (n % 2 == 0) {  // it starts here: reverse it so that it ends here
+        std::reverse(e.vertices.begin(), e.vertices.end());
+        e.direction = (int8_t)-e.direction;
+      }
+      if (!same(c, e) || e.direction != c.direction || e.vertices.front() == c.vertices.back()) break;
+      used[n / 2] = 1;
+      head_edge = (uint32_t)(n / 2);
+      c.vertices.insert(c.vertices.begin(), e.vertices.begin(), e.vertices.end() - 1);
+    }
+    chains.push_back(std::move(c));
+  }
+  return chains;
+}
+
+void set_clip(const options& opt, frame& f) {
+  double w = f.max_x - f.min_x, h = f.max_y - f.min_y;
+  double cx = (f.min_x + f.max_x) / 2, cy = (f.min_y + f.max_y) / 2;
+  double vw = std::max(w, h * 4 / 3), vh = std::max(h, w * 3 / 4);
+  double m = std::max(vw, vh) * opt.border_margin;
+  vw = vw / 2 + m, vh = vh / 2 + m;
+  f.clip_x0 = cx - vw, f.clip_x1 = cx + vw, f.clip_y0 = cy - vh, f.clip_y1 = cy + vh;
+}
+
+frame make_frame(const options& opt, const data& d, const std::vector<chain>& chains) {
+  frame f{1e18, 1e18, -1e18, -1e18, 0, 0, 0, 0, 0, 0};
+  for (const chain& c : chains)
+    for (uint32_t v : c.vertices) {
+      f.min_x = std::min(f.min_x, d.vertices[v].x), f.max_x = std::max(f.max_x, d.vertices[v].x);
+      f.min_y = std::min(f.min_y, d.vertices[v].y), f.max_y = std::max(f.max_y, d.vertices[v].y);
+    }
+  set_clip(opt, f);
+  double w = f.max_x - f.min_x, h = f.max_y - f.min_y;
+  // With a named CRS its own coordinates are kept when they fit.
+  double limit = 65535 * grid_m;
+  if (!opt.crs.empty() && f.clip_x0 >= 0 && f.clip_y0 >= 0 && f.clip_x1 < limit && f.clip_y1 < limit) {
+    f.off_x = f.off_y = 0;
+  } else {
+    f.off_x = std::floor(f.clip_x0 / 1000) * 1000;
+    f.off_y = std::floor(f.clip_y0 / 1000) * 1000;
+  }
+  if (f.clip_x1 - f.off_x >= limit || f.clip_y1 - f.off_y >= limit) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "the roads span %.0f km by %.0f km; the planner's coordinates hold at most "
+                  "6553 km in 100 m units",
+                  w / 1000, h / 1000);
+    tool_fail(buf);
+  }
+  return f;
+}
+
+int cell(double metres, double offset) {
+  return (int)std::clamp(std::lround((metres - offset) / grid_m), 0L, 65535L);
+}
+
+namespace {
+
+// The links of the chains between their kept points (in vertices and metres
+// along the road); chain ends that meet on the grid with nothing between
+// them are joined in `uf` instead.
+std::vector<raw_link> chain_links(const data& d, const std::vector<chain>& chains, const frame& f, double tol,
+                                  union_find& uf, progress_bar& bar) {
+  std::vector<raw_link> links;
+  std::vector<char> keep;
+  std::vector<double> along;
+  std::vector<size_t> emitted;
+  for (size_t ci = 0; ci < chains.size(); ++ci) {
+    if ((ci & 1023) == 0) bar.update(ci);
+    const chain& c = chains[ci];
+    const auto& pts = c.vertices;
+    along.assign(pts.size(), 0);
+    for (size_t i = 1; i < pts.size(); ++i) {
+      const vertex& a = d.vertices[pts[i - 1]];
+      const vertex& b = d.vertices[pts[i]];
+      along[i] = along[i - 1] + geodesic_metres(a.lon, a.lat, b.lon, b.lat);
+    }
+    simplify(d.vertices, pts, tol, keep);
+    // Kept points that fall on the cell of the point before them are left out;
+    // the end of the chain always stays.
+    emitted.assign(1, 0);
+    auto cx = [&](size_t i) { return cell(d.vertices[pts[i]].x, f.off_x); };
+    auto cy = [&](size_t i) { return cell(d.vertices[pts[i]].y, f.off_y); };
+    for (size_t i = 1; i < pts.size(); ++i) {
+      if (!keep[i]) continue;
+      bool last = i + 1 == pts.size();
+      size_t prev = emitted.back();
+      bool same_cell = cx(i) == cx(prev) && cy(i) == cy(prev);
+      if (!last) {
+        if (!same_cell) emitted.push_back(i);
+        continue;
+      }
+      if (same_cell && emitted.size() > 1) emitted.pop_back();
+      emitted.push_back(i);
+    }
+    if (emitted.size() == 2 && cx(0) == cx(emitted[1]) && cy(0) == cy(emitted[1]) &&
+        c.direction == 0 && along.back() < 5.0) {
+      // The ends meet on the grid and nothing lies between them: one node.
+      // Ends joined by a real road (or a one-way one) stay two nodes at the
+      // same point, so that no length and no direction is lost.
+      uf.unite(pts.front(), pts.back());
+      continue;
+    }
+    for (size_t k = 1; k < emitted.size(); ++k) {
+      size_t i = emitted[k - 1], j = emitted[k];
+      links.push_back({pts[i], pts[j], along[j] - along[i], c.kind, c.direction, c.name, c.ref});
+    }
+  }
+  return links;
+}
+
+// Nodes: the roots of the vertices the links use; a link whose ends became
+// one node is a self-loop and left out.
+graph make_nodes(const data& d, const std::vector<raw_link>& chained, union_find& uf, const frame& f) {
+  graph g;
+  std::unordered_map<uint32_t, uint32_t> node_of;
+  for (raw_link l : chained) {
+    l.a = uf.find(l.a), l.b = uf.find(l.b);
+    if (l.a == l.b) {
+      ++g.self_loops;
+      continue;
+    }
+    for (uint32_t v : {l.a, l.b}) {
+      auto [it, inserted] = node_of.try_emplace(v, (uint32_t)g.node_vertex.size());
+      if (inserted) {
+        g.node_vertex.push_back(v);
+        g.node_x.push_back(cell(d.vertices[v].x, f.off_x));
+        g.node_y.push_back(cell(d.vertices[v].y, f.off_y));
+      }
+    }
+    g.links.push_back({node_of[l.a], node_of[l.b], l.metres, l.kind, l.direction, l.name, l.ref});
+  }
+  return g;
+}
+
+// Only the largest part in which every node reaches every other.
+void keep_strongly_connected(graph& g) {
+  uint32_t best = 0;
+  std::vector<uint32_t> component = strongly_connected_components(g, &best);
+  std::vector<raw_link> kept_links;
+  for (const raw_link& l : g.links) {
+    if (component[l.a] == best && component[l.b] == best) kept_links.push_back(l);
+    else ++g.cut_off;
+  }
+  g.links = std::move(kept_links);
+}
+
+// Pieces of network with fewer than --min-component nodes are dropped and
+// the nodes still used are numbered anew.
+void drop_small_pieces(const options& opt, graph& g) {
+  union_find comp(g.node_vertex.size());
+  for (const raw_link& l : g.links) comp.unite(l.a, l.b);
+  std::vector<uint32_t> size(g.node_vertex.size(), 0);
+  for (uint32_t n = 0; n < g.node_vertex.size(); ++n) ++size[comp.find(n)];
+  std::vector<raw_link> kept_links;
+  for (const raw_link& l : g.links) {
+    if ((int)size[comp.find(l.a)] >= opt.min_component) kept_links.push_back(l);
+    else ++g.small_components;
+  }
+  // Renumber the nodes still used.
+  std::vector<int64_t> renum(g.node_vertex.size(), -1);
+  graph h;
+  for (raw_link& l : kept_links) {
+    for (uint32_t* n : {&l.a, &l.b}) {
+      if (renum[*n] < 0) {
+        renum[*n] = (int64_t)h.node_vertex.size();
+        h.node_vertex.push_back(g.node_vertex[*n]);
+        h.node_x.push_back(g.node_x[*n]);
+        h.node_y.push_back(g.node_y[*n]);
+      }
+      *n = (uint32_t)renum[*n];
+    }
+  }
+  h.links = std::move(kept_links);
+  h.self_loops = g.self_loops;
+  h.small_components = g.small_components;
+  h.cut_off = g.cut_off;
+  g = std::move(h);
+}
+
+}  // namespace
+
+graph make_graph(const options& opt, const data& d, const std::vector<chain>& chains, const frame& f, double tol,
+                 progress_bar& bar) {
+  union_find uf(d.vertices.size());
+  std::vector<raw_link> chained = chain_links(d, chains, f, tol, uf, bar);
+  graph g = make_nodes(d, chained, uf, f);
+  if (opt.strongly_connected && !g.links.empty()) keep_strongly_connected(g);
+  if (opt.min_component > 1 || opt.strongly_connected) drop_small_pieces(opt, g);
+  return g;
+}
+
+std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* largest) {
+  size_t n = g.node_vertex.size();
+  std::vector<std::vector<uint32_t>> out(n);
+  for (const raw_link& l : g.links) {
+    if (l.direction >= 0) out[l.a].push_back(l.b);
+    if (l.direction <= 0) out[l.b].push_back(l.a);
+  }
+  // Tarjan's algorithm without recursion.
+  std::vector<int64_t> index(n, -1), low(n, 0);
+  std::vector<char> on_stack(n, 0);
+  std::vector<uint32_t> stack, component(n, 0);
+  std::vector<std::pair<uint32_t, size_t>> call;
+  int64_t counter = 0;
+  uint32_t components = 0, best = 0, best_size = 0;
+  for (uint32_t root = 0; root < n; ++root) {
+    if (index[root] >= 0) continue;
+    call.push_back({root, 0});
+    while (!call.empty()) {
+      auto& [v, next] = call.back();
+      if (next == 0 && index[v] < 0) {
+        index[v] = low[v] = counter++;
+        stack.push_back(v);
+        on_stack[v] = 1;
+      }
+      if (next < out[v].size()) {
+        uint32_t w = out[v][next++];
+        if (index[w] < 0) call.push_back({w, 0});
+        else if (on_stack[w]) low[v] = std::min(low[v], index[w]);
+        continue;
+      }
+      if (low[v] == index[v]) {
+        uint32_t size = 0, w;
+        do {
+          w = stack.back();
+          stack.pop_back();
+          on_stack[w] = 0;
+          component[w] = components;
+          ++size;
+        } while (w != v);
+        if (size > best_size) best_size = size, best = components;
+        ++components;
+      }
+      uint32_t done = v;
+      call.pop_back();
+      if (!call.empty()) low[call.back().first] = std::min(low[call.back().first], low[done]);
+    }
+  }
+  *largest = best;
+  return component;
+}
+
+}  // namespace importer

@@ -1,0 +1,140 @@
+// The places phase: the PLACES record of every node (road number and
+// street names) and the place list of labelled places.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "build.h"
+
+namespace importer {
+
+namespace {
+
+std::string compact_population(int64_t p) {
+  char buf[16];
+  if (p <= 0) return "";
+  if (p < 1000) std::snprintf(buf, sizeof buf, "%d", (int)p);
+  else if (p < 10000) std::snprintf(buf, sizeof buf, "%.1fk", (double)p / 1000);
+  else if (p < 1000000) std::snprintf(buf, sizeof buf, "%dk", (int)std::lround((double)p / 1000));
+  else std::snprintf(buf, sizeof buf, "%.1fM", (double)p / 1e6);
+  return buf;
+}
+
+int place_rank(const std::string& kind) {
+  static const char* const order[] = {"city", "town", "suburb", "village", "hamlet"};
+  for (int i = 0; i < 5; ++i)
+    if (kind == order[i]) return i;
+  return 5;
+}
+
+}  // namespace
+
+void name_nodes(const data& d, const graph& g, const std::vector<numbered_link>& links, network& net) {
+  struct seen {
+    uint8_t kind;
+    uint32_t link;
+    uint32_t name, ref;
+  };
+  const size_t n = net.nodes.size();
+  std::vector<std::vector<seen>> at(n + 1);
+  for (const numbered_link& x : links) {
+    const raw_link& r = g.links[x.source];
+    at[x.link.first].push_back({r.kind, x.source, r.name, r.ref});
+    at[x.link.second].push_back({r.kind, x.source, r.name, r.ref});
+  }
+  std::map<std::string, uint16_t> records;
+  for (uint32_t node = 1; node <= n; ++node) {
+    auto& s = at[node];
+    std::stable_sort(s.begin(), s.end(), [](const seen& a, const seen& b) { return a.kind < b.kind; });
+    std::vector<std::string> names, refs;
+    for (const seen& x : s) {
+      if (x.name) {
+        std::string nm = to_latin1(d.strings[x.name]);
+        if (std::find(names.begin(), names.end(), nm) == names.end()) names.push_back(nm);
+      }
+      if (x.ref) {
+        std::string rf = to_latin1(d.strings[x.ref]);
+        if (std::find(refs.begin(), refs.end(), rf) == refs.end()) refs.push_back(rf);
+      }
+    }
+    if (names.empty() && refs.empty()) continue;
+    // A road number longer than its six characters loses its blanks
+    // first ("E 45.01" shows as E45.01, not as the other number E 45.0).
+    std::string number = refs.empty() ? "" : refs.front();
+    if (number.size() > 6) number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
+    std::string text = fit(number, 6) +
+                       fit(names.empty() ? join(refs, "/") : join(names, "/"), 20);
+    auto [it, inserted] = records.try_emplace(text, (uint16_t)(net.place_records.size() + 1));
+    if (inserted) net.place_records.push_back(text);
+    net.nodes[node - 1].place_record = it->second;
+  }
+}
+
+void list_places(const options& opt, const data& d, const frame& f, network& net) {
+  struct candidate {
+    const place* p;
+    int x, y;
+  };
+  std::vector<candidate> cands;
+  for (const place& p : d.places) {
+    if (p.x < f.clip_x0 || p.x > f.clip_x1 || p.y < f.clip_y0 || p.y > f.clip_y1) continue;
+    cands.push_back({&p, cell(p.x, f.off_x), cell(p.y, f.off_y)});
+  }
+  net.places_offered = cands.size();
+  std::stable_sort(cands.begin(), cands.end(), [](const candidate& a, const candidate& b) {
+    if (a.p->population != b.p->population) return a.p->population > b.p->population;
+    int ra = place_rank(a.p->kind), rb = place_rank(b.p->kind);
+    if (ra != rb) return ra < rb;
+    if (a.p->name != b.p->name) return a.p->name < b.p->name;
+    if (a.x != b.x) return a.x < b.x;
+    return a.y < b.y;
+  });
+  // The planner's first view on a 640 x 480 screen: the roads' extent with
+  // room for the menu bar above, widened to the map area's shape. Labels
+  // (96 x 8 pixels, right of and above their place) must lie inside it.
+  double w = f.max_x - f.min_x, h = (f.max_y - f.min_y) * (1 + 16.0 / 480);
+  double mpp = std::max(w / 636.0, h / 456.0);  // metres per pixel
+  if (mpp <= 0) mpp = grid_m;
+  double cx = (f.min_x + f.max_x) / 2, cy = f.min_y + h / 2;
+  double vx0 = cx - 318 * mpp, vx1 = cx + 318 * mpp;
+  double vy0 = cy - 236 * mpp, vy1 = cy + 236 * mpp - 16 * mpp;
+  double upp = mpp / grid_m;  // units per pixel
+  struct box {
+    double x0, y0, x1, y1;
+  };
+  std::vector<box> taken;
+  std::set<std::pair<std::string, std::pair<int, int>>> same;
+  for (const candidate& c : cands) {
+    std::string name = to_latin1(c.p->name);
+    if (!same.insert({name, {c.x / 20, c.y / 20}}).second) {
+      ++net.places_hidden;  // the same place from two sources
+      continue;
+    }
+    if (opt.declutter &&
+        (c.p->x < vx0 || c.p->x + 96 * mpp > vx1 || c.p->y < vy0 || c.p->y + 8 * mpp > vy1)) {
+      ++net.places_hidden;  // its label would be cut at the edge of the map
+      continue;
+    }
+    box b{c.x - 4 * upp, c.y - 2 * upp, c.x + (96 + 4) * upp, c.y + (8 + 2) * upp};
+    if (opt.declutter) {
+      bool overlap = false;
+      for (const box& t : taken)
+        overlap |= b.x0 < t.x1 && t.x0 < b.x1 && b.y0 < t.y1 && t.y0 < b.y1;
+      if (overlap) {
+        ++net.places_hidden;
+        continue;
+      }
+    }
+    if (opt.max_places && (int)net.place_list.size() >= opt.max_places) {
+      ++net.places_hidden;
+      continue;
+    }
+    taken.push_back(b);
+    std::string field = c.p->population > 0 ? compact_population(c.p->population) : to_latin1(c.p->kind);
+    net.place_list.push_back({fit(field, 6) + fit(name, 20), (uint16_t)c.x, (uint16_t)c.y});
+  }
+}
+
+}  // namespace importer
