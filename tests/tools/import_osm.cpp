@@ -319,8 +319,10 @@ TEST(ImportOsm, ErrorsAreClearAndNonZero) {
     EXPECT_FALSE(fs::exists(dir + "/x")) << "nothing is left behind";
   }
   EXPECT_EQ(read_file(dir + "/full/keep.txt"), "mine");
-  for (const auto& e : fs::directory_iterator(dir))
+  for (const auto& e : fs::directory_iterator(dir)) {
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    EXPECT_EQ(e.path().filename().string().find(".qvn-"), std::string::npos) << e.path();
+  }
 }
 
 TEST(ImportOsm, ForceReplacesAnEarlierNetwork) {

@@ -1,5 +1,6 @@
 // quorvel-query on small networks written to disk, run as the real program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <proj.h>
 
 #include <cmath>
@@ -191,6 +192,29 @@ TEST(QueryErrors, StatusAndMessage) {
   // An ambiguous name lists its candidates.
   run_result r = query(dir, {"net.qvl", "route", "1", "ekback"});
   EXPECT_NE(r.err.find("Ekbacken Norra"), std::string::npos) << r.err;
+}
+
+// A named pipe in place of the parameter file, a file it names or the
+// sidecar is refused by name instead of blocking the query.
+TEST(QueryErrors, NamedPipesAreRefused) {
+  struct pipe_case {
+    std::string file, message;
+  } cases[] = {
+      {"net.qvl", "net.qvl: not a regular file (a named pipe)"},
+      {"NET.LNK", "NET.LNK: not a regular file (a named pipe)"},
+      {"NET.PLC", "NET.PLC: not a regular file (a named pipe)"},
+      {"NET.geo.json", "NET.geo.json: not a regular file (a named pipe)"},
+  };
+  for (const pipe_case& c : cases) {
+    std::string dir = make_test_dir("pipe_" + c.file);
+    write_network(dir, chain_network());
+    std::string path = dir + "/" + c.file;
+    std::remove(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    run_result r = query(dir, {"--format", "geojson", "net.qvl", "route", "1", "3"});
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.file << ": " << r.err;
+  }
 }
 
 TEST(QueryErrors, TheLoadersMessagesAreShownAsTheyAre) {

@@ -208,6 +208,21 @@ std::string fit(const std::string& latin1, size_t n);
 void check_output(const options& opt);
 void write_network(const options& opt, const network& net, const data& d, const projection& proj);
 
+// ---------------------------------------------------------------- replace
+// SIGINT and SIGTERM remove the temporary directory and end with 128 + signal.
+void install_signal_handlers();
+// Cleans up after an interrupted earlier run of the same output: unfinished
+// networks are removed, a network moved aside is put back when the output
+// is missing. Returns what was done, for the summary.
+std::vector<std::string> recover_interrupted_runs(const options& opt);
+// The temporary directory beside the output, with a short name.
+std::string make_temporary_output(const options& opt);
+// Swaps the written directory into place (in one step where the file
+// system can) and removes the old network.
+void move_into_place(const std::string& temporary);
+// Removes the temporary directory, if any (after a failure).
+void discard_temporary_output();
+
 // ---------------------------------------------------------------- progress
 // A progress bar on standard error, shown only when it is a terminal.
 class progress_bar {

@@ -13,7 +13,7 @@ struct timings {
 };
 
 void print_summary(const options& opt, const network& net, const data& d, const projection& proj,
-                   const timings& t) {
+                   const timings& t, const std::vector<std::string>& recovered) {
   std::printf("quorvel-import: wrote %s (%s.qvl, %sBW.QVL)\n", opt.output.c_str(), opt.name.c_str(),
               opt.name.c_str());
   std::printf("  nodes      %zu (at most %d)\n", net.nodes.size(), opt.max_nodes);
@@ -53,6 +53,7 @@ void print_summary(const options& opt, const network& net, const data& d, const 
               net.place_records.size(), net.place_list.size(), (unsigned long long)net.places_hidden);
   std::printf("  border     %zu segments\n", net.border.size());
   if (net.split_links) std::printf("  split      %llu long links\n", (unsigned long long)net.split_links);
+  for (const std::string& r : recovered) std::printf("  earlier    %s\n", r.c_str());
   std::printf("  time       %.2f s (reading %.2f, projecting %.2f, building %.2f, writing %.2f)\n",
               t.total, t.reading, t.projecting, t.building, t.writing);
 }
@@ -67,6 +68,9 @@ int run(int argc, char** argv) {
   timings t;
   options opt = parse_options(argc, argv);
   if (opt.exit_now >= 0) return opt.exit_now;
+  install_signal_handlers();
+  const std::vector<std::string> recovered = recover_interrupted_runs(opt);
+  for (const std::string& r : recovered) std::fprintf(stderr, "quorvel-import: %s\n", r.c_str());
   check_output(opt);
 
   data d = read_sources(opt);
@@ -81,7 +85,7 @@ int run(int argc, char** argv) {
   write_network(opt, net, d, proj);
   t.writing = since(phase);
   t.total = since(start);
-  if (!opt.quiet) print_summary(opt, net, d, proj, t);
+  if (!opt.quiet) print_summary(opt, net, d, proj, t, recovered);
   return 0;
 }
 

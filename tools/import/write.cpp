@@ -1,5 +1,5 @@
-// Writes the network directory: everything goes into a temporary directory
-// beside the target, which is renamed into place only when complete.
+// The writing phase: every file of the network directory, written into the
+// temporary directory that replace.cpp swaps into place when complete.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,16 +152,9 @@ fs::path find_help_file(const options& opt) {
        "with --help-file");
 }
 
-// Removes the temporary directory unless it was renamed into place.
-struct temporary_dir {
-  fs::path path;
-  bool kept = false;
-  ~temporary_dir() {
-    if (!kept && !path.empty()) {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  }
+// Removes the temporary directory unless it was moved into place.
+struct temporary_output {
+  ~temporary_output() { discard_temporary_output(); }
 };
 
 }  // namespace
@@ -187,19 +180,9 @@ void check_output(const options& opt) {
 
 void write_network(const options& opt, const network& net, const data& d, const projection& proj) {
   check_output(opt);
-  fs::path out = fs::absolute(opt.output).lexically_normal();
-  if (out.filename().empty()) out = out.parent_path();
-  fs::path parent = out.parent_path();
+  temporary_output guard;
+  const fs::path dir = make_temporary_output(opt);
   std::error_code ec;
-  fs::create_directories(parent, ec);
-  if (ec) tool_fail(parent.string() + ": cannot be made: " + ec.message());
-  std::string pattern = (parent / ("." + out.filename().string() + ".tmp-XXXXXX")).string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) tool_fail(parent.string() + ": cannot make a directory there: " + std::strerror(errno));
-  temporary_dir tmp{buf.data()};
-  fs::path dir = tmp.path;
-  chmod(dir.c_str(), 0755);
 
   fs::path help = find_help_file(opt);
   progress_bar bar(opt, "writing", 10);
@@ -263,32 +246,7 @@ void write_network(const options& opt, const network& net, const data& d, const 
   if (ec) tool_fail(help.string() + ": cannot be copied: " + ec.message());
   bar.done();
 
-  // Into place: an existing directory is moved aside first and removed after.
-  if (fs::exists(out)) {
-    fs::path old;
-    if (fs::is_empty(out)) {
-      fs::remove(out, ec);
-    } else {
-      std::string p2 = (parent / ("." + out.filename().string() + ".old-XXXXXX")).string();
-      std::vector<char> b2(p2.begin(), p2.end());
-      b2.push_back('\0');
-      if (!mkdtemp(b2.data())) tool_fail(parent.string() + ": cannot make a directory there");
-      old = fs::path(b2.data()) / "previous";
-      if (std::rename(out.c_str(), old.c_str()) != 0)
-        tool_fail(out.string() + ": cannot be moved aside: " + std::strerror(errno));
-      if (std::rename(dir.c_str(), out.c_str()) != 0) {
-        int e = errno;
-        std::rename(old.c_str(), out.c_str());
-        tool_fail(out.string() + ": cannot be replaced: " + std::strerror(e));
-      }
-      tmp.kept = true;
-      fs::remove_all(old.parent_path(), ec);
-      return;
-    }
-  }
-  if (std::rename(dir.c_str(), out.c_str()) != 0)
-    tool_fail(out.string() + ": cannot be made: " + std::strerror(errno));
-  tmp.kept = true;
+  move_into_place(dir.string());
 }
 
 }  // namespace importer

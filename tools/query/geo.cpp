@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -11,6 +12,7 @@
 #include "frame/frame.h"
 #include "network/network.h"
 #include "query.h"
+#include "tool.h"
 
 namespace {
 
@@ -44,6 +46,8 @@ bool query_geo_open(std::string* error) {
   if (geo.opened) return true;
   geo.opened = true;
   const std::string& name = parameter_lines[10];
+  std::error_code exists_error;
+  if (!name.empty() && name[0] != '*' && std::filesystem::exists(name, exists_error)) tool_check_input(name);
   std::ifstream in(name);
   if (name.empty() || name[0] == '*' || !in) return true;  // no sidecar: network coordinates
   nlohmann::json j;

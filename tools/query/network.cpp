@@ -67,6 +67,8 @@ void query_open_network(const std::string& parameter_file) {
   namespace fs = std::filesystem;
   // The planner reads the names in its parameter file relative to the
   // directory it runs in, which is the network's directory.
+  std::error_code exists_error;
+  if (fs::exists(parameter_file, exists_error)) tool_check_input(parameter_file);
   fs::path path(parameter_file);
   if (path.has_parent_path()) {
     std::error_code error;
@@ -77,6 +79,13 @@ void query_open_network(const std::string& parameter_file) {
   fatal_error_sink = loader_failed;
   console_output = stderr;
   read_parameter_file();
+  // The files the parameter file names: a named pipe among them would block
+  // the loader.
+  for (int line : {0, 1, 2, 3, 4, 8, 9, 10}) {
+    const std::string& name = parameter_lines[line];
+    std::error_code error;
+    if (!name.empty() && name[0] != '*' && fs::exists(name, error)) tool_check_input(name);
+  }
   convert_parameter_lines();
   limit_percentages();
   load_network();

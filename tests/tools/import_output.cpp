@@ -1,0 +1,150 @@
+// The importer's output directory and inputs: long output names, a --force
+// replace that leaves a whole network at every step (the importer stopped
+// between its steps and killed there), interrupted runs cleaned up by the
+// next one, and inputs that are no files.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "import_support.h"
+
+using namespace import_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string cross(const std::string& dir) {
+  return fixture(dir, "cross.osm",
+                 osm_xml({{1, 50.0, 10.0}, {2, 50.0, 10.02}, {3, 49.99, 10.01}, {4, 50.01, 10.01}, {5, 50.0, 10.01}},
+                         {{10, {1, 5, 2}, {{"highway", "primary"}, {"name", "Main"}}},
+                          {11, {3, 5, 4}, {{"highway", "secondary"}, {"name", "Cross"}}}}));
+}
+
+// Entries beside the output that are not the output or the input.
+std::vector<std::string> leftovers(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (name != "net" && name != "cross.osm") found.push_back(name);
+  }
+  return found;
+}
+
+struct stopped_run {
+  bool stopped = false;  // the importer reached the step
+  int status = -1;       // exit status, or 128 + signal when killed
+};
+
+// Runs the importer with QUORVEL_IMPORT_STOP_AT=step, which stops it there;
+// then sends `signal` (and lets it go on for signals it handles).
+stopped_run run_until(const std::vector<std::string>& args, const char* step, int signal, bool no_exchange) {
+  stopped_run result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("QUORVEL_IMPORT_STOP_AT", step, 1);
+    if (no_exchange) setenv("QUORVEL_IMPORT_NO_EXCHANGE", "1", 1);
+    std::vector<std::string> words = {QUORVEL_IMPORT_BIN};
+    words.insert(words.end(), args.begin(), args.end());
+    words.push_back("--no-progress");
+    words.push_back("--quiet");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    result.stopped = true;
+    kill(pid, signal);
+    kill(pid, SIGCONT);
+    waitpid(pid, &status, 0);
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace
+
+TEST(ImportOutput, LongOutputNames) {
+  std::string dir = make_test_dir();
+  std::string in = cross(dir);
+  for (size_t length : {244u, 250u, 255u}) {
+    std::string name(length, 'n');
+    auto r = import({in, "-o", dir + "/" + name, "--name", "net"});
+    ASSERT_EQ(r.status, 0) << length << ": " << r.err;
+    EXPECT_EQ(read_network(dir + "/" + name, "net.qvl").links.size(), 4u) << length;
+  }
+}
+
+// The earlier network has four links, the new one (primary roads only) one.
+TEST(ImportOutput, ForceReplaceIsAtomic) {
+  struct interruption {
+    const char* step;
+    int signal;
+    bool no_exchange;  // the two-rename path of file systems that cannot swap
+    size_t links_after;  // in the output when the importer has ended: 0 = none there
+    bool leftover;       // something for the next run to clean up
+  } cases[] = {
+      {"written", SIGKILL, false, 4, true},   // crash before the swap: the old network
+      {"exchanged", SIGKILL, false, 1, true}, // crash after it: the new one
+      {"written", SIGTERM, false, 4, false},  // SIGTERM removes the temporary directory
+      {"exchanged", SIGINT, false, 1, false},
+      {"aside", SIGKILL, true, 0, true},      // between two renames: the next run puts it back
+      {"aside", SIGTERM, true, 4, false},     // ... or the signal handler does
+      {"replaced", SIGKILL, true, 1, true},
+  };
+  for (const interruption& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + " signal " + std::to_string(c.signal) + (c.no_exchange ? " two renames" : ""));
+    std::string dir = make_test_dir(std::string("atomic_") + c.step + std::to_string(c.signal) + (c.no_exchange ? "_r" : ""));
+    std::string in = cross(dir), out = dir + "/net";
+    ASSERT_EQ(import({in, "-o", out}).status, 0);
+
+    stopped_run run = run_until({in, "-o", out, "--force", "--roads", "primary"}, c.step, c.signal, c.no_exchange);
+    ASSERT_TRUE(run.stopped);
+    EXPECT_EQ(run.status, 128 + c.signal);
+    if (c.links_after == 0) {
+      EXPECT_FALSE(fs::exists(out));
+    } else {
+      EXPECT_EQ(read_network(out, "net.qvl").links.size(), c.links_after);
+    }
+    EXPECT_EQ(leftovers(dir).empty(), !c.leftover);
+
+    // The next run cleans up and says so; then nothing is left beside the output.
+    auto next = run_program(QUORVEL_IMPORT_BIN, {in, "-o", out, "--force", "--roads", "primary", "--no-progress"});
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.out.find("  earlier    ") != std::string::npos, c.leftover) << next.out;
+    if (c.links_after == 0) {
+      EXPECT_NE(next.out.find("put back the network .qvo-"), std::string::npos) << next.out;
+    }
+    EXPECT_EQ(read_network(out, "net.qvl").links.size(), 1u);
+    EXPECT_TRUE(leftovers(dir).empty());
+  }
+}
+
+TEST(ImportOutput, InputsThatAreNoFiles) {
+  std::string dir = make_test_dir();
+  std::string fifo = dir + "/pipe.osm";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto r = import({fifo, "-o", dir + "/a"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("pipe.osm: not a regular file (a named pipe)"), std::string::npos) << r.err;
+  r = import({cross(dir), "--places", fifo, "-o", dir + "/b"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("pipe.osm: not a regular file"), std::string::npos) << r.err;
+
+  std::string locked = fixture(dir, "locked.osm", read_file(cross(dir)));
+  chmod(locked.c_str(), 0);
+  if (access(locked.c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads files without permission";
+  r = import({locked, "-o", dir + "/c"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("locked.osm: permission denied"), std::string::npos) << r.err;
+}
