@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "import_support.h"
@@ -147,4 +148,23 @@ TEST(ImportOutput, InputsThatAreNoFiles) {
   r = import({locked, "-o", dir + "/c"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("locked.osm: permission denied"), std::string::npos) << r.err;
+}
+
+// Places without population or kind (a point source with names only): every
+// line of the place list is read back in step, as the planner reads it.
+TEST(ImportOutput, PlacesWithNamesOnlyAreListedInStep) {
+  std::string dir = make_test_dir();
+  std::string places = fixture(
+      dir, "towns.geojson",
+      R"({"type":"FeatureCollection","features":[)"
+      R"({"type":"Feature","properties":{"name":"Westby"},"geometry":{"type":"Point","coordinates":[10.001,50.0]}},)"
+      R"({"type":"Feature","properties":{"name":"Eastby"},"geometry":{"type":"Point","coordinates":[10.012,50.008]}}]})");
+  auto r = import({cross(dir), "--places", places, "--all-places", "--no-osm-places", "-o", dir + "/net"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  network_files n = read_network(dir + "/net", "net.qvl");
+  ASSERT_EQ(n.place_list.size(), 2u);
+  std::vector<std::string> names = {n.place_list[0].name.substr(6), n.place_list[1].name.substr(6)};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names[0], "Eastby              ");
+  EXPECT_EQ(names[1], "Westby              ");
 }

@@ -133,6 +133,11 @@ void list_places(const options& opt, const data& d, const frame& f, network& net
     }
     taken.push_back(b);
     std::string field = c.p->population > 0 ? compact_population(c.p->population) : to_latin1(c.p->kind);
+    // The place list is read with "%26c %5u %5u ": the blanks after a line
+    // swallow the blanks that start the next one, so no line may start with
+    // a blank (a place with neither population nor kind).
+    field.erase(0, field.find_first_not_of(' '));
+    if (field.empty()) field = "place";
     net.place_list.push_back({fit(field, 6) + fit(name, 20), (uint16_t)c.x, (uint16_t)c.y});
   }
 }
