@@ -91,6 +91,7 @@ places_read_result places_read_record(FILE* file, uint32_t record, char name[26]
   std::rewind(file);
   if (std::fseek(file, static_cast<long>(record - 1) * static_cast<long>(places_record_size), SEEK_SET) != 0)
     return places_read_result::seek_failed;
-  if (std::fread(name, 1, places_record_size, file) < places_record_size) return places_read_result::short_read;
+  if (std::fread(name, 1, places_record_size, file) < places_record_size)
+    return places_read_result::short_read;
   return places_read_result::ok;
 }

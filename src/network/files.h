@@ -33,9 +33,9 @@ constexpr size_t speed_colour_name_size = 20;
 
 // One LINKS record as stored (before scrambling).
 struct links_file_record {
-  uint16_t first_node = 0;   // the larger node number
+  uint16_t first_node = 0;  // the larger node number
   uint16_t second_node = 0;
-  uint16_t length = 0;       // tenths of the distance unit
+  uint16_t length = 0;  // tenths of the distance unit
   uint16_t reserved = 0;
 };
 // One NODES record as stored (before scrambling).

@@ -20,7 +20,8 @@ FILE* open_with(const std::string& name, const std::string& bytes, const char* m
 }  // namespace
 
 TEST(NetworkFiles, RecordsAreLittleEndianAndScrambledWithTheMask) {
-  EXPECT_EQ(links_file_bytes({{0x0302, 0x0001, 0xABCD, 0}}), std::string("\x02\x03\x01\x00\xCD\xAB\x00\x00", 8));
+  EXPECT_EQ(links_file_bytes({{0x0302, 0x0001, 0xABCD, 0}}),
+            std::string("\x02\x03\x01\x00\xCD\xAB\x00\x00", 8));
   EXPECT_EQ(nodes_file_bytes({{1, 0x0200, 7}}), std::string("\x01\x00\x00\x02\x07\x00", 6));
   EXPECT_EQ(border_file_bytes({{1, 2, 3, 0xFFFF}}), std::string("\x01\x00\x02\x00\x03\x00\xFF\xFF", 8));
   EXPECT_EQ(links_file_bytes({}).size(), 0u);
@@ -48,12 +49,14 @@ TEST(NetworkFiles, TextFieldsArePaddedOrCut) {
     EXPECT_EQ(place_list_line(c.name, 12, 65535), c.record + "    12 65535\n") << c.name;
   }
   EXPECT_EQ(speed_colour_line(120, 15, "motorway"), "  120   15motorway            \n");
-  EXPECT_EQ(speed_colour_line(0, 255, "a description longer than twenty"), "    0  255a description longer\n");
+  EXPECT_EQ(speed_colour_line(0, 255, "a description longer than twenty"),
+            "    0  255a description longer\n");
 }
 
 TEST(NetworkFiles, SpeedColourLinesReadBackAsWritten) {
   std::string text;
-  for (int i = 1; i <= speed_colour_entries; i++) text += speed_colour_line(i * 3, i, i % 2 ? "odd entry" : "");
+  for (int i = 1; i <= speed_colour_entries; i++)
+    text += speed_colour_line(i * 3, i, i % 2 ? "odd entry" : "");
   FILE* f = open_with("SPEED", text, "r");
   ASSERT_NE(f, nullptr);
   for (int i = 1; i <= speed_colour_entries; i++) {

@@ -2,10 +2,10 @@
 // replace that leaves a whole network at every step (the importer stopped
 // between its steps and killed there), interrupted runs cleaned up by the
 // next one, and inputs that are no files.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,10 +19,11 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string cross(const std::string& dir) {
-  return fixture(dir, "cross.osm",
-                 osm_xml({{1, 50.0, 10.0}, {2, 50.0, 10.02}, {3, 49.99, 10.01}, {4, 50.01, 10.01}, {5, 50.0, 10.01}},
-                         {{10, {1, 5, 2}, {{"highway", "primary"}, {"name", "Main"}}},
-                          {11, {3, 5, 4}, {{"highway", "secondary"}, {"name", "Cross"}}}}));
+  return fixture(
+      dir, "cross.osm",
+      osm_xml({{1, 50.0, 10.0}, {2, 50.0, 10.02}, {3, 49.99, 10.01}, {4, 50.01, 10.01}, {5, 50.0, 10.01}},
+              {{10, {1, 5, 2}, {{"highway", "primary"}, {"name", "Main"}}},
+               {11, {3, 5, 4}, {{"highway", "secondary"}, {"name", "Cross"}}}}));
 }
 
 // Entries beside the output that are not the output or the input.
@@ -91,25 +92,28 @@ TEST(ImportOutput, ForceReplaceIsAtomic) {
   struct interruption {
     const char* step;
     int signal;
-    bool no_exchange;  // the two-rename path of file systems that cannot swap
+    bool no_exchange;    // the two-rename path of file systems that cannot swap
     size_t links_after;  // in the output when the importer has ended: 0 = none there
     bool leftover;       // something for the next run to clean up
   } cases[] = {
-      {"written", SIGKILL, false, 4, true},   // crash before the swap: the old network
-      {"exchanged", SIGKILL, false, 1, true}, // crash after it: the new one
-      {"written", SIGTERM, false, 4, false},  // SIGTERM removes the temporary directory
+      {"written", SIGKILL, false, 4, true},    // crash before the swap: the old network
+      {"exchanged", SIGKILL, false, 1, true},  // crash after it: the new one
+      {"written", SIGTERM, false, 4, false},   // SIGTERM removes the temporary directory
       {"exchanged", SIGINT, false, 1, false},
-      {"aside", SIGKILL, true, 0, true},      // between two renames: the next run puts it back
-      {"aside", SIGTERM, true, 4, false},     // ... or the signal handler does
+      {"aside", SIGKILL, true, 0, true},   // between two renames: the next run puts it back
+      {"aside", SIGTERM, true, 4, false},  // ... or the signal handler does
       {"replaced", SIGKILL, true, 1, true},
   };
   for (const interruption& c : cases) {
-    SCOPED_TRACE(std::string(c.step) + " signal " + std::to_string(c.signal) + (c.no_exchange ? " two renames" : ""));
-    std::string dir = make_test_dir(std::string("atomic_") + c.step + std::to_string(c.signal) + (c.no_exchange ? "_r" : ""));
+    SCOPED_TRACE(std::string(c.step) + " signal " + std::to_string(c.signal) +
+                 (c.no_exchange ? " two renames" : ""));
+    std::string dir = make_test_dir(std::string("atomic_") + c.step + std::to_string(c.signal) +
+                                    (c.no_exchange ? "_r" : ""));
     std::string in = cross(dir), out = dir + "/net";
     ASSERT_EQ(import({in, "-o", out}).status, 0);
 
-    stopped_run run = run_until({in, "-o", out, "--force", "--roads", "primary"}, c.step, c.signal, c.no_exchange);
+    stopped_run run =
+        run_until({in, "-o", out, "--force", "--roads", "primary"}, c.step, c.signal, c.no_exchange);
     ASSERT_TRUE(run.stopped);
     EXPECT_EQ(run.status, 128 + c.signal);
     if (c.links_after == 0) {
@@ -120,7 +124,8 @@ TEST(ImportOutput, ForceReplaceIsAtomic) {
     EXPECT_EQ(leftovers(dir).empty(), !c.leftover);
 
     // The next run cleans up and says so; then nothing is left beside the output.
-    auto next = run_program(QUORVEL_IMPORT_BIN, {in, "-o", out, "--force", "--roads", "primary", "--no-progress"});
+    auto next =
+        run_program(QUORVEL_IMPORT_BIN, {in, "-o", out, "--force", "--roads", "primary", "--no-progress"});
     ASSERT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(next.out.find("  earlier    ") != std::string::npos, c.leftover) << next.out;
     if (c.links_after == 0) {

@@ -1,5 +1,7 @@
 // The tools' shared support: the UTF-8 and Latin-1 conversion, the option
 // table and the main() wrapper.
+#include "support.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 
 #include "latin1.h"
 #include "options.h"
-#include "support.h"
 #include "tool.h"
 
 TEST(ToolLatin1, Utf8ToLatin1) {
@@ -17,17 +18,22 @@ TEST(ToolLatin1, Utf8ToLatin1) {
     std::string utf8, latin1;
   } cases[] = {
       {"plain", "plain"},
-      {"caf\xC3\xA9", "caf\xE9"},                              // in Latin-1
-      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "L\xF3" "dz"},          // Latin Extended-A
-      {"\xC5\x92uvre", "OEuvre"},                               // one character, two letters
+      {"caf\xC3\xA9", "caf\xE9"},  // in Latin-1
+      {"\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       "L\xF3"
+       "dz"},                                                          // Latin Extended-A
+      {"\xC5\x92uvre", "OEuvre"},                                      // one character, two letters
       {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "Moskva"},  // Cyrillic
-      {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "Athina"},  // Greek
-      {"a\xE2\x80\x93" "b \xE2\x80\x9Cq\xE2\x80\x9D", "a-b \"q\""},
-      {"\xE2\x82\xAC 5", "? 5"},                               // no spelling known
-      {"\xF0\x9F\x98\x80", "?"},                               // four bytes
-      {"caf\xE9!", "caf\xE9!"},                                // not UTF-8: Latin-1 already
-      {"cut \xC3", "cut \xC3"},                                // a sequence cut short
-      {"tab\there", "tab\there"},                              // control characters kept
+      {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "Athina"},          // Greek
+      {"a\xE2\x80\x93"
+       "b \xE2\x80\x9Cq\xE2\x80\x9D",
+       "a-b \"q\""},
+      {"\xE2\x82\xAC 5", "? 5"},   // no spelling known
+      {"\xF0\x9F\x98\x80", "?"},   // four bytes
+      {"caf\xE9!", "caf\xE9!"},    // not UTF-8: Latin-1 already
+      {"cut \xC3", "cut \xC3"},    // a sequence cut short
+      {"tab\there", "tab\there"},  // control characters kept
   };
   for (const conversion& c : cases) EXPECT_EQ(utf8_to_latin1(c.utf8), c.latin1) << c.utf8;
 }
@@ -36,7 +42,10 @@ TEST(ToolLatin1, Latin1ToUtf8RoundTrips) {
   std::string all;
   for (int c = 1; c < 256; c++) all += static_cast<char>(c);
   std::string utf8 = latin1_to_utf8(all);
-  EXPECT_EQ(latin1_to_utf8("L\xF3" "dz"), "L\xC3\xB3" "dz");
+  EXPECT_EQ(latin1_to_utf8("L\xF3"
+                           "dz"),
+            "L\xC3\xB3"
+            "dz");
   EXPECT_EQ(utf8_to_latin1(utf8), all);
 }
 

@@ -13,8 +13,10 @@ void trace_border(const data& d, const frame& f, double tol, network& net) {
   std::set<std::array<uint16_t, 4>> seen_segments;
   auto add = [&](int x1, int y1, int x2, int y2) {
     if (x1 == x2 && y1 == y2) return;
-    std::array<uint16_t, 4> k{(uint16_t)x1, (uint16_t)y1, (uint16_t)x2, (uint16_t)y2};
-    std::array<uint16_t, 4> r{(uint16_t)x2, (uint16_t)y2, (uint16_t)x1, (uint16_t)y1};
+    std::array<uint16_t, 4> k{static_cast<uint16_t>(x1), static_cast<uint16_t>(y1), static_cast<uint16_t>(x2),
+                              static_cast<uint16_t>(y2)};
+    std::array<uint16_t, 4> r{static_cast<uint16_t>(x2), static_cast<uint16_t>(y2), static_cast<uint16_t>(x1),
+                              static_cast<uint16_t>(y1)};
     if (seen_segments.count(k) || seen_segments.count(r)) return;
     seen_segments.insert(k);
     net.border.push_back({k[0], k[1], k[2], k[3]});
@@ -43,8 +45,10 @@ void trace_border(const data& d, const frame& f, double tol, network& net) {
         if (q[i] < 0) return false;
       } else {
         double t = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
+        if (p[i] < 0)
+          t0 = std::max(t0, t);
+        else
+          t1 = std::min(t1, t);
       }
     }
     if (t0 > t1) return false;

@@ -1,10 +1,10 @@
 // build_network: the phases from the data read to the network, in order,
 // and the numbering of nodes and links between them.
+#include "build.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-
-#include "build.h"
 
 namespace importer {
 
@@ -52,8 +52,8 @@ std::vector<numbered_link> number_network(const graph& g, double unit_m, network
   for (uint32_t i = 0; i < n; ++i) number[order[i]] = i + 1;
   net.nodes.resize(n);
   for (uint32_t i = 0; i < n; ++i) {
-    net.nodes[i].x = (uint16_t)g.node_x[order[i]];
-    net.nodes[i].y = (uint16_t)g.node_y[order[i]];
+    net.nodes[i].x = static_cast<uint16_t>(g.node_x[order[i]]);
+    net.nodes[i].y = static_cast<uint16_t>(g.node_y[order[i]]);
   }
 
   // Links: larger node first, the direction class turned to match.
@@ -68,10 +68,10 @@ std::vector<numbered_link> number_network(const graph& g, double unit_m, network
     int cls = dir > 0 ? 0 : dir < 0 ? 2 : 1;
     long units = std::lround(r.metres / unit_m);
     net_link l;
-    l.first = (uint16_t)a;
-    l.second = (uint16_t)b;
-    l.length = (uint16_t)std::min<long>(65530, units * 10);
-    l.road_type = (uint8_t)(16 * cls + r.kind);
+    l.first = static_cast<uint16_t>(a);
+    l.second = static_cast<uint16_t>(b);
+    l.length = static_cast<uint16_t>(std::min<long>(65530, units * 10));
+    l.road_type = static_cast<uint8_t>(16 * cls + r.kind);
     links.push_back({l, i});
     ++net.links_per_kind[r.kind];
     net.km_per_kind[r.kind] += r.metres / 1000;
@@ -103,7 +103,8 @@ network build_network(const options& opt, data& d, const projection& proj) {
   net.cut_off = fit.g.cut_off;
   if (fit.tolerance > opt.tolerance) {
     char buf[120];
-    std::snprintf(buf, sizeof buf, "raised the tolerance from %.0f m to %.0f m to fit", opt.tolerance, fit.tolerance);
+    std::snprintf(buf, sizeof buf, "raised the tolerance from %.0f m to %.0f m to fit", opt.tolerance,
+                  fit.tolerance);
     net.notes.push_back(buf);
   }
   if (!fit.dropped.empty()) net.notes.push_back("dropped " + join(fit.dropped, ", ") + " to fit");

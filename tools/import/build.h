@@ -56,7 +56,7 @@ struct raw_link {
 // Where the network lies: the roads' box, the box that border and places
 // are kept inside, and the offset of coordinate 0, all in projected metres.
 struct frame {
-  double min_x, min_y, max_x, max_y;  // the roads, metres
+  double min_x, min_y, max_x, max_y;          // the roads, metres
   double clip_x0, clip_y0, clip_x1, clip_y1;  // border and places are kept inside
   double off_x, off_y;
 };
@@ -65,7 +65,7 @@ struct frame {
 struct graph {
   std::vector<raw_link> links;
   std::vector<uint32_t> node_vertex;  // node index -> representative vertex
-  std::vector<int> node_x, node_y;     // grid
+  std::vector<int> node_x, node_y;    // grid
   uint64_t self_loops = 0, small_components = 0, cut_off = 0;
 };
 
@@ -77,7 +77,8 @@ struct numbered_link {
 
 // ---------------------------------------------------------------- graph.cpp
 // Douglas-Peucker: marks the points of pts that must stay.
-void simplify(const std::vector<vertex>& vs, const std::vector<uint32_t>& pts, double tol, std::vector<char>& keep);
+void simplify(const std::vector<vertex>& vs, const std::vector<uint32_t>& pts, double tol,
+              std::vector<char>& keep);
 // Splits the roads of the kept kinds at shared vertices and merges runs that agree.
 std::vector<chain> make_chains(const data& d, const bool* kept);
 // The frame of the chains' vertices; fails when they do not fit 16-bit coordinates.
@@ -89,8 +90,8 @@ void set_clip(const options& opt, frame& f);
 int cell(double metres, double offset);
 // Links and nodes of the chains at tolerance `tol`, without self-loops, and
 // with --strongly-connected and --min-component applied.
-graph make_graph(const options& opt, const data& d, const std::vector<chain>& chains, const frame& f, double tol,
-                 progress_bar& bar);
+graph make_graph(const options& opt, const data& d, const std::vector<chain>& chains, const frame& f,
+                 double tol, progress_bar& bar);
 // The strongly connected components (Tarjan's algorithm without
 // recursion): the component of every node and the largest component.
 std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* largest);

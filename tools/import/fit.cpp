@@ -17,8 +17,7 @@ namespace {
 // The longest distance and time (metres, and metres at 50 km/h) of the
 // paths the planner's search finds, estimated from searches out of the
 // outermost nodes and out of the farthest nodes those reach.
-void longest_paths(const graph& g, const int* speed, int time_percentage, double& max_d,
-                   double& max_t) {
+void longest_paths(const graph& g, const int* speed, int time_percentage, double& max_d, double& max_t) {
   size_t n = g.node_vertex.size();
   max_d = max_t = 0;
   if (n == 0) return;
@@ -100,7 +99,8 @@ uint64_t pieces_beyond(const graph& g, double unit_m) {
   uint64_t extra = 0;
   for (const raw_link& l : g.links) {
     long units = std::lround(l.metres / unit_m);
-    if (units > max_link_units) extra += static_cast<uint64_t>((units + max_link_units - 1) / max_link_units) - 1;
+    if (units > max_link_units)
+      extra += static_cast<uint64_t>((units + max_link_units - 1) / max_link_units) - 1;
   }
   return extra;
 }
@@ -126,8 +126,8 @@ int drop_least_important(const options& opt, const graph& g, bool* kept, uint64_
                   "the network cannot be fitted into the planner's limits: %llu nodes and %llu "
                   "links with %s roads alone at a tolerance of %.0f m (at most %d nodes and %d "
                   "links)",
-                  (unsigned long long)nodes, (unsigned long long)links, kind_of(drop).name, tol,
-                  opt.max_nodes, opt.max_links);
+                  static_cast<unsigned long long>(nodes), static_cast<unsigned long long>(links),
+                  kind_of(drop).name, tol, opt.max_nodes, opt.max_links);
     tool_fail(buf);
   }
   kept[drop] = false;
@@ -149,7 +149,8 @@ void mean_speeds(const options& opt, const data& d, network& net) {
     sum[w.kind] += w.speed * m, len[w.kind] += m;
   }
   for (int k = 1; k <= kind_count; ++k)
-    if (!opt.speed_given[k] && len[k] > 0) net.speed[k] = std::max(1, (int)std::lround(sum[k] / len[k]));
+    if (!opt.speed_given[k] && len[k] > 0)
+      net.speed[k] = std::max(1, static_cast<int>(std::lround(sum[k] / len[k])));
 }
 
 fitted_graph fit_graph(const options& opt, const data& d, network& net) {
@@ -174,13 +175,15 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
       longest_paths(g, net.speed, opt.time_percentage, max_d, max_t);
       // The distance unit (tens of metres) keeps every path below 65536
       // units, with room for paths the estimate missed.
-      fit.distance_factor = std::max(1, static_cast<int>(std::ceil(std::max(max_d, max_t) * 1.25 / (65535.0 * 10))));
+      fit.distance_factor =
+          std::max(1, static_cast<int>(std::ceil(std::max(max_d, max_t) * 1.25 / (65535.0 * 10))));
     }
     net.longest_path_m = max_d;
     net.longest_time_min = max_t / 1000.0 / 50.0 * 60.0;
     uint64_t extra = pieces_beyond(g, fit.distance_factor * 10.0);
     uint64_t nodes = g.node_vertex.size() + extra, links = g.links.size() + extra;
-    if (fits && static_cast<int64_t>(nodes) <= opt.max_nodes && static_cast<int64_t>(links) <= opt.max_links) break;
+    if (fits && static_cast<int64_t>(nodes) <= opt.max_nodes && static_cast<int64_t>(links) <= opt.max_links)
+      break;
     if (fit.tolerance < opt.max_tolerance) {
       fit.tolerance = std::min(opt.max_tolerance, std::max(10.0, fit.tolerance * 2));
       continue;
@@ -199,15 +202,17 @@ void split_long_links(graph& g, double unit_m, network& net) {
       links.push_back(l);
       continue;
     }
-    int pieces = (int)((units + max_link_units - 1) / max_link_units);
+    int pieces = static_cast<int>((units + max_link_units - 1) / max_link_units);
     uint32_t prev = l.a;
     for (int k = 1; k <= pieces; ++k) {
       uint32_t to = l.b;
       if (k < pieces) {
-        to = (uint32_t)g.node_vertex.size();
+        to = static_cast<uint32_t>(g.node_vertex.size());
         g.node_vertex.push_back(g.node_vertex[l.a]);
-        g.node_x.push_back((int)std::lround(g.node_x[l.a] + (g.node_x[l.b] - g.node_x[l.a]) * (double)k / pieces));
-        g.node_y.push_back((int)std::lround(g.node_y[l.a] + (g.node_y[l.b] - g.node_y[l.a]) * (double)k / pieces));
+        g.node_x.push_back(static_cast<int>(
+            std::lround(g.node_x[l.a] + (g.node_x[l.b] - g.node_x[l.a]) * static_cast<double>(k) / pieces)));
+        g.node_y.push_back(static_cast<int>(
+            std::lround(g.node_y[l.a] + (g.node_y[l.b] - g.node_y[l.a]) * static_cast<double>(k) / pieces)));
       }
       links.push_back({prev, to, l.metres / pieces, l.kind, l.direction, l.name, l.ref});
       prev = to;

@@ -93,7 +93,7 @@ std::vector<chain> make_chains(const data& d, const bool* kept) {
       const auto& ends = at[v];
       if (ends.size() != 2) return -1;
       for (const auto& [e, side] : ends)
-        if (e != self && !used[e]) return (int64_t)e * 2 + side;
+        if (e != self && !used[e]) return static_cast<int64_t>(e) * 2 + side;
       return -1;
     };
     uint32_t tail_edge = i, head_edge = i;
@@ -103,11 +103,11 @@ std::vector<chain> make_chains(const data& d, const bool* kept) {
       chain e = edges[n / 2];
       if (n % 2 == 1) {
         std::reverse(e.vertices.begin(), e.vertices.end());
-        e.direction = (int8_t)-e.direction;
+        e.direction = static_cast<int8_t>(-e.direction);
       }
       if (!same(c, e) || e.direction != c.direction || e.vertices.back() == c.vertices.front()) break;
       used[n / 2] = 1;
-      tail_edge = (uint32_t)(n / 2);
+      tail_edge = static_cast<uint32_t>(n / 2);
       c.vertices.insert(c.vertices.end(), e.vertices.begin() + 1, e.vertices.end());
     }
     while (true) {  // extend at the start
@@ -116,11 +116,11 @@ std::vector<chain> make_chains(const data& d, const bool* kept) {
       chain e = edges[n / 2];
       if (n % 2 == 0) {  // it starts here: reverse it so that it ends here
         std::reverse(e.vertices.begin(), e.vertices.end());
-        e.direction = (int8_t)-e.direction;
+        e.direction = static_cast<int8_t>(-e.direction);
       }
       if (!same(c, e) || e.direction != c.direction || e.vertices.front() == c.vertices.back()) break;
       used[n / 2] = 1;
-      head_edge = (uint32_t)(n / 2);
+      head_edge = static_cast<uint32_t>(n / 2);
       c.vertices.insert(c.vertices.begin(), e.vertices.begin(), e.vertices.end() - 1);
     }
     chains.push_back(std::move(c));
@@ -166,7 +166,7 @@ frame make_frame(const options& opt, const data& d, const std::vector<chain>& ch
 }
 
 int cell(double metres, double offset) {
-  return (int)std::clamp(std::lround((metres - offset) / grid_m), 0L, 65535L);
+  return static_cast<int>(std::clamp(std::lround((metres - offset) / grid_m), 0L, 65535L));
 }
 
 namespace {
@@ -208,8 +208,8 @@ std::vector<raw_link> chain_links(const data& d, const std::vector<chain>& chain
       if (same_cell && emitted.size() > 1) emitted.pop_back();
       emitted.push_back(i);
     }
-    if (emitted.size() == 2 && cx(0) == cx(emitted[1]) && cy(0) == cy(emitted[1]) &&
-        c.direction == 0 && along.back() < 5.0) {
+    if (emitted.size() == 2 && cx(0) == cx(emitted[1]) && cy(0) == cy(emitted[1]) && c.direction == 0 &&
+        along.back() < 5.0) {
       // The ends meet on the grid and nothing lies between them: one node.
       // Ends joined by a real road (or a one-way one) stay two nodes at the
       // same point, so that no length and no direction is lost.
@@ -236,7 +236,7 @@ graph make_nodes(const data& d, const std::vector<raw_link>& chained, union_find
       continue;
     }
     for (uint32_t v : {l.a, l.b}) {
-      auto [it, inserted] = node_of.try_emplace(v, (uint32_t)g.node_vertex.size());
+      auto [it, inserted] = node_of.try_emplace(v, static_cast<uint32_t>(g.node_vertex.size()));
       if (inserted) {
         g.node_vertex.push_back(v);
         g.node_x.push_back(cell(d.vertices[v].x, f.off_x));
@@ -254,8 +254,10 @@ void keep_strongly_connected(graph& g) {
   std::vector<uint32_t> component = strongly_connected_components(g, &best);
   std::vector<raw_link> kept_links;
   for (const raw_link& l : g.links) {
-    if (component[l.a] == best && component[l.b] == best) kept_links.push_back(l);
-    else ++g.cut_off;
+    if (component[l.a] == best && component[l.b] == best)
+      kept_links.push_back(l);
+    else
+      ++g.cut_off;
   }
   g.links = std::move(kept_links);
 }
@@ -269,8 +271,10 @@ void drop_small_pieces(const options& opt, graph& g) {
   for (uint32_t n = 0; n < g.node_vertex.size(); ++n) ++size[comp.find(n)];
   std::vector<raw_link> kept_links;
   for (const raw_link& l : g.links) {
-    if ((int)size[comp.find(l.a)] >= opt.min_component) kept_links.push_back(l);
-    else ++g.small_components;
+    if (static_cast<int>(size[comp.find(l.a)]) >= opt.min_component)
+      kept_links.push_back(l);
+    else
+      ++g.small_components;
   }
   // Renumber the nodes still used.
   std::vector<int64_t> renum(g.node_vertex.size(), -1);
@@ -278,12 +282,12 @@ void drop_small_pieces(const options& opt, graph& g) {
   for (raw_link& l : kept_links) {
     for (uint32_t* n : {&l.a, &l.b}) {
       if (renum[*n] < 0) {
-        renum[*n] = (int64_t)h.node_vertex.size();
+        renum[*n] = static_cast<int64_t>(h.node_vertex.size());
         h.node_vertex.push_back(g.node_vertex[*n]);
         h.node_x.push_back(g.node_x[*n]);
         h.node_y.push_back(g.node_y[*n]);
       }
-      *n = (uint32_t)renum[*n];
+      *n = static_cast<uint32_t>(renum[*n]);
     }
   }
   h.links = std::move(kept_links);
@@ -295,8 +299,8 @@ void drop_small_pieces(const options& opt, graph& g) {
 
 }  // namespace
 
-graph make_graph(const options& opt, const data& d, const std::vector<chain>& chains, const frame& f, double tol,
-                 progress_bar& bar) {
+graph make_graph(const options& opt, const data& d, const std::vector<chain>& chains, const frame& f,
+                 double tol, progress_bar& bar) {
   union_find uf(d.vertices.size());
   std::vector<raw_link> chained = chain_links(d, chains, f, tol, uf, bar);
   graph g = make_nodes(d, chained, uf, f);
@@ -331,8 +335,10 @@ std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* la
       }
       if (next < out[v].size()) {
         uint32_t w = out[v][next++];
-        if (index[w] < 0) call.push_back({w, 0});
-        else if (on_stack[w]) low[v] = std::min(low[v], index[w]);
+        if (index[w] < 0)
+          call.push_back({w, 0});
+        else if (on_stack[w])
+          low[v] = std::min(low[v], index[w]);
         continue;
       }
       if (low[v] == index[v]) {

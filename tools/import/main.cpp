@@ -22,20 +22,20 @@ void print_summary(const options& opt, const network& net, const data& d, const 
   for (int k = 1; k <= kind_count; ++k)
     if (net.links_per_kind[k])
       std::printf(" %s %llu (%.0f km, %d km/h);", kind_of(k).name,
-                  (unsigned long long)net.links_per_kind[k], net.km_per_kind[k], net.speed[k]);
+                  static_cast<unsigned long long>(net.links_per_kind[k]), net.km_per_kind[k], net.speed[k]);
   std::printf("\n");
   if (!net.notes.empty())
     for (const std::string& n : net.notes) std::printf("  fitted     %s\n", n.c_str());
   std::printf("  dropped    %llu self-loops, %llu links of small pieces, %llu links cut off from the "
               "strongly connected part, %llu ways closed to cars, %llu areas or non-lines\n",
-              (unsigned long long)net.self_loops, (unsigned long long)net.small_components,
-              (unsigned long long)net.cut_off,
-              (unsigned long long)d.stats.skipped_access, (unsigned long long)d.stats.skipped_geometry);
+              static_cast<unsigned long long>(net.self_loops), static_cast<unsigned long long>(net.small_components),
+              static_cast<unsigned long long>(net.cut_off),
+              static_cast<unsigned long long>(d.stats.skipped_access), static_cast<unsigned long long>(d.stats.skipped_geometry));
   if (!d.stats.unmapped_classes.empty()) {
     std::printf("  no kind   ");
     int shown = 0;
     for (const auto& [v, n] : d.stats.unmapped_classes)
-      if (shown++ < 10) std::printf(" '%s' %llu;", v.c_str(), (unsigned long long)n);
+      if (shown++ < 10) std::printf(" '%s' %llu;", v.c_str(), static_cast<unsigned long long>(n));
     std::printf("%s\n", shown > 10 ? " ..." : "");
   }
   uint16_t x0 = 65535, y0 = 65535, x1 = 0, y1 = 0;
@@ -50,9 +50,9 @@ void print_summary(const options& opt, const network& net, const data& d, const 
               net.longest_time_min, net.tolerance);
   std::printf("  names      %zu PLACES records; %zu places listed (%llu left out: labels would "
               "overlap or be cut)\n",
-              net.place_records.size(), net.place_list.size(), (unsigned long long)net.places_hidden);
+              net.place_records.size(), net.place_list.size(), static_cast<unsigned long long>(net.places_hidden));
   std::printf("  border     %zu segments\n", net.border.size());
-  if (net.split_links) std::printf("  split      %llu long links\n", (unsigned long long)net.split_links);
+  if (net.split_links) std::printf("  split      %llu long links\n", static_cast<unsigned long long>(net.split_links));
   for (const std::string& r : recovered) std::printf("  earlier    %s\n", r.c_str());
   std::printf("  time       %.2f s (reading %.2f, projecting %.2f, building %.2f, writing %.2f)\n",
               t.total, t.reading, t.projecting, t.building, t.writing);

@@ -15,10 +15,14 @@ namespace {
 std::string compact_population(int64_t p) {
   char buf[16];
   if (p <= 0) return "";
-  if (p < 1000) std::snprintf(buf, sizeof buf, "%d", (int)p);
-  else if (p < 10000) std::snprintf(buf, sizeof buf, "%.1fk", (double)p / 1000);
-  else if (p < 1000000) std::snprintf(buf, sizeof buf, "%dk", (int)std::lround((double)p / 1000));
-  else std::snprintf(buf, sizeof buf, "%.1fM", (double)p / 1e6);
+  if (p < 1000)
+    std::snprintf(buf, sizeof buf, "%d", static_cast<int>(p));
+  else if (p < 10000)
+    std::snprintf(buf, sizeof buf, "%.1fk", static_cast<double>(p) / 1000);
+  else if (p < 1000000)
+    std::snprintf(buf, sizeof buf, "%dk", static_cast<int>(std::lround(static_cast<double>(p) / 1000)));
+  else
+    std::snprintf(buf, sizeof buf, "%.1fM", static_cast<double>(p) / 1e6);
   return buf;
 }
 
@@ -64,9 +68,8 @@ void name_nodes(const data& d, const graph& g, const std::vector<numbered_link>&
     // first ("E 45.01" shows as E45.01, not as the other number E 45.0).
     std::string number = refs.empty() ? "" : refs.front();
     if (number.size() > 6) number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
-    std::string text = fit(number, 6) +
-                       fit(names.empty() ? join(refs, "/") : join(names, "/"), 20);
-    auto [it, inserted] = records.try_emplace(text, (uint16_t)(net.place_records.size() + 1));
+    std::string text = fit(number, 6) + fit(names.empty() ? join(refs, "/") : join(names, "/"), 20);
+    auto [it, inserted] = records.try_emplace(text, static_cast<uint16_t>(net.place_records.size() + 1));
     if (inserted) net.place_records.push_back(text);
     net.nodes[node - 1].place_record = it->second;
   }
@@ -120,14 +123,13 @@ void list_places(const options& opt, const data& d, const frame& f, network& net
     box b{c.x - 4 * upp, c.y - 2 * upp, c.x + (96 + 4) * upp, c.y + (8 + 2) * upp};
     if (opt.declutter) {
       bool overlap = false;
-      for (const box& t : taken)
-        overlap |= b.x0 < t.x1 && t.x0 < b.x1 && b.y0 < t.y1 && t.y0 < b.y1;
+      for (const box& t : taken) overlap |= b.x0 < t.x1 && t.x0 < b.x1 && b.y0 < t.y1 && t.y0 < b.y1;
       if (overlap) {
         ++net.places_hidden;
         continue;
       }
     }
-    if (opt.max_places && (int)net.place_list.size() >= opt.max_places) {
+    if (opt.max_places && static_cast<int>(net.place_list.size()) >= opt.max_places) {
       ++net.places_hidden;
       continue;
     }
@@ -138,7 +140,8 @@ void list_places(const options& opt, const data& d, const frame& f, network& net
     // a blank (a place with neither population nor kind).
     field.erase(0, field.find_first_not_of(' '));
     if (field.empty()) field = "place";
-    net.place_list.push_back({fit(field, 6) + fit(name, 20), (uint16_t)c.x, (uint16_t)c.y});
+    net.place_list.push_back(
+        {fit(field, 6) + fit(name, 20), static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y)});
   }
 }
 

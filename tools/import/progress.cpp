@@ -16,7 +16,7 @@ progress_bar::~progress_bar() { done(); }
 
 void progress_bar::update(uint64_t done) {
   if (!active_) return;
-  int percent = total_ ? (int)(done >= total_ ? 100 : done * 100 / total_) : 0;
+  int percent = total_ ? static_cast<int>(done >= total_ ? 100 : done * 100 / total_) : 0;
   if (percent == shown_) return;
   shown_ = percent;
   constexpr int width = 40;

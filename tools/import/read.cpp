@@ -37,8 +37,10 @@ data read_sources(const options& opt) {
   check_inputs(opt);
   data d;
   for (const source_spec& in : opt.inputs) {
-    if (is_osm_file(in.path)) read_osm(opt, in.path, d);
-    else read_ogr_roads(opt, in, d);
+    if (is_osm_file(in.path))
+      read_osm(opt, in.path, d);
+    else
+      read_ogr_roads(opt, in, d);
     d.sources.push_back(base_name(in.path));
   }
   for (const source_spec& p : opt.places) {

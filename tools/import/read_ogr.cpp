@@ -29,7 +29,7 @@ struct gdal_setup {
 };
 
 std::string lower(std::string s) {
-  for (char& c : s) c = (char)std::tolower((unsigned char)c);
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
@@ -167,8 +167,8 @@ std::string field_names(OGRLayer* layer) {
 std::string text(OGRFeature& f, int index) {
   if (index < 0 || !f.IsFieldSetAndNotNull(index)) return "";
   std::string s = f.GetFieldAsString(index);
-  while (!s.empty() && std::isspace((unsigned char)s.back())) s.pop_back();
-  while (!s.empty() && std::isspace((unsigned char)s.front())) s.erase(s.begin());
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(s.begin());
   return s;
 }
 
@@ -230,7 +230,7 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d) {
            "' for the road class; name one with --class-field or give --default-kind (fields: " +
            field_names(layer) + ")");
     to_wgs84 transform(opt, layer, src.path);
-    progress_bar bar(opt, "reading", (uint64_t)std::max<GIntBig>(0, layer->GetFeatureCount(FALSE)));
+    progress_bar bar(opt, "reading", static_cast<uint64_t>(std::max<GIntBig>(0, layer->GetFeatureCount(FALSE))));
     uint64_t count = 0;
     std::vector<double> xs, ys, tx, ty;
     layer->ResetReading();
@@ -293,13 +293,13 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d) {
         continue;
       }
       way base;
-      base.kind = (uint8_t)kind;
-      base.direction = (int8_t)direction;
+      base.kind = static_cast<uint8_t>(kind);
+      base.direction = static_cast<int8_t>(direction);
       base.name = d.intern(text(f, f_name));
       std::string ref = text(f, f_ref);
       if (ref.find(';') != std::string::npos) ref = ref.substr(0, ref.find(';'));
       base.ref = d.intern(ref);
-      base.speed = (float)speed;
+      base.speed = static_cast<float>(speed);
       for (const OGRSimpleCurve* c : curves) {
         int n = c->getNumPoints();
         xs.resize(n), ys.resize(n);
@@ -310,7 +310,7 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d) {
         for (int i = 0; i < n; ++i) {
           if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) continue;
           auto [it, inserted] =
-              index.try_emplace({bits(xs[i]), bits(ys[i])}, (uint32_t)d.vertices.size());
+              index.try_emplace({bits(xs[i]), bits(ys[i])}, static_cast<uint32_t>(d.vertices.size()));
           if (inserted) {
             vertex v;
             v.lon = tx[i];

@@ -19,7 +19,7 @@ bool is_osm_file(const std::string& path) {
   static const char* const suffixes[] = {".osm.pbf", ".pbf", ".osm", ".osm.bz2", ".osm.gz",
                                          ".o5m", ".osm.opl", ".opl"};
   std::string lower = path;
-  for (char& c : lower) c = (char)std::tolower((unsigned char)c);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const char* s : suffixes) {
     size_t n = std::strlen(s);
     if (lower.size() > n && lower.compare(lower.size() - n, n, s) == 0) return true;
@@ -153,8 +153,8 @@ class road_handler : public osmium::handler::Handler {
       return;
     }
     importer::way base;
-    base.kind = (uint8_t)kind;
-    base.direction = (int8_t)oneway_of(tags, kind);
+    base.kind = static_cast<uint8_t>(kind);
+    base.direction = static_cast<int8_t>(oneway_of(tags, kind));
     const char* name = tags["name"];
     base.name = name ? d_.intern(name) : 0;
     base.ref = d_.intern(first_ref(tags["ref"]));
@@ -184,7 +184,7 @@ class road_handler : public osmium::handler::Handler {
   }
 
   uint32_t vertex_of(const osmium::NodeRef& nr) {
-    auto [it, inserted] = index_.try_emplace(nr.ref(), (uint32_t)d_.vertices.size());
+    auto [it, inserted] = index_.try_emplace(nr.ref(), static_cast<uint32_t>(d_.vertices.size()));
     if (inserted) {
       vertex v;
       v.lon = nr.location().lon();

@@ -51,7 +51,8 @@ void wait_for_signals(sigset_t signals) {
   }
   state_lock.lock();  // never released: the process ends here
   std::error_code ec;
-  if (!aside_path.empty() && !fs::exists(output_path, ec)) std::rename(aside_path.c_str(), output_path.c_str());
+  if (!aside_path.empty() && !fs::exists(output_path, ec))
+    std::rename(aside_path.c_str(), output_path.c_str());
   if (!temporary_path.empty()) fs::remove_all(temporary_path, ec);
   std::fflush(stdout);
   _exit(128 + signal);
@@ -73,7 +74,8 @@ fs::path output_of(const options& opt) {
 
 std::string make_directory(const fs::path& parent, const std::string& prefix) {
   std::string pattern = (parent / (prefix + "XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) tool_fail(parent.string() + ": cannot make a directory there: " + std::strerror(errno));
+  if (!mkdtemp(pattern.data()))
+    tool_fail(parent.string() + ": cannot make a directory there: " + std::strerror(errno));
   return pattern;
 }
 
@@ -116,7 +118,8 @@ std::vector<std::string> recover_interrupted_runs(const options& opt) {
   if (!fs::is_directory(parent, ec)) return notes;
   for (const auto& e : fs::directory_iterator(parent, ec)) {
     const std::string entry = e.path().filename().string();
-    const bool unfinished = entry.rfind(".qvn-" + key + "-", 0) == 0 || entry.rfind("." + name + ".tmp-", 0) == 0;
+    const bool unfinished =
+        entry.rfind(".qvn-" + key + "-", 0) == 0 || entry.rfind("." + name + ".tmp-", 0) == 0;
     const bool aside = entry.rfind(".qvo-" + key + "-", 0) == 0 || entry.rfind("." + name + ".old-", 0) == 0;
     if (!e.is_directory(ec) || (!unfinished && !aside)) continue;
     // An earlier version kept the old network in a directory "previous".
@@ -128,7 +131,8 @@ std::vector<std::string> recover_interrupted_runs(const options& opt) {
       continue;
     }
     fs::remove_all(e.path(), ec);
-    notes.push_back("removed " + entry + (ec ? " (in part: " + ec.message() + ")" : std::string()) + ", left by an interrupted run");
+    notes.push_back("removed " + entry + (ec ? " (in part: " + ec.message() + ")" : std::string()) +
+                    ", left by an interrupted run");
   }
   return notes;
 }
@@ -162,7 +166,8 @@ void move_into_place(const std::string& temporary) {
   std::error_code ec;
   if (fs::exists(out, ec) && fs::is_empty(out, ec)) fs::remove(out, ec);
   if (!fs::exists(out, ec)) {
-    if (std::rename(dir.c_str(), out.c_str()) != 0) tool_fail(out.string() + ": cannot be made: " + std::strerror(errno));
+    if (std::rename(dir.c_str(), out.c_str()) != 0)
+      tool_fail(out.string() + ": cannot be made: " + std::strerror(errno));
     temporary_path.clear();
     return;
   }

@@ -171,7 +171,7 @@ void check_output(const options& opt) {
     for (const auto& e : fs::directory_iterator(out, ec)) {
       if (e.is_directory()) tool_fail(opt.output + " holds directories; --force replaces network directories only");
       std::string ext = e.path().extension().string();
-      for (char& c : ext) c = (char)std::tolower((unsigned char)c);
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       network |= ext == ".qvl";
     }
     if (!network) tool_fail(opt.output + " holds no network (no .qvl file); --force replaces network directories only");

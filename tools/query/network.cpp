@@ -105,7 +105,7 @@ uint16_t query_resolve_node(const std::string& text) {
     unsigned long n = text.size() > 6 ? 999999 : std::stoul(text);
     if (n < 1 || n > node_count)
       tool_fail("node " + text + " is not in the network (nodes 1 to " + std::to_string(node_count) + ")");
-    return (uint16_t)n;
+    return static_cast<uint16_t>(n);
   }
   std::string wanted = fold(utf8_to_latin1(text));
   if (wanted.empty()) tool_fail("an empty name names no node");

@@ -80,7 +80,8 @@ void tool_print_options(FILE* out, const std::vector<tool_option>& table, int co
       std::fprintf(out, "%s\n", option.help);
       continue;
     }
-    std::string left = option.shown ? option.shown : option.names + (option.value ? std::string(" ") + option.value : "");
+    std::string left =
+        option.shown ? option.shown : option.names + (option.value ? std::string(" ") + option.value : "");
     std::string line = "  " + left;
     const char* text = option.help;
     const char* end = std::strchr(text, '\n');

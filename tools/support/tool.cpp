@@ -27,12 +27,12 @@ void tool_check_input(const std::string& path, bool directory_allowed) {
   }
   const bool directory = S_ISDIR(st.st_mode);
   if (!S_ISREG(st.st_mode) && !(directory && directory_allowed)) {
-    const char* kind = directory                ? "a directory"
-                       : S_ISFIFO(st.st_mode)   ? "a named pipe"
-                       : S_ISSOCK(st.st_mode)   ? "a socket"
-                       : S_ISCHR(st.st_mode)    ? "a character device"
-                       : S_ISBLK(st.st_mode)    ? "a block device"
-                                                : "not a file";
+    const char* kind = directory              ? "a directory"
+                       : S_ISFIFO(st.st_mode) ? "a named pipe"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                                              : "not a file";
     tool_fail(path + ": not a regular file (" + kind + "); only files are read");
   }
   if (access(path.c_str(), directory ? R_OK | X_OK : R_OK) != 0) {
