@@ -146,11 +146,14 @@ TEST(ImportOutput, InputsThatAreNoFiles) {
   r = import({cross(dir), "--places", fifo, "-o", dir + "/b"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("pipe.osm: not a regular file"), std::string::npos) << r.err;
+}
 
+TEST(ImportOutput, UnreadableInputSaysPermissionDenied) {
+  std::string dir = make_test_dir();
   std::string locked = fixture(dir, "locked.osm", read_file(cross(dir)));
   chmod(locked.c_str(), 0);
   if (access(locked.c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads files without permission";
-  r = import({locked, "-o", dir + "/c"});
+  auto r = import({locked, "-o", dir + "/c"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("locked.osm: permission denied"), std::string::npos) << r.err;
 }
