@@ -34,12 +34,37 @@ void frame_what_was_kept(const options& opt, const graph& g, frame& f) {
   f.min_x = f.off_x + x0 * grid_m, f.max_x = f.off_x + x1 * grid_m;
   f.min_y = f.off_y + y0 * grid_m, f.max_y = f.off_y + y1 * grid_m;
   set_clip(opt, f);
+  clip_to_grid(f);
+}
+
+// Parameter line 8: the shown coordinates (coordinate x factor) of every
+// node fit 5 digits: metres while they can, else tens, else hundreds.
+int coordinate_factor_for(const network& net) {
+  int largest = 0;
+  for (const net_node& n : net.nodes) largest = std::max({largest, static_cast<int>(n.x), static_cast<int>(n.y)});
+  if (largest * 100 <= 99999) return 100;
+  if (largest * 10 <= 99999) return 10;
+  return 1;
+}
+
+// The source geometry of every link in LINKS order, from its first node to
+// its second.
+void link_geometry(const data& d, const fitted_graph& fit, const std::vector<numbered_link>& links,
+                   const std::vector<uint32_t>& number, network& net) {
+  net.link_geometry.reserve(links.size());
+  for (const numbered_link& x : links) {
+    const raw_link& r = fit.g.links[x.source];
+    std::vector<point_m> line = link_points(d, fit.chains, r);
+    if (number[r.a] != x.link.first) std::reverse(line.begin(), line.end());
+    net.link_geometry.push_back(std::move(line));
+  }
 }
 
 // Nodes numbered in ascending x (then y, then the order they were made);
 // links with the larger node first, the direction class turned to match,
 // sorted as the LINKS file needs them.
-std::vector<numbered_link> number_network(const graph& g, double unit_m, network& net) {
+std::vector<numbered_link> number_network(const graph& g, double unit_m, network& net,
+                                          std::vector<uint32_t>& number) {
   const uint32_t n = static_cast<uint32_t>(g.node_vertex.size());
   std::vector<uint32_t> order(n);
   std::iota(order.begin(), order.end(), 0u);
@@ -48,7 +73,7 @@ std::vector<numbered_link> number_network(const graph& g, double unit_m, network
     if (g.node_y[a] != g.node_y[b]) return g.node_y[a] < g.node_y[b];
     return a < b;
   });
-  std::vector<uint32_t> number(n);
+  number.assign(n, 0);
   for (uint32_t i = 0; i < n; ++i) number[order[i]] = i + 1;
   net.nodes.resize(n);
   for (uint32_t i = 0; i < n; ++i) {
@@ -101,6 +126,8 @@ network build_network(const options& opt, data& d, const projection& proj) {
   net.self_loops = fit.g.self_loops;
   net.small_components = fit.g.small_components;
   net.cut_off = fit.g.cut_off;
+  net.strong_nodes = fit.g.strong_nodes;
+  net.nodes_before_strong = fit.g.nodes_before_strong;
   if (fit.tolerance > opt.tolerance) {
     char buf[120];
     std::snprintf(buf, sizeof buf, "raised the tolerance from %.0f m to %.0f m to fit", opt.tolerance,
@@ -111,8 +138,12 @@ network build_network(const options& opt, data& d, const projection& proj) {
 
   frame_what_was_kept(opt, fit.g, fit.f);
   const double unit_m = fit.distance_factor * 10.0;
-  split_long_links(fit.g, unit_m, net);
-  std::vector<numbered_link> links = number_network(fit.g, unit_m, net);
+  split_long_links(d, fit.chains, fit.f, fit.g, unit_m, net);
+  give_nodes_cells_of_their_own(fit.g, fit.f, net);
+  std::vector<uint32_t> number;
+  std::vector<numbered_link> links = number_network(fit.g, unit_m, net, number);
+  net.coordinate_factor = coordinate_factor_for(net);
+  link_geometry(d, fit, links, number, net);
   name_nodes(d, fit.g, links, net);
   list_places(opt, d, fit.f, net);
   trace_border(d, fit.f, fit.tolerance, net);

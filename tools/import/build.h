@@ -44,13 +44,18 @@ struct chain {
   uint32_t name, ref;
 };
 
-// A link before numbering: vertices (union-find roots) and metres.
+// A link before numbering: vertices (union-find roots) and metres. Its
+// source geometry is the vertices `from` to `to` of chain `chain`, or the
+// part of them between the shares `piece_from` and `piece_to` of its
+// length when a long link was cut into pieces.
 struct raw_link {
   uint32_t a, b;
   double metres;
   uint8_t kind;
   int8_t direction;  // +1 a to b only, -1 b to a only, 0 both
   uint32_t name, ref;
+  uint32_t chain = 0, from = 0, to = 0;
+  double piece_from = 0, piece_to = 1;
 };
 
 // Where the network lies: the roads' box, the box that border and places
@@ -65,8 +70,12 @@ struct frame {
 struct graph {
   std::vector<raw_link> links;
   std::vector<uint32_t> node_vertex;  // node index -> representative vertex
-  std::vector<int> node_x, node_y;    // grid
+  std::vector<int> node_x, node_y;     // grid
+  std::vector<point_m> node_m;         // where the node really lies
   uint64_t self_loops = 0, small_components = 0, cut_off = 0;
+  // The largest strongly connected part (nodes) of the graph as it was
+  // made, and the nodes it had then.
+  uint64_t strong_nodes = 0, nodes_before_strong = 0;
 };
 
 // A link with its node numbers and the index of its raw link.
@@ -88,6 +97,9 @@ frame make_frame(const options& opt, const data& d, const std::vector<chain>& ch
 void set_clip(const options& opt, frame& f);
 // A projected coordinate on the grid, kept to 0..65535.
 int cell(double metres, double offset);
+// Keeps the box of border and places within the 16-bit grid at the frame's
+// offset: the padding is cut, the offset stays.
+void clip_to_grid(frame& f);
 // Links and nodes of the chains at tolerance `tol`, without self-loops, and
 // with --strongly-connected and --min-component applied.
 graph make_graph(const options& opt, const data& d, const std::vector<chain>& chains, const frame& f,
@@ -95,9 +107,18 @@ graph make_graph(const options& opt, const data& d, const std::vector<chain>& ch
 // The strongly connected components (Tarjan's algorithm without
 // recursion): the component of every node and the largest component.
 std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* largest);
+// The source geometry of a link from its vertex a to b, projected metres.
+std::vector<point_m> link_points(const data& d, const std::vector<chain>& chains, const raw_link& l);
+// The point at `share` (0 to 1) of a line's length.
+point_m point_along(const std::vector<point_m>& line, double share);
+// Every node on a cell of its own: a node whose cell another node holds
+// (the one lying nearest the cell's centre keeps it) moves to the nearest
+// free cell. Link lengths are not touched; `net` gets the shifts.
+void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net);
 
 // ---------------------------------------------------------------- fit.cpp
 struct fitted_graph {
+  std::vector<chain> chains;  // the links' source geometry
   graph g;
   frame f;
   double tolerance = 0;
@@ -109,14 +130,18 @@ void mean_speeds(const options& opt, const data& d, network& net);
 // Raises the tolerance, then drops kinds, until the network fits the
 // limits; sets the longest path figures of `net`.
 fitted_graph fit_graph(const options& opt, const data& d, network& net);
-// Cuts links too long for the LINKS file into equal pieces.
-void split_long_links(graph& g, double unit_m, network& net);
+// Cuts links too long for the LINKS file into equal pieces; the nodes
+// between them lie on the road.
+void split_long_links(const data& d, const std::vector<chain>& chains, const frame& f, graph& g, double unit_m,
+                      network& net);
 
 // ---------------------------------------------------------------- places.cpp
 // PLACES: the road number, then the names of the roads meeting at the node.
 void name_nodes(const data& d, const graph& g, const std::vector<numbered_link>& links, network& net);
-// The place list: inside the first view, largest first, labels that would
-// overlap on the full map left out.
+// The place list: the settlements inside the first view by importance
+// (population, then kind), a label that would overlap a more important
+// one's on the full map left out; every named place within the network
+// goes to net.named_places with its nearest node.
 void list_places(const options& opt, const data& d, const frame& f, network& net);
 
 // ---------------------------------------------------------------- border.cpp

@@ -159,7 +159,8 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
   fitted_graph fit;
   fit.tolerance = opt.tolerance;
   while (true) {
-    std::vector<chain> chains = make_chains(d, kept);
+    fit.chains = make_chains(d, kept);
+    const std::vector<chain>& chains = fit.chains;
     if (chains.empty()) tool_fail(no_roads_message(opt, d, !fit.dropped.empty()));
     fit.f = make_frame(opt, d, chains);
     {
@@ -194,7 +195,8 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
   return fit;
 }
 
-void split_long_links(graph& g, double unit_m, network& net) {
+void split_long_links(const data& d, const std::vector<chain>& chains, const frame& f, graph& g, double unit_m,
+                      network& net) {
   std::vector<raw_link> links;
   for (const raw_link& l : g.links) {
     long units = std::lround(l.metres / unit_m);
@@ -203,18 +205,25 @@ void split_long_links(graph& g, double unit_m, network& net) {
       continue;
     }
     int pieces = static_cast<int>((units + max_link_units - 1) / max_link_units);
+    const std::vector<point_m> road = link_points(d, chains, l);
     uint32_t prev = l.a;
     for (int k = 1; k <= pieces; ++k) {
       uint32_t to = l.b;
+      const double share = static_cast<double>(k) / pieces;
       if (k < pieces) {
         to = static_cast<uint32_t>(g.node_vertex.size());
         g.node_vertex.push_back(g.node_vertex[l.a]);
-        g.node_x.push_back(static_cast<int>(
-            std::lround(g.node_x[l.a] + (g.node_x[l.b] - g.node_x[l.a]) * static_cast<double>(k) / pieces)));
-        g.node_y.push_back(static_cast<int>(
-            std::lround(g.node_y[l.a] + (g.node_y[l.b] - g.node_y[l.a]) * static_cast<double>(k) / pieces)));
+        // On the road, where the piece ends.
+        const point_m at = point_along(road, share);
+        g.node_x.push_back(cell(at.x, f.off_x));
+        g.node_y.push_back(cell(at.y, f.off_y));
+        g.node_m.push_back(at);
       }
-      links.push_back({prev, to, l.metres / pieces, l.kind, l.direction, l.name, l.ref});
+      raw_link piece = l;
+      piece.a = prev, piece.b = to, piece.metres = l.metres / pieces;
+      piece.piece_from = l.piece_from + (l.piece_to - l.piece_from) * (k - 1) / pieces;
+      piece.piece_to = l.piece_from + (l.piece_to - l.piece_from) * share;
+      links.push_back(piece);
       prev = to;
     }
     ++net.split_links;

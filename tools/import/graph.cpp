@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "build.h"
 
@@ -146,15 +148,23 @@ frame make_frame(const options& opt, const data& d, const std::vector<chain>& ch
     }
   set_clip(opt, f);
   double w = f.max_x - f.min_x, h = f.max_y - f.min_y;
-  // With a named CRS its own coordinates are kept when they fit.
-  double limit = 65535 * grid_m;
-  if (!opt.crs.empty() && f.clip_x0 >= 0 && f.clip_y0 >= 0 && f.clip_x1 < limit && f.clip_y1 < limit) {
+  // With a named CRS its own coordinates are kept when the roads fit them;
+  // the padding for border and places is what gives way (clip_to_grid).
+  const double limit = 65535 * grid_m;
+  if (!opt.crs.empty() && f.min_x >= 0 && f.min_y >= 0 && f.max_x < limit && f.max_y < limit) {
     f.off_x = f.off_y = 0;
   } else {
-    f.off_x = std::floor(f.clip_x0 / 1000) * 1000;
-    f.off_y = std::floor(f.clip_y0 / 1000) * 1000;
+    // The padding's corner, unless the roads would then not fit.
+    auto offset = [limit](double clip0, double lo, double hi) {
+      double off = std::floor(clip0 / 1000) * 1000;
+      if (hi - off >= limit) off = std::floor(lo / 1000) * 1000;
+      return off;
+    };
+    f.off_x = offset(f.clip_x0, f.min_x, f.max_x);
+    f.off_y = offset(f.clip_y0, f.min_y, f.max_y);
   }
-  if (f.clip_x1 - f.off_x >= limit || f.clip_y1 - f.off_y >= limit) {
+  clip_to_grid(f);
+  if (f.max_x - f.off_x >= limit || f.max_y - f.off_y >= limit) {
     char buf[200];
     std::snprintf(buf, sizeof buf,
                   "the roads span %.0f km by %.0f km; the planner's coordinates hold at most "
@@ -167,6 +177,12 @@ frame make_frame(const options& opt, const data& d, const std::vector<chain>& ch
 
 int cell(double metres, double offset) {
   return static_cast<int>(std::clamp(std::lround((metres - offset) / grid_m), 0L, 65535L));
+}
+
+void clip_to_grid(frame& f) {
+  const double limit = 65535 * grid_m;
+  f.clip_x0 = std::max(f.clip_x0, f.off_x), f.clip_y0 = std::max(f.clip_y0, f.off_y);
+  f.clip_x1 = std::min(f.clip_x1, f.off_x + limit), f.clip_y1 = std::min(f.clip_y1, f.off_y + limit);
 }
 
 namespace {
@@ -218,7 +234,9 @@ std::vector<raw_link> chain_links(const data& d, const std::vector<chain>& chain
     }
     for (size_t k = 1; k < emitted.size(); ++k) {
       size_t i = emitted[k - 1], j = emitted[k];
-      links.push_back({pts[i], pts[j], along[j] - along[i], c.kind, c.direction, c.name, c.ref});
+      raw_link l{pts[i], pts[j], along[j] - along[i], c.kind, c.direction, c.name, c.ref};
+      l.chain = static_cast<uint32_t>(ci), l.from = static_cast<uint32_t>(i), l.to = static_cast<uint32_t>(j);
+      links.push_back(l);
     }
   }
   return links;
@@ -241,9 +259,11 @@ graph make_nodes(const data& d, const std::vector<raw_link>& chained, union_find
         g.node_vertex.push_back(v);
         g.node_x.push_back(cell(d.vertices[v].x, f.off_x));
         g.node_y.push_back(cell(d.vertices[v].y, f.off_y));
+        g.node_m.push_back({d.vertices[v].x, d.vertices[v].y});
       }
     }
-    g.links.push_back({node_of[l.a], node_of[l.b], l.metres, l.kind, l.direction, l.name, l.ref});
+    l.a = node_of[l.a], l.b = node_of[l.b];
+    g.links.push_back(l);
   }
   return g;
 }
@@ -286,6 +306,7 @@ void drop_small_pieces(const options& opt, graph& g) {
         h.node_vertex.push_back(g.node_vertex[*n]);
         h.node_x.push_back(g.node_x[*n]);
         h.node_y.push_back(g.node_y[*n]);
+        h.node_m.push_back(g.node_m[*n]);
       }
       *n = static_cast<uint32_t>(renum[*n]);
     }
@@ -294,6 +315,7 @@ void drop_small_pieces(const options& opt, graph& g) {
   h.self_loops = g.self_loops;
   h.small_components = g.small_components;
   h.cut_off = g.cut_off;
+  h.strong_nodes = g.strong_nodes, h.nodes_before_strong = g.nodes_before_strong;
   g = std::move(h);
 }
 
@@ -304,6 +326,12 @@ graph make_graph(const options& opt, const data& d, const std::vector<chain>& ch
   union_find uf(d.vertices.size());
   std::vector<raw_link> chained = chain_links(d, chains, f, tol, uf, bar);
   graph g = make_nodes(d, chained, uf, f);
+  if (!g.links.empty()) {
+    uint32_t best = 0;
+    std::vector<uint32_t> component = strongly_connected_components(g, &best);
+    g.nodes_before_strong = g.node_vertex.size();
+    g.strong_nodes = static_cast<uint64_t>(std::count(component.begin(), component.end(), best));
+  }
   if (opt.strongly_connected && !g.links.empty()) keep_strongly_connected(g);
   if (opt.min_component > 1 || opt.strongly_connected) drop_small_pieces(opt, g);
   return g;
@@ -360,6 +388,94 @@ std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* la
   }
   *largest = best;
   return component;
+}
+
+namespace {
+double line_length(const std::vector<point_m>& line) {
+  double m = 0;
+  for (size_t i = 1; i < line.size(); ++i) m += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+  return m;
+}
+}  // namespace
+
+point_m point_along(const std::vector<point_m>& line, double share) {
+  if (line.empty()) return {0, 0};
+  double want = line_length(line) * std::clamp(share, 0.0, 1.0), at = 0;
+  for (size_t i = 1; i < line.size(); ++i) {
+    double step = std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+    if (at + step >= want && step > 0) {
+      double t = (want - at) / step;
+      return {line[i - 1].x + (line[i].x - line[i - 1].x) * t, line[i - 1].y + (line[i].y - line[i - 1].y) * t};
+    }
+    at += step;
+  }
+  return line.back();
+}
+
+std::vector<point_m> link_points(const data& d, const std::vector<chain>& chains, const raw_link& l) {
+  std::vector<point_m> whole;
+  const std::vector<uint32_t>& pts = chains.at(l.chain).vertices;
+  for (uint32_t i = l.from; i <= l.to && i < pts.size(); ++i) whole.push_back({d.vertices[pts[i]].x, d.vertices[pts[i]].y});
+  if (l.piece_from <= 0 && l.piece_to >= 1) return whole;
+  // A piece of a long link: the part between its two shares of the length.
+  const double total = line_length(whole), from = total * l.piece_from, to = total * l.piece_to;
+  std::vector<point_m> piece{point_along(whole, l.piece_from)};
+  double at = 0;
+  for (size_t i = 1; i < whole.size(); ++i) {
+    at += std::hypot(whole[i].x - whole[i - 1].x, whole[i].y - whole[i - 1].y);
+    if (at > from && at < to) piece.push_back(whole[i]);
+  }
+  piece.push_back(point_along(whole, l.piece_to));
+  return piece;
+}
+
+void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net) {
+  const size_t n = g.node_vertex.size();
+  auto centre_x = [&](int x) { return f.off_x + x * grid_m; };
+  auto centre_y = [&](int y) { return f.off_y + y * grid_m; };
+  auto distance = [&](size_t i, int x, int y) {
+    return std::hypot(g.node_m[i].x - centre_x(x), g.node_m[i].y - centre_y(y));
+  };
+  // The node nearest its cell's centre keeps the cell; ties by the order made.
+  std::vector<uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  std::vector<double> own(n);
+  for (size_t i = 0; i < n; ++i) own[i] = distance(i, g.node_x[i], g.node_y[i]);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return own[a] < own[b]; });
+  auto key = [](int x, int y) { return (static_cast<uint32_t>(x) << 16) | static_cast<uint32_t>(y); };
+  std::unordered_set<uint32_t> taken;
+  taken.reserve(n * 2);
+  // First every cell goes to its own nearest node, then the others move,
+  // so that no node leaves its cell for a node displaced from elsewhere.
+  std::vector<uint32_t> displaced;
+  for (uint32_t i : order)
+    if (!taken.insert(key(g.node_x[i], g.node_y[i])).second) displaced.push_back(i);
+  double total_shift = 0;
+  for (uint32_t i : displaced) {
+    const int x0 = g.node_x[i], y0 = g.node_y[i];
+    // Rings of cells around the taken one until no farther ring can hold a
+    // nearer free cell (a ring r lies at least (r - 0.5) cells away).
+    double best = INFINITY;
+    int bx = x0, by = y0;
+    for (int r = 1; r < 65536; ++r) {
+      for (int dx = -r; dx <= r; ++dx)
+        for (int dy = -r; dy <= r; ++dy) {
+          if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+          const int x = x0 + dx, y = y0 + dy;
+          if (x < 0 || y < 0 || x > 65535 || y > 65535 || taken.count(key(x, y))) continue;
+          const double d = distance(i, x, y);
+          if (d < best) best = d, bx = x, by = y;
+        }
+      if (best <= (r + 0.5) * grid_m) break;
+    }
+    taken.insert(key(bx, by));
+    const double shift = std::hypot(bx - x0, by - y0) * grid_m;
+    g.node_x[i] = bx, g.node_y[i] = by;
+    ++net.moved_nodes;
+    total_shift += shift;
+    net.largest_shift_m = std::max(net.largest_shift_m, shift);
+  }
+  net.mean_shift_m = net.moved_nodes ? total_shift / net.moved_nodes : 0;
 }
 
 }  // namespace importer

@@ -53,7 +53,7 @@ struct options {
   int speed[kind_count + 1] = {};   // km/h per kind
   bool speed_given[kind_count + 1] = {};
   std::string crs;                  // --crs; empty: transverse Mercator on the data
-  std::string source_crs;           // --source-crs: overrides the CRS of OGR inputs
+  std::string source_crs;           // --source-crs: the CRS of OGR inputs that declare none
   double tolerance = 40.0;          // metres, Douglas-Peucker
   double max_tolerance = 400.0;
   int min_component = 0;            // nodes; smaller components are dropped
@@ -66,6 +66,7 @@ struct options {
   std::string class_field = "highway", name_field = "name", ref_field = "ref",
               oneway_field = "oneway", speed_field, junction_field = "junction";
   bool class_field_given = false;
+  bool oneway_field_given = false;
   std::map<std::string, int> class_map;        // class value -> kind
   std::map<std::string, int> oneway_map;       // value -> +1, 0, -1, or 2 (closed)
   int default_kind = 0;                        // kind of features without a class
@@ -74,7 +75,7 @@ struct options {
   std::vector<source_spec> places;
   bool osm_places = true;                      // place nodes of OSM inputs
   std::string place_name_field = "name", place_population_field = "population",
-              place_kind_field;
+              place_kind_field, place_short_name_field = "short_name";
   std::vector<std::string> place_kinds = {"city", "town", "village", "suburb"};
   bool declutter = true;
   int max_places = 0;                          // 0: no limit
@@ -109,8 +110,9 @@ struct way {
 };
 struct place {
   std::string name;       // UTF-8
-  std::string kind;       // city, town, ...
-  int64_t population = 0;
+  std::string kind;       // city, town, ... as the source says it
+  std::string short_name; // UTF-8, a shorter form the source gives ("" none)
+  int64_t population = 0; // 0: not known
   double lon = 0, lat = 0, x = 0, y = 0;
 };
 struct line {
@@ -123,6 +125,16 @@ struct read_stats {
   uint64_t skipped_access = 0;    // closed to cars
   std::map<std::string, uint64_t> unmapped_classes;
   uint64_t missing_vertices = 0;  // OSM ways with nodes not in the file
+  uint64_t zero_length = 0;       // lines whose points all coincide
+};
+// What one source gave, for the summary.
+struct source_count {
+  std::string name;     // base name of the file
+  std::string role;     // "roads", "places" or "border"
+  uint64_t items = 0;   // roads, places or lines taken from it
+  uint64_t one_way = 0; // roads among them that are one-way
+  uint64_t points = 0;  // point features of a roads source (no lines)
+  bool osm = false;     // read with libosmium
 };
 struct data {
   std::vector<vertex> vertices;
@@ -133,6 +145,7 @@ struct data {
   std::map<std::string, uint32_t> string_index;
   read_stats stats;
   std::vector<std::string> sources;     // base names, for the sidecar
+  std::vector<source_count> counts;     // one per source, in the order read
   std::vector<std::string> attribution; // collected from the sources
   bool osm_input = false;
   uint32_t intern(const std::string& s);
@@ -143,10 +156,14 @@ data read_sources(const options& opt);
 // Refuses inputs that do not exist, may not be read or are no files.
 void check_inputs(const options& opt);
 bool is_osm_file(const std::string& path);
-void read_osm(const options& opt, const std::string& path, data& d);
-void read_ogr_roads(const options& opt, const source_spec& src, data& d);
-void read_ogr_places(const options& opt, const source_spec& src, data& d);
-void read_ogr_border(const options& opt, const source_spec& src, data& d);
+// What an OpenStreetMap file is read for: roads (with the place nodes,
+// boundaries and coastlines that the options take from road inputs), or
+// only places (--places), or only border lines (--border).
+enum class osm_role { roads, places, border };
+void read_osm(const options& opt, const std::string& path, osm_role role, data& d, source_count& count);
+void read_ogr_roads(const options& opt, const source_spec& src, data& d, source_count& count);
+void read_ogr_places(const options& opt, const source_spec& src, data& d, source_count& count);
+void read_ogr_border(const options& opt, const source_spec& src, data& d, source_count& count);
 
 // ---------------------------------------------------------------- projection
 struct projection {
@@ -176,6 +193,19 @@ struct net_place {
 struct net_border {
   uint16_t x1, y1, x2, y2;
 };
+// A named place the importer read that lies within the network, labelled
+// or not, for the sidecar (the query finds nodes by these names).
+struct named_place {
+  std::string name, short_name;  // UTF-8
+  std::string kind;              // city, town, village, suburb, ... or "administrative"
+  int64_t population = 0;
+  uint32_t node = 0;             // nearest node, 1-based
+  bool labelled = false;
+};
+// Projected metres.
+struct point_m {
+  double x, y;
+};
 struct network {
   std::vector<net_node> nodes;
   std::vector<net_link> links;
@@ -184,7 +214,12 @@ struct network {
   std::vector<net_border> border;
   int speed[kind_count + 1] = {};
   int distance_factor = 1;      // parameter line 7: distance unit in tens of metres
+  int coordinate_factor = 100;  // parameter line 8: 100 shows metres, 10 tens, 1 hundreds
   double offset_x = 0, offset_y = 0;  // metres subtracted before dividing by 100
+  std::vector<named_place> named_places;
+  // The source geometry of every link in LINKS order, from its first node
+  // to its second (not yet simplified).
+  std::vector<std::vector<point_m>> link_geometry;
   // Summary.
   double tolerance = 0;
   std::vector<std::string> notes;          // what was changed to fit
@@ -192,7 +227,19 @@ struct network {
   double km_per_kind[kind_count + 1] = {};
   double longest_path_m = 0, longest_time_min = 0;
   uint64_t places_offered = 0, places_hidden = 0;
+  // Why places were not labelled: a larger place's label in the way, cut at
+  // the edge of the first view, the same place from two sources, not a
+  // settlement, beyond --max-places.
+  uint64_t places_overlap = 0, places_edge = 0, places_twice = 0, places_not_settlement = 0,
+           places_beyond_max = 0;
+  std::vector<uint32_t> largest_unlabelled;  // into named_places: settlements, most important first
   uint64_t self_loops = 0, small_components = 0, split_links = 0, cut_off = 0;
+  // Nodes moved off a 100 m cell that another node holds.
+  uint64_t moved_nodes = 0;
+  double largest_shift_m = 0, mean_shift_m = 0;
+  // The largest part in which every node reaches every other, before
+  // --strongly-connected (nodes), and the nodes before it was applied.
+  uint64_t strong_nodes = 0, nodes_before_strong = 0;
 };
 network build_network(const options& opt, data& d, const projection& proj);
 

@@ -226,14 +226,17 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
           "One-way roads: oneway=yes, true or 1 are one-way along the line, -1 against it;\n"
           "reversible and alternating roads count as two-way; roundabouts and motorways are\n"
           "one-way unless oneway=no says otherwise. Ways closed to cars (access, motorcar or\n"
-          "motor_vehicle no or private) and areas (area=yes) are left out.\n"
+          "motor_vehicle no or private) and areas (area=yes) are left out. A GDAL layer\n"
+          "without the one-way field is two-way throughout; the summary warns when a\n"
+          "source's roads come out mostly one-way.\n"
           "\n"
           "Fields of GDAL line sources (the defaults are the OpenStreetMap tag names):"),
       {"--class-field", "F", "road class (default highway)",
        [&o](const std::string& v) { o.class_field = v, o.class_field_given = !v.empty(); }},
       {"--name-field", "F", "street name (default name)", set(o.name_field)},
       {"--ref-field", "F", "road number (default ref)", set(o.ref_field)},
-      {"--oneway-field", "F", "one-way (default oneway)", set(o.oneway_field)},
+      {"--oneway-field", "F", "one-way (default oneway; a layer without it is two-way)",
+       [&o](const std::string& v) { o.oneway_field = v, o.oneway_field_given = !v.empty(); }},
       {"--junction-field", "F", "roundabout=junction (default junction)", set(o.junction_field)},
       {"--speed-field", "F",
        "speed in km/h; sets each kind's speed to the\n"
@@ -250,7 +253,9 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
          }
        }},
       {"--oneway-map", "V=DIR,...",
-       "one-way values: DIR is forward, backward, both or\nclosed (repeatable); adds to the OpenStreetMap values",
+       "one-way values: DIR is forward, backward, both or\n"
+       "closed (repeatable); adds to the OpenStreetMap values.\n"
+       "An empty V maps features without a value (=both)",
        [&o](const std::string& v) {
          for (const std::string& item : split(v, ',')) {
            size_t eq = item.rfind('=');
@@ -262,27 +267,42 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
        }},
       {"--default-kind", "KIND", "kind of features whose class is missing or unknown",
        [&o](const std::string& v) { o.default_kind = need_kind("--default-kind", v); }},
-      {"--source-crs", "CRS", "the sources' CRS when their files do not say it", set(o.source_crs)},
+      {"--source-crs", "CRS",
+       "the CRS of sources whose files do not say it (CSV,\n"
+       "Shapefiles without .prj, GeoJSON in a national grid);\n"
+       "files that declare a CRS keep their own",
+       set(o.source_crs)},
       tool_help_text("\nProjection:"),
       {"--crs", "CRS",
        "a metric projected CRS (EPSG:27700, EPSG:28992,\n"
        "EPSG:3006, a PROJ string, ...). Default: a transverse\n"
        "Mercator projection centred on the data. Coordinates\n"
        "are written in units of 100 m; with --crs they are the\n"
-       "CRS's own coordinates when those fit.",
+       "CRS's own coordinates when those fit. The planner shows\n"
+       "them in metres, tens or hundreds of metres (parameter\n"
+       "line 8), whichever keeps every figure to 5 digits.",
        set(o.crs)},
       tool_help_text("\nPlaces (the labelled places of the map):"),
-      {"--places", "FILE[:LAYER]", "a point source with names (repeatable)", source(o.places)},
+      {"--places", "FILE[:LAYER]",
+       "a point source with names (repeatable); OpenStreetMap\nfiles give their place nodes",
+       source(o.places)},
       {"--no-osm-places", nullptr, "leave out the place nodes of OpenStreetMap inputs", on(o.osm_places, false)},
       {"--place-kinds", "LIST", "OpenStreetMap place values to take (default\ncity,town,village,suburb)",
        [&o](const std::string& v) { o.place_kinds = split(v, ','); }},
       {"--place-name-field", "F", "(default name)", set(o.place_name_field)},
       {"--place-population-field", "F", "(default population)", set(o.place_population_field)},
-      {"--place-kind-field", "F", "(default: none)", set(o.place_kind_field)},
+      {"--place-kind-field", "F", "(default: place, featureCode or feature_code,\nwhichever the layer has)",
+       set(o.place_kind_field)},
+      {"--place-short-name-field", "F", "a shorter name for labels (default short_name)",
+       set(o.place_short_name_field)},
       {"--all-places", nullptr, "keep places whose labels would overlap on the full map", on(o.declutter, false)},
       {"--max-places", "N", "keep the N largest places at most", whole(o.max_places, "--max-places", 0, 1000000)},
       tool_help_text("\nBorder (coast and boundary lines of the map):"),
-      {"--border", "FILE[:LAYER]", "any line or polygon source, TopoJSON included\n(repeatable)", source(o.borders)},
+      {"--border", "FILE[:LAYER]",
+       "any line or polygon source, TopoJSON included\n"
+       "(repeatable); OpenStreetMap files give their\n"
+       "boundaries and coastlines",
+       source(o.borders)},
       {"--no-osm-border", nullptr, "leave out the boundaries and coastlines of\nOpenStreetMap inputs",
        on(o.osm_borders, false)},
       {"--admin-level", "N", "OpenStreetMap boundaries up to this admin_level\n(default 4)",

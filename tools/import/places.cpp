@@ -26,11 +26,65 @@ std::string compact_population(int64_t p) {
   return buf;
 }
 
+// The kind of a place in OpenStreetMap's words: OpenStreetMap place values
+// stay as they are, GeoNames feature codes become the nearest of them, and
+// areas that are no settlement (counties, districts, GeoNames ADM and PCL
+// codes) are "administrative".
+std::string normal_kind(const place& p) {
+  const std::string& k = p.kind;
+  static const char* const areas[] = {"country", "state", "region", "province", "county", "district",
+                                      "municipality", "administrative", "ADMD", "TERR"};
+  for (const char* a : areas)
+    if (k == a) return "administrative";
+  if (k.rfind("ADM", 0) == 0 || k.rfind("PCL", 0) == 0) return "administrative";
+  if (k.size() >= 3 && k.rfind("PPL", 0) == 0) {
+    if (k == "PPLX") return "suburb";
+    if (p.population >= 100000 || k == "PPLC") return "city";
+    if (p.population >= 10000 || k == "PPLA" || k == "PPLG") return "town";
+    return "village";
+  }
+  return k;
+}
+
+// city > town > village > suburb > hamlet > anything else.
 int place_rank(const std::string& kind) {
-  static const char* const order[] = {"city", "town", "suburb", "village", "hamlet"};
+  static const char* const order[] = {"city", "town", "village", "suburb", "hamlet"};
   for (int i = 0; i < 5; ++i)
     if (kind == order[i]) return i;
   return 5;
+}
+
+// Population decides; a place whose population is not known counts as a
+// typical one of its kind, so that a city without the figure still comes
+// before the villages.
+int64_t importance(const place& p, const std::string& kind) {
+  if (p.population > 0) return p.population;
+  static const std::pair<const char*, int64_t> typical[] = {
+      {"city", 100000}, {"town", 10000}, {"village", 1000}, {"suburb", 500}, {"hamlet", 100}};
+  for (const auto& [k, n] : typical)
+    if (kind == k) return n;
+  return 0;
+}
+
+// The node nearest to a grid point; the nodes are sorted by x.
+uint32_t nearest_node(const network& net, int x, int y) {
+  const auto& nodes = net.nodes;
+  if (nodes.empty()) return 0;
+  size_t start = std::lower_bound(nodes.begin(), nodes.end(), x,
+                                  [](const net_node& n, int v) { return n.x < v; }) - nodes.begin();
+  if (start == nodes.size()) start = nodes.size() - 1;
+  double best = INFINITY;
+  size_t at = start;
+  auto look = [&](size_t i) {
+    double d = std::hypot(static_cast<double>(nodes[i].x) - x, static_cast<double>(nodes[i].y) - y);
+    if (d < best) best = d, at = i;
+    return std::abs(static_cast<double>(nodes[i].x) - x) <= best;
+  };
+  for (size_t i = start; i < nodes.size() && look(i); ++i) {
+  }
+  for (size_t i = start; i-- > 0 && look(i);) {
+  }
+  return static_cast<uint32_t>(at + 1);
 }
 
 }  // namespace
@@ -68,7 +122,12 @@ void name_nodes(const data& d, const graph& g, const std::vector<numbered_link>&
     // first ("E 45.01" shows as E45.01, not as the other number E 45.0).
     std::string number = refs.empty() ? "" : refs.front();
     if (number.size() > 6) number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
-    std::string text = fit(number, 6) + fit(names.empty() ? join(refs, "/") : join(names, "/"), 20);
+    std::string name = names.empty() ? join(refs, "/") : join(names, "/");
+    // A number that fills its six characters keeps one blank before the
+    // name ("CS-120 Carretera", not "CS-120Carretera").
+    std::string text = fit(number, 6);
+    if (number.size() >= 6 && !name.empty()) text += fit(" " + name, 20);
+    else text += fit(name, 20);
     auto [it, inserted] = records.try_emplace(text, static_cast<uint16_t>(net.place_records.size() + 1));
     if (inserted) net.place_records.push_back(text);
     net.nodes[node - 1].place_record = it->second;
@@ -78,17 +137,20 @@ void name_nodes(const data& d, const graph& g, const std::vector<numbered_link>&
 void list_places(const options& opt, const data& d, const frame& f, network& net) {
   struct candidate {
     const place* p;
+    std::string kind;
+    int64_t importance;
     int x, y;
   };
   std::vector<candidate> cands;
   for (const place& p : d.places) {
     if (p.x < f.clip_x0 || p.x > f.clip_x1 || p.y < f.clip_y0 || p.y > f.clip_y1) continue;
-    cands.push_back({&p, cell(p.x, f.off_x), cell(p.y, f.off_y)});
+    std::string kind = normal_kind(p);
+    cands.push_back({&p, kind, importance(p, kind), cell(p.x, f.off_x), cell(p.y, f.off_y)});
   }
   net.places_offered = cands.size();
   std::stable_sort(cands.begin(), cands.end(), [](const candidate& a, const candidate& b) {
-    if (a.p->population != b.p->population) return a.p->population > b.p->population;
-    int ra = place_rank(a.p->kind), rb = place_rank(b.p->kind);
+    if (a.importance != b.importance) return a.importance > b.importance;
+    int ra = place_rank(a.kind), rb = place_rank(b.kind);
     if (ra != rb) return ra < rb;
     if (a.p->name != b.p->name) return a.p->name < b.p->name;
     if (a.x != b.x) return a.x < b.x;
@@ -112,37 +174,55 @@ void list_places(const options& opt, const data& d, const frame& f, network& net
   for (const candidate& c : cands) {
     std::string name = to_latin1(c.p->name);
     if (!same.insert({name, {c.x / 20, c.y / 20}}).second) {
-      ++net.places_hidden;  // the same place from two sources
+      ++net.places_twice;  // the same place from two sources
       continue;
     }
-    if (opt.declutter &&
-        (c.p->x < vx0 || c.p->x + 96 * mpp > vx1 || c.p->y < vy0 || c.p->y + 8 * mpp > vy1)) {
-      ++net.places_hidden;  // its label would be cut at the edge of the map
-      continue;
-    }
+    named_place np;
+    np.name = c.p->name;
+    np.short_name = c.p->short_name;
+    np.kind = c.kind;
+    np.population = c.p->population;
+    np.node = nearest_node(net, c.x, c.y);
+    net.named_places.push_back(np);
+    const uint32_t index = static_cast<uint32_t>(net.named_places.size() - 1);
+    uint64_t* reason = nullptr;
     box b{c.x - 4 * upp, c.y - 2 * upp, c.x + (96 + 4) * upp, c.y + (8 + 2) * upp};
-    if (opt.declutter) {
-      bool overlap = false;
-      for (const box& t : taken) overlap |= b.x0 < t.x1 && t.x0 < b.x1 && b.y0 < t.y1 && t.y0 < b.y1;
-      if (overlap) {
-        ++net.places_hidden;
-        continue;
-      }
+    if (c.kind == "administrative") {
+      reason = &net.places_not_settlement;
+    } else if (opt.declutter &&
+               (c.p->x < vx0 || c.p->x + 96 * mpp > vx1 || c.p->y < vy0 || c.p->y + 8 * mpp > vy1)) {
+      reason = &net.places_edge;  // its label would be cut at the edge of the map
+    } else if (opt.declutter && std::any_of(taken.begin(), taken.end(), [&b](const box& t) {
+                 return b.x0 < t.x1 && t.x0 < b.x1 && b.y0 < t.y1 && t.y0 < b.y1;
+               })) {
+      reason = &net.places_overlap;  // a more important place's label is there
+    } else if (opt.max_places && static_cast<int>(net.place_list.size()) >= opt.max_places) {
+      reason = &net.places_beyond_max;
     }
-    if (opt.max_places && static_cast<int>(net.place_list.size()) >= opt.max_places) {
-      ++net.places_hidden;
+    if (reason) {
+      ++*reason;
+      if (reason != &net.places_not_settlement && net.largest_unlabelled.size() < 5)
+        net.largest_unlabelled.push_back(index);
       continue;
     }
     taken.push_back(b);
-    std::string field = c.p->population > 0 ? compact_population(c.p->population) : to_latin1(c.p->kind);
+    net.named_places.back().labelled = true;
+    // A name longer than the label's twelve characters gives way to the
+    // shorter form the data has.
+    std::string shown = name;
+    std::string short_form = to_latin1(c.p->short_name);
+    if (shown.size() > 12 && !short_form.empty() && short_form.size() < shown.size()) shown = short_form;
+    std::string field = c.p->population > 0 ? compact_population(c.p->population) : to_latin1(c.kind);
     // The place list is read with "%26c %5u %5u ": the blanks after a line
     // swallow the blanks that start the next one, so no line may start with
     // a blank (a place with neither population nor kind).
     field.erase(0, field.find_first_not_of(' '));
     if (field.empty()) field = "place";
     net.place_list.push_back(
-        {fit(field, 6) + fit(name, 20), static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y)});
+        {fit(field, 6) + fit(shown, 20), static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y)});
   }
+  net.places_hidden = net.places_twice + net.places_not_settlement + net.places_edge + net.places_overlap +
+                      net.places_beyond_max;
 }
 
 }  // namespace importer

@@ -25,8 +25,14 @@ double geodesic_metres(double lon1, double lat1, double lon2, double lat2) {
 
 namespace {
 
+// PROJ's own log lines ("proj_create: crs not found") stay unwritten: the
+// importer's messages say what went wrong, once, naming the option.
 struct proj_context {
-  PJ_CONTEXT* ctx = proj_context_create();
+  PJ_CONTEXT* ctx = [] {
+    PJ_CONTEXT* c = proj_context_create();
+    proj_log_level(c, PJ_LOG_NONE);
+    return c;
+  }();
   ~proj_context() { proj_context_destroy(ctx); }
 };
 struct pj_deleter {

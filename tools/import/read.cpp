@@ -36,22 +36,40 @@ void check_inputs(const options& opt) {
 data read_sources(const options& opt) {
   check_inputs(opt);
   data d;
+  auto count_for = [&d](const std::string& path, const char* role) -> source_count& {
+    d.sources.push_back(base_name(path));
+    d.counts.push_back({base_name(path), role});
+    return d.counts.back();
+  };
   for (const source_spec& in : opt.inputs) {
-    if (is_osm_file(in.path))
-      read_osm(opt, in.path, d);
-    else
-      read_ogr_roads(opt, in, d);
-    d.sources.push_back(base_name(in.path));
+    source_count& c = count_for(in.path, "roads");
+    c.osm = is_osm_file(in.path);
+    if (c.osm) read_osm(opt, in.path, osm_role::roads, d, c);
+    else read_ogr_roads(opt, in, d, c);
   }
   for (const source_spec& p : opt.places) {
-    read_ogr_places(opt, p, d);
-    d.sources.push_back(base_name(p.path));
+    source_count& c = count_for(p.path, "places");
+    if (is_osm_file(p.path)) read_osm(opt, p.path, osm_role::places, d, c);
+    else read_ogr_places(opt, p, d, c);
   }
   for (const source_spec& b : opt.borders) {
-    read_ogr_border(opt, b, d);
-    d.sources.push_back(base_name(b.path));
+    source_count& c = count_for(b.path, "border");
+    if (is_osm_file(b.path)) read_osm(opt, b.path, osm_role::border, d, c);
+    else read_ogr_border(opt, b, d, c);
   }
-  if (d.ways.empty()) tool_fail(no_roads_read(d));
+  if (d.ways.empty()) {
+    // One road source that gave nothing is named with what it holds instead.
+    if (opt.inputs.size() == 1 && d.stats.unmapped_classes.empty()) {
+      const source_count& c = d.counts.front();
+      if (c.points > 0)
+        tool_fail(opt.inputs.front().path + ": no lines, only " + std::to_string(c.points) +
+                  " points; a road source needs lines");
+      if (d.stats.features == 0) tool_fail(opt.inputs.front().path + ": no features");
+      if (d.stats.zero_length == d.stats.features)
+        tool_fail(opt.inputs.front().path + ": every line has zero length");
+    }
+    tool_fail(no_roads_read(d));
+  }
   return d;
 }
 

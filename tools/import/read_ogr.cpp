@@ -80,31 +80,36 @@ std::vector<OGRLayer*> layers_of(const dataset& d, const source_spec& src) {
   return out;
 }
 
-// Turns a layer's coordinates into longitude and latitude.
+// Turns a layer's coordinates into longitude and latitude. A layer that
+// declares its CRS keeps it; --source-crs stands in only where the file says
+// nothing: no CRS at all (CSV, a Shapefile without .prj), or the WGS 84 that
+// the GeoJSON formats assume by default when the coordinates are plainly not
+// degrees (GeoJSON written in a national grid).
 class to_wgs84 {
  public:
-  to_wgs84(const options& opt, OGRLayer* layer, const std::string& path) : path_(path) {
-    OGRSpatialReference source;
+  to_wgs84(const options& opt, const dataset& ds, OGRLayer* layer) : path_(ds.path) {
     const OGRSpatialReference* srs = layer->GetSpatialRef();
     if (!opt.source_crs.empty()) {
-      if (source.SetFromUserInput(opt.source_crs.c_str()) != OGRERR_NONE)
-        tool_fail("--source-crs '" + opt.source_crs + "' is not a CRS that PROJ knows");
-      srs = &source;
+      if (source_.SetFromUserInput(opt.source_crs.c_str()) != OGRERR_NONE)
+        tool_fail(path_ + ": its CRS given with --source-crs, '" + opt.source_crs +
+                  "', is not one that PROJ knows");
+      have_source_ = true;
     }
     if (!srs) {
-      degrees_check_ = true;  // no CRS: longitude and latitude if they look like them
+      if (have_source_) use(source_);
+      else degrees_check_ = true;  // no CRS: longitude and latitude if they look like them
       return;
     }
-    OGRSpatialReference wgs84;
-    wgs84.SetWellKnownGeogCS("WGS84");
-    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    OGRSpatialReference src(*srs);
-    src.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    if (src.IsGeographic() && src.IsSame(&wgs84)) return;
-    ct_.reset(OGRCreateCoordinateTransformation(&src, &wgs84));
-    if (!ct_) tool_fail(path + ": cannot turn its CRS into WGS 84: " + CPLGetLastErrorMsg());
+    assumed_ = is_wgs84(*srs) && assumes_wgs84(ds);
+    if (!assumed_ || !have_source_) use(*srs);
   }
   void apply(std::vector<double>& x, std::vector<double>& y) {
+    if (assumed_ && have_source_ && !decided_) {
+      // The first coordinates decide: degrees stay WGS 84, anything else is
+      // taken to be in the --source-crs.
+      decided_ = true;
+      if (!all_degrees(x, y)) use(source_);
+    }
     if (ct_ && !x.empty()) {
       if (!ct_->Transform(x.size(), x.data(), y.data()))
         tool_fail(path_ + ": coordinates outside its CRS");
@@ -124,8 +129,39 @@ class to_wgs84 {
   }
 
  private:
+  static bool is_wgs84(const OGRSpatialReference& srs) {
+    OGRSpatialReference wgs84;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    return srs.IsGeographic() && srs.IsSame(&wgs84);
+  }
+  // The GeoJSON formats give WGS 84 to every file that names no CRS.
+  static bool assumes_wgs84(const dataset& ds) {
+    std::string driver = ds.ds->GetDriverName() ? ds.ds->GetDriverName() : "";
+    return driver == "GeoJSON" || driver == "GeoJSONSeq" || driver == "TopoJSON";
+  }
+  static bool all_degrees(const std::vector<double>& x, const std::vector<double>& y) {
+    for (size_t i = 0; i < x.size(); ++i)
+      if (!(std::fabs(x[i]) <= 180 && std::fabs(y[i]) <= 90)) return false;
+    return true;
+  }
+  void use(const OGRSpatialReference& srs) {
+    degrees_check_ = false;
+    OGRSpatialReference wgs84;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    OGRSpatialReference src(srs);
+    src.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    if (src.IsGeographic() && src.IsSame(&wgs84)) {
+      ct_.reset();
+      return;
+    }
+    ct_.reset(OGRCreateCoordinateTransformation(&src, &wgs84));
+    if (!ct_) tool_fail(path_ + ": cannot turn its CRS into WGS 84: " + CPLGetLastErrorMsg());
+  }
+
   std::unique_ptr<OGRCoordinateTransformation> ct_;
-  bool degrees_check_ = false;
+  OGRSpatialReference source_;
+  bool have_source_ = false, assumed_ = false, decided_ = false, degrees_check_ = false;
   std::string path_;
 };
 
@@ -209,7 +245,7 @@ std::unordered_map<std::pair<uint64_t, uint64_t>, uint32_t, key_hash>& vertex_in
 
 }  // namespace
 
-void read_ogr_roads(const options& opt, const source_spec& src, data& d) {
+void read_ogr_roads(const options& opt, const source_spec& src, data& d, source_count& count) {
   dataset ds = open_source(src, "roads");
   auto& index = vertex_index();
   for (OGRLayer* layer : layers_of(ds, src)) {
@@ -222,6 +258,9 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d) {
     if (opt.class_field_given && f_class < 0)
       tool_fail(src.path + ": layer " + layer->GetName() + " has no class field '" + opt.class_field +
            "' (fields: " + field_names(layer) + ")");
+    if (opt.oneway_field_given && f_oneway < 0)
+      tool_fail(src.path + ": layer " + layer->GetName() + " has no one-way field '" + opt.oneway_field +
+                "' (fields: " + field_names(layer) + ")");
     if (!opt.speed_field.empty() && f_speed < 0)
       tool_fail(src.path + ": layer " + layer->GetName() + " has no speed field '" + opt.speed_field +
            "' (fields: " + field_names(layer) + ")");
@@ -229,22 +268,23 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d) {
       tool_fail(src.path + ": layer " + layer->GetName() + " has no field '" + opt.class_field +
            "' for the road class; name one with --class-field or give --default-kind (fields: " +
            field_names(layer) + ")");
-    to_wgs84 transform(opt, layer, src.path);
+    to_wgs84 transform(opt, ds, layer);
     progress_bar bar(opt, "reading", static_cast<uint64_t>(std::max<GIntBig>(0, layer->GetFeatureCount(FALSE))));
-    uint64_t count = 0;
+    uint64_t seen = 0;
     std::vector<double> xs, ys, tx, ty;
     layer->ResetReading();
     for (auto& feature : *layer) {
-      bar.update(++count);
+      bar.update(++seen);
       ++d.stats.features;
       OGRFeature& f = *feature;
       int kind = 0;
+      bool osm_class = false;  // the kind is an OpenStreetMap highway value's
       std::string cls = text(f, f_class);
       double speed = f_speed >= 0 ? speed_value(text(f, f_speed)) : 0;
       if (f_class >= 0 && !cls.empty()) {
         auto it = opt.class_map.find(cls);
         if (it != opt.class_map.end()) kind = it->second;
-        else kind = kind_from_highway(cls);
+        else kind = kind_from_highway(cls), osm_class = kind != 0;
       } else if (f_class < 0 && speed > 0) {
         kind = kind_from_speed(speed);
       }
@@ -276,7 +316,10 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d) {
         std::string o = lower(ow);
         if (o == "yes" || o == "true" || o == "1") direction = 1;
         else if (o == "-1" || o == "reverse") direction = -1;
-        else if (o.empty()) {
+        else if (o.empty() && f_oneway >= 0 && osm_class) {
+          // OpenStreetMap's implied one-way roads, in data that has its
+          // one-way tag. A layer without the field says nothing about
+          // direction: its roads are two-way.
           std::string j = lower(text(f, f_junction));
           if (j == "roundabout" || j == "circular" || kind == kind_motorway) direction = 1;
         }
@@ -290,6 +333,10 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d) {
       collect_lines(f.GetGeometryRef(), curves, keep, false);
       if (curves.empty()) {
         ++d.stats.skipped_geometry;
+        if (const OGRGeometry* g = f.GetGeometryRef()) {
+          OGRwkbGeometryType t = wkbFlatten(g->getGeometryType());
+          if (t == wkbPoint || t == wkbMultiPoint) ++count.points;
+        }
         continue;
       }
       way base;
@@ -320,24 +367,31 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d) {
           if (w.vertices.empty() || w.vertices.back() != it->second) w.vertices.push_back(it->second);
         }
         if (w.vertices.size() >= 2) {
+          ++count.items;
+          if (w.direction != 0) ++count.one_way;
           d.ways.push_back(std::move(w));
           ++d.stats.ways;
+        } else if (n > 0) {
+          ++d.stats.zero_length;  // every point of the line is the same
         }
       }
     }
   }
 }
 
-void read_ogr_places(const options& opt, const source_spec& src, data& d) {
+void read_ogr_places(const options& opt, const source_spec& src, data& d, source_count& count) {
   dataset ds = open_source(src, "places");
   for (OGRLayer* layer : layers_of(ds, src)) {
     int f_name = field(layer, opt.place_name_field), f_pop = field(layer, opt.place_population_field),
-        f_kind = field(layer, opt.place_kind_field);
+        f_kind = field(layer, opt.place_kind_field), f_short = field(layer, opt.place_short_name_field);
+    // Without --place-kind-field: the OpenStreetMap or GeoNames field, if any.
+    for (const char* name : {"place", "featureCode", "feature_code", "fcode"})
+      if (f_kind < 0 && opt.place_kind_field.empty()) f_kind = field(layer, name);
     if (f_name < 0)
       tool_fail(src.path + ": layer " + layer->GetName() + " has no name field '" +
            opt.place_name_field + "' (fields: " + field_names(layer) +
            "); name one with --place-name-field");
-    to_wgs84 transform(opt, layer, src.path);
+    to_wgs84 transform(opt, ds, layer);
     layer->ResetReading();
     std::vector<double> x(1), y(1);
     for (auto& feature : *layer) {
@@ -352,20 +406,22 @@ void read_ogr_places(const options& opt, const source_spec& src, data& d) {
       pl.name = text(*feature, f_name);
       if (pl.name.empty()) continue;
       pl.kind = text(*feature, f_kind);
+      pl.short_name = text(*feature, f_short);
       std::string pop = text(*feature, f_pop);
       pl.population = pop.empty() ? 0 : std::max<long long>(0, std::atoll(pop.c_str()));
       x[0] = p->getX(), y[0] = p->getY();
       transform.apply(x, y);
       pl.lon = x[0], pl.lat = y[0];
       d.places.push_back(std::move(pl));
+      ++count.items;
     }
   }
 }
 
-void read_ogr_border(const options& opt, const source_spec& src, data& d) {
+void read_ogr_border(const options& opt, const source_spec& src, data& d, source_count& count) {
   dataset ds = open_source(src, "border");
   for (OGRLayer* layer : layers_of(ds, src)) {
-    to_wgs84 transform(opt, layer, src.path);
+    to_wgs84 transform(opt, ds, layer);
     layer->ResetReading();
     std::vector<double> xs, ys;
     for (auto& feature : *layer) {
@@ -382,6 +438,7 @@ void read_ogr_border(const options& opt, const source_spec& src, data& d) {
         l.points.resize(n);
         for (int i = 0; i < n; ++i) l.points[i].lon = xs[i], l.points[i].lat = ys[i];
         d.border.push_back(std::move(l));
+        ++count.items;
       }
     }
   }

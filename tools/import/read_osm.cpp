@@ -109,11 +109,12 @@ class boundary_handler : public osmium::handler::Handler {
 
 class road_handler : public osmium::handler::Handler {
  public:
-  road_handler(const options& opt, data& d, const std::unordered_set<int64_t>& boundary_ways)
-      : opt_(opt), d_(d), boundary_ways_(boundary_ways) {}
+  road_handler(const options& opt, osm_role role, data& d, source_count& count,
+               const std::unordered_set<int64_t>& boundary_ways)
+      : opt_(opt), role_(role), d_(d), count_(count), boundary_ways_(boundary_ways) {}
 
   void node(const osmium::Node& n) {
-    if (!opt_.osm_places) return;
+    if (role_ == osm_role::border || (role_ == osm_role::roads && !opt_.osm_places)) return;
     const char* p = n.tags()["place"];
     const char* name = n.tags()["name"];
     if (!p || !name || !*name || !n.location().valid()) return;
@@ -123,15 +124,21 @@ class road_handler : public osmium::handler::Handler {
     pl.name = name;
     pl.kind = p;
     pl.population = parse_population(n.tags()["population"]);
+    // A shorter form for labels: short_name, else the English name where shorter.
+    const char* short_name = n.tags()["short_name"];
+    const char* english = n.tags()["name:en"];
+    if (short_name && *short_name) pl.short_name = short_name;
+    else if (english && *english && std::strlen(english) < pl.name.size()) pl.short_name = english;
     pl.lon = n.location().lon();
     pl.lat = n.location().lat();
     d_.places.push_back(std::move(pl));
+    if (role_ == osm_role::places) ++count_.items;
   }
 
   void way(const osmium::Way& w) {
     const auto& tags = w.tags();
     ++d_.stats.features;
-    if (opt_.osm_borders) {
+    if (role_ == osm_role::border || (role_ == osm_role::roads && opt_.osm_borders)) {
       bool border = is(tags["natural"], "coastline") || boundary_ways_.count(w.id());
       if (!border && is(tags["boundary"], "administrative")) {
         const char* l = tags["admin_level"];
@@ -139,6 +146,7 @@ class road_handler : public osmium::handler::Handler {
       }
       if (border) add_border(w);
     }
+    if (role_ != osm_role::roads) return;
 
     int kind = 0;
     if (const char* h = tags["highway"]) kind = kind_from_highway(h);
@@ -161,9 +169,12 @@ class road_handler : public osmium::handler::Handler {
 
     // Nodes missing from the file (an extract cut through the way) split it.
     importer::way cur = base;
+    uint64_t ways_before = d_.stats.ways;
+    bool missing = false;
     for (const auto& nr : w.nodes()) {
       if (!nr.location().valid()) {
         ++d_.stats.missing_vertices;
+        missing = true;
         finish_way(cur, base);
         continue;
       }
@@ -171,11 +182,14 @@ class road_handler : public osmium::handler::Handler {
       if (cur.vertices.empty() || cur.vertices.back() != v) cur.vertices.push_back(v);
     }
     finish_way(cur, base);
+    if (d_.stats.ways == ways_before && !missing && w.nodes().size() >= 2) ++d_.stats.zero_length;
   }
 
  private:
   void finish_way(importer::way& cur, const importer::way& base) {
     if (cur.vertices.size() >= 2) {
+      ++count_.items;
+      if (cur.direction != 0) ++count_.one_way;
       d_.ways.push_back(std::move(cur));
       ++d_.stats.ways;
     }
@@ -208,22 +222,26 @@ class road_handler : public osmium::handler::Handler {
       l.points.push_back(v);
     }
     if (l.points.size() >= 2) d_.border.push_back(std::move(l));
+    if (role_ == osm_role::border) ++count_.items;
   }
 
   const options& opt_;
+  osm_role role_;
   data& d_;
+  source_count& count_;
   const std::unordered_set<int64_t>& boundary_ways_;
   std::unordered_map<int64_t, uint32_t> index_;
 };
 
 }  // namespace
 
-void read_osm(const options& opt, const std::string& path, data& d) {
+void read_osm(const options& opt, const std::string& path, osm_role role, data& d, source_count& count) {
   using index_type = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
   try {
     osmium::io::File file{path};
     std::unordered_set<int64_t> boundary_ways;
-    if (opt.osm_borders) {
+    const bool borders = role == osm_role::border || (role == osm_role::roads && opt.osm_borders);
+    if (borders) {
       osmium::io::Reader reader{file, osmium::osm_entity_bits::relation};
       progress_bar bar(opt, "relations", reader.file_size());
       boundary_handler handler(opt.admin_level, boundary_ways);
@@ -238,7 +256,7 @@ void read_osm(const options& opt, const std::string& path, data& d) {
     index_type index;
     osmium::handler::NodeLocationsForWays<index_type> locations{index};
     locations.ignore_errors();
-    road_handler handler(opt, d, boundary_ways);
+    road_handler handler(opt, role, d, count, boundary_ways);
     while (osmium::memory::Buffer buffer = reader.read()) {
       osmium::apply(buffer, locations, handler);
       bar.update(reader.offset());
@@ -250,7 +268,9 @@ void read_osm(const options& opt, const std::string& path, data& d) {
     tool_fail(path + ": cannot be read as OpenStreetMap data: " + e.what());
   }
   d.osm_input = true;
-  d.attribution.push_back("\xC2\xA9 OpenStreetMap contributors, ODbL 1.0");
+  const std::string osm_attribution = "\xC2\xA9 OpenStreetMap contributors, ODbL 1.0";
+  if (std::find(d.attribution.begin(), d.attribution.end(), osm_attribution) == d.attribution.end())
+    d.attribution.push_back(osm_attribution);
 }
 
 }  // namespace importer

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "import.h"
@@ -76,11 +80,56 @@ std::string parameter_file(const options& opt, const network& net, bool mono) {
   s += std::string(roadtypes_file) + "\n";
   s += std::to_string(opt.time_percentage) + "\n";
   s += std::to_string(net.distance_factor) + "\n";
-  s += "100\n";
+  s += std::to_string(net.coordinate_factor) + "\n";
   s += std::string(net.place_list.empty() ? "*" : place_list_file) + "\n";
   s += std::string(net.border.empty() ? "*" : border_file) + "\n";
   s += opt.name + ".geo.json\n";
   return s;
+}
+
+std::string lines_file_name(const options& opt) { return opt.name + ".lines.fgb"; }
+
+// The links' source geometry as a FlatGeobuf in the network's projection:
+// one line a link, in LINKS order, from its first node to its second, with
+// the link's number (1-based) in the field "link"; simplified to 5 m.
+void write_link_geometry(const fs::path& path, const network& net, const projection& proj) {
+  GDALAllRegister();
+  // GDAL's messages reach the user as the importer's own, once.
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  struct pop_handler {
+    ~pop_handler() { CPLPopErrorHandler(); }
+  } pop;
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("FlatGeobuf");
+  if (!driver) tool_fail("GDAL has no FlatGeobuf driver: " + path.string() + " cannot be written");
+  std::unique_ptr<GDALDataset> ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+  if (!ds) tool_fail(path.string() + ": cannot be written: " + CPLGetLastErrorMsg());
+  OGRSpatialReference srs;
+  if (srs.SetFromUserInput(proj.definition.c_str()) != OGRERR_NONE)
+    tool_fail(path.string() + ": the projection '" + proj.definition + "' cannot be recorded");
+  // Features stay in LINKS order: no spatial index, which would sort them.
+  const char* layer_options[] = {"SPATIAL_INDEX=NO", nullptr};
+  OGRLayer* layer = ds->CreateLayer("links", &srs, wkbLineString, const_cast<char**>(layer_options));
+  if (!layer) tool_fail(path.string() + ": cannot be written: " + CPLGetLastErrorMsg());
+  OGRFieldDefn link_field("link", OFTInteger);
+  if (layer->CreateField(&link_field) != OGRERR_NONE)
+    tool_fail(path.string() + ": cannot be written: " + CPLGetLastErrorMsg());
+  for (size_t i = 0; i < net.link_geometry.size(); ++i) {
+    OGRLineString line;
+    for (const point_m& p : net.link_geometry[i]) line.addPoint(p.x, p.y);
+    if (line.getNumPoints() == 1) line.addPoint(line.getX(0), line.getY(0));
+    std::unique_ptr<OGRGeometry> simple(line.getNumPoints() > 2 ? line.SimplifyPreserveTopology(5.0) : nullptr);
+    OGRFeature feature(layer->GetLayerDefn());
+    feature.SetField("link", static_cast<int>(i + 1));
+    bool simplified = simple && wkbFlatten(simple->getGeometryType()) == wkbLineString &&
+                      simple->toLineString()->getNumPoints() >= 2;
+    feature.SetGeometry(simplified ? simple.get() : &line);
+    if (layer->CreateFeature(&feature) != OGRERR_NONE)
+      tool_fail(path.string() + ": write failed: " + CPLGetLastErrorMsg());
+  }
+  // The file is completed when the dataset closes.
+  CPLErrorReset();
+  GDALClose(GDALDataset::ToHandle(ds.release()));
+  if (CPLGetLastErrorType() >= CE_Failure) tool_fail(path.string() + ": write failed: " + CPLGetLastErrorMsg());
 }
 
 std::string sidecar(const options& opt, const network& net, const data& d, const projection& proj) {
@@ -95,7 +144,16 @@ std::string sidecar(const options& opt, const network& net, const data& d, const
   j["coordinates"] = {{"unit_m", 100},
                       {"offset_m", {net.offset_x, net.offset_y}},
                       {"meaning", "projected metres = offset_m + 100 * (x, y)"},
-                      {"coordinate_factor", 100}};
+                      {"coordinate_factor", net.coordinate_factor},
+                      {"shown_unit_m", 100 / net.coordinate_factor},
+                      {"shown_meaning", "Coord and the node line show (x, y) * coordinate_factor, "
+                                        "in units of shown_unit_m metres"}};
+  j["positions"] = {{"moved_nodes", net.moved_nodes},
+                    {"largest_shift_m", net.largest_shift_m},
+                    {"mean_shift_m", std::round(net.mean_shift_m * 10) / 10},
+                    {"meaning", "nodes whose 100 m cell another node held, moved to the nearest free cell; "
+                                "link lengths come from the roads' own geometry"}};
+  j["geometry"] = {{"file", lines_file_name(opt)}, {"format", "FlatGeobuf"}, {"link_field", "link"}};
   j["distance"] = {{"unit_m", net.distance_factor * 10},
                    {"distance_factor", net.distance_factor},
                    {"meaning", "LINKS lengths are tenths of the unit, rounded to whole units; "
@@ -128,7 +186,19 @@ std::string sidecar(const options& opt, const network& net, const data& d, const
   for (const std::string& a : opt.attribution)
     if (std::find(attribution.begin(), attribution.end(), a) == attribution.end()) attribution.push_back(a);
   j["attribution"] = attribution;
-  return j.dump(2) + "\n";
+  nlohmann::ordered_json places = nlohmann::ordered_json::array();
+  for (const named_place& p : net.named_places) {
+    nlohmann::ordered_json e = {{"name", p.name},
+                                {"kind", p.kind},
+                                {"population", p.population},
+                                {"node", p.node},
+                                {"labelled", p.labelled}};
+    if (!p.short_name.empty()) e["short_name"] = p.short_name;
+    places.push_back(std::move(e));
+  }
+  j["places"] = std::move(places);
+  // Source names need not be UTF-8: bytes that are not are replaced.
+  return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 fs::path find_help_file(const options& opt) {
@@ -237,6 +307,7 @@ void write_network(const options& opt, const network& net, const data& d, const 
     g.put(parameter_file(opt, net, true));
     g.close();
   }
+  write_link_geometry(dir / lines_file_name(opt), net, proj);
   {
     output_file f(dir, (opt.name + ".geo.json").c_str());
     f.put(sidecar(opt, net, d, proj));
