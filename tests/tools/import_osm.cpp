@@ -87,7 +87,9 @@ TEST(ImportOsm, RoadNumbersFitTheirSixCharacters) {
     ASSERT_EQ(r.status, 0) << r.err;
     auto n = read_network(dir + "/net", "net.qvl");
     ASSERT_EQ(n.nodes.size(), 2u);
-    EXPECT_EQ(n.place_of(1), std::string(c.field) + "Kungsgatan          ");
+    // A number that fills its six characters keeps a blank before the name.
+    std::string name = std::string(c.field).back() == ' ' ? "Kungsgatan          " : " Kungsgatan         ";
+    EXPECT_EQ(n.place_of(1), std::string(c.field) + name);
   }
 }
 

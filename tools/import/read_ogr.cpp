@@ -130,9 +130,12 @@ class to_wgs84 {
 
  private:
   static bool is_wgs84(const OGRSpatialReference& srs) {
-    OGRSpatialReference wgs84;
-    wgs84.SetWellKnownGeogCS("WGS84");
-    return srs.IsGeographic() && srs.IsSame(&wgs84);
+    // EPSG:4326 or OGC:CRS84 (the same with longitude first).
+    const char* name = srs.GetAuthorityName(nullptr);
+    const char* code = srs.GetAuthorityCode(nullptr);
+    if (!srs.IsGeographic() || !name || !code) return false;
+    return (std::strcmp(name, "EPSG") == 0 && std::strcmp(code, "4326") == 0) ||
+           (std::strcmp(name, "OGC") == 0 && std::strcmp(code, "CRS84") == 0);
   }
   // The GeoJSON formats give WGS 84 to every file that names no CRS.
   static bool assumes_wgs84(const dataset& ds) {
