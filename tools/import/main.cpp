@@ -88,10 +88,10 @@ void print_summary(const options& opt, const network& net, const data& d, const 
   std::printf("  dropped    %llu self-loops, %llu links of small pieces, %llu links cut off from the "
               "strongly connected part, %llu ways closed to cars, %llu areas or non-lines, %llu zero-length "
               "lines\n",
-              (unsigned long long)net.self_loops, (unsigned long long)net.small_components,
-              (unsigned long long)net.cut_off,
-              (unsigned long long)d.stats.skipped_access, (unsigned long long)d.stats.skipped_geometry,
-              (unsigned long long)d.stats.zero_length);
+              static_cast<unsigned long long>(net.self_loops), static_cast<unsigned long long>(net.small_components),
+              static_cast<unsigned long long>(net.cut_off),
+              static_cast<unsigned long long>(d.stats.skipped_access), static_cast<unsigned long long>(d.stats.skipped_geometry),
+              static_cast<unsigned long long>(d.stats.zero_length));
   print_warnings(opt, net, d);
   if (!d.stats.unmapped_classes.empty()) {
     std::string list;
