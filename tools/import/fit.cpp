@@ -168,6 +168,9 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
       fit.g = make_graph(opt, d, chains, fit.f, fit.tolerance, bar);
     }
     const graph& g = fit.g;
+    if (g.links.empty() && g.cut_off)
+      tool_fail("--strongly-connected leaves no link: no two nodes can be reached from each other both ways "
+                "(are the roads' directions right?)");
     if (g.links.empty()) tool_fail("the roads make no link: every road lies within one 100 m cell");
     bool fits = static_cast<int64_t>(g.node_vertex.size()) <= opt.max_nodes &&
                 static_cast<int64_t>(g.links.size()) <= opt.max_links;

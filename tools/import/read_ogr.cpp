@@ -95,13 +95,18 @@ class to_wgs84 {
                   "', is not one that PROJ knows");
       have_source_ = true;
     }
+    // The GeoJSON formats are WGS 84 unless the file says otherwise
+    // (TopoJSON has no CRS of its own at all).
+    if (assumes_wgs84(ds) && (!srs || is_wgs84(*srs))) {
+      assumed_ = true;
+      return;
+    }
     if (!srs) {
       if (have_source_) use(source_);
       else degrees_check_ = true;  // no CRS: longitude and latitude if they look like them
       return;
     }
-    assumed_ = is_wgs84(*srs) && assumes_wgs84(ds);
-    if (!assumed_ || !have_source_) use(*srs);
+    use(*srs);
   }
   void apply(std::vector<double>& x, std::vector<double>& y) {
     if (assumed_ && have_source_ && !decided_) {
@@ -252,6 +257,7 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d, source_
   dataset ds = open_source(src, "roads");
   auto& index = vertex_index();
   for (OGRLayer* layer : layers_of(ds, src)) {
+    if (layer->GetFeatureCount(TRUE) == 0) continue;  // an empty layer has no fields to check
     int f_class = field(layer, opt.class_field), f_name = field(layer, opt.name_field),
         f_ref = field(layer, opt.ref_field), f_oneway = field(layer, opt.oneway_field),
         f_speed = field(layer, opt.speed_field), f_junction = field(layer, opt.junction_field);
