@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "frame/frame.h"
 #include "import_support.h"
+#include "in_process.h"
+#include "map/map.h"
+#include "screen_text.h"
 #include "network/network.h"
 #include "network_writer.h"
 #include "platform/dos.h"
@@ -231,4 +235,90 @@ TEST_F(Roundtrip, HeadlessPlannerDrawsTheSample) {
     for (int x = 0; x < png.width; ++x) ++count[png.at(x, y)];
   for (int entry : {1, 9, 21, 33}) EXPECT_GT(count[n.colour[entry]], 30) << "SPEED/COLOR entry " << entry;
   EXPECT_GT(count[n.colour[17]], png.width * png.height / 2) << "mostly background";
+}
+
+// Every node of the sample lies on a cell of its own, so that pointing can
+// pick any of them.
+TEST_F(Roundtrip, SampleNodesNeverSharePositions) {
+  NEED_SAMPLE();
+  auto n = read_network(s.dir, "gothenburg.qvl");
+  std::set<std::pair<int, int>> cells;
+  for (size_t i = 0; i < n.nodes.size(); ++i)
+    EXPECT_TRUE(cells.insert({n.nodes[i].x, n.nodes[i].y}).second) << "node " << i + 1;
+  auto geo = nlohmann::json::parse(n.sidecar);
+  EXPECT_GT(geo["positions"]["moved_nodes"].get<int>(), 0);
+  EXPECT_EQ(geo["coordinates"]["coordinate_factor"], 100);  // a city: metres
+}
+
+// The README's Block example, 116-117, done by pointing in the planner as
+// a user does it: Block, the pointer on node 116 (the number line names
+// it), a click, the pointer on node 117, a click; the link is drawn in the
+// blocked colour.
+TEST_F(Roundtrip, SampleBlockExampleByPointing) {
+  NEED_SAMPLE();
+  const uint16_t a = 116, b = 117;
+  int16_t ax, ay, bx, by;
+  {
+    ASSERT_EQ(load_imported(s.dir, "gothenburg.qvl"), "");
+    bool joined = false;
+    for (uint32_t i = 0; i < link_count; ++i)
+      joined |= pointer_segment[i].first_node == b && pointer_segment[i].second_node == a;
+    ASSERT_TRUE(joined) << "a link joins 116 and 117";
+    // The first view, as start-up and Clear make it on the 640 x 480 screen.
+    vga_bar_geometry();
+    video_config.x_pixels = 640;
+    video_config.y_pixels = 480;
+    map_y_max += (map_y_max - map_y_min) * cell_height / 480;
+    view_x_min = map_x_min, view_x_max = map_x_max, view_y_min = map_y_min, view_y_max = map_y_max;
+    menu_choice = 0;
+    fit_view();
+    // A user moves the pointer until the number line names the node: the
+    // pixel near the node whose world point is the node's own cell.
+    auto pixel_of = [](uint16_t node, int16_t* px, int16_t* py) {
+      int16_t sx, sy;
+      world_to_screen(pointer_coord[node - 1].x, pointer_coord[node - 1].y, &sx, &sy);
+      for (int r = 0; r <= 8; ++r)
+        for (int dy = -r; dy <= r; ++dy)
+          for (int dx = -r; dx <= r; ++dx) {
+            int32_t wx, wy;
+            screen_to_world(static_cast<int16_t>(sx + dx), static_cast<int16_t>(sy + dy), &wx, &wy);
+            if (wx == pointer_coord[node - 1].x && wy == pointer_coord[node - 1].y) {
+              *px = static_cast<int16_t>(sx + dx), *py = static_cast<int16_t>(sy + dy);
+              return true;
+            }
+          }
+      return false;
+    };
+    ASSERT_TRUE(pixel_of(a, &ax, &ay));
+    ASSERT_TRUE(pixel_of(b, &bx, &by));
+    // Pointing there picks it: no other node shares its cell.
+    screen_to_world(ax, ay, &pointer_world_x, &pointer_world_y);
+    find_nearest_node();
+    EXPECT_EQ(picked_node, a);
+  }
+  auto at = [](int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 5\n"; };
+  std::string dir = make_test_dir() + "/block";  // beside the sample
+  fs::create_directories(dir);
+  std::string script = "press right\nwait 1\nrelease right\nwait 5\n";  // the title's wait
+  script += "move " + std::to_string(56 * 4 + 28) + " 8\nwait 3\nclick left\nwait 5\n";  // Block
+  script += at(ax, ay) + "snap " + dir + "/pick.png\nclick left\nwait 5\n" + at(bx, by) +
+            "click left\nwait 10\nsnap " + dir + "/blocked.png\n";
+  fixture(dir, "block.txt", script);
+  auto run = run_program(QUORVEL_BIN, {"--headless", "--script", dir + "/block.txt", "gothenburg.qvl"}, s.dir);
+  EXPECT_EQ(run.status, 3) << run.err;  // the script ends
+  indexed_png pick, blocked;
+  std::string error;
+  ASSERT_TRUE(read_indexed_png(dir + "/pick.png", &pick, &error)) << error;
+  EXPECT_EQ(screen_text(pick, 1, 28, 7), "v   116");
+  ASSERT_TRUE(read_indexed_png(dir + "/blocked.png", &blocked, &error)) << error;
+  auto n = read_network(s.dir, "gothenburg.qvl");
+  int red = 0, steps = 20;
+  for (int k = 3; k < steps - 3; ++k) {
+    int x = ax + (bx - ax) * k / steps, y = ay + (by - ay) * k / steps;
+    bool near = false;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy) near |= blocked.at(x + dx, y + dy) == n.colour[22];
+    red += near;
+  }
+  EXPECT_GE(red, steps - 8) << "the link between 116 and 117 in the blocked colour";
 }

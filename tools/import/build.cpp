@@ -76,6 +76,8 @@ std::vector<numbered_link> number_network(const graph& g, double unit_m, network
   number.assign(n, 0);
   for (uint32_t i = 0; i < n; ++i) number[order[i]] = i + 1;
   net.nodes.resize(n);
+  net.node_position_m.resize(n);
+  for (uint32_t i = 0; i < n; ++i) net.node_position_m[i] = g.node_m[order[i]];
   for (uint32_t i = 0; i < n; ++i) {
     net.nodes[i].x = static_cast<uint16_t>(g.node_x[order[i]]);
     net.nodes[i].y = static_cast<uint16_t>(g.node_y[order[i]]);

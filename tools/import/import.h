@@ -217,6 +217,7 @@ struct network {
   int coordinate_factor = 100;  // parameter line 8: 100 shows metres, 10 tens, 1 hundreds
   double offset_x = 0, offset_y = 0;  // metres subtracted before dividing by 100
   std::vector<named_place> named_places;
+  std::vector<point_m> node_position_m;  // where each node really lies (it may sit a cell or two away)
   // The source geometry of every link in LINKS order, from its first node
   // to its second (not yet simplified).
   std::vector<std::vector<point_m>> link_geometry;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "build.h"
 
@@ -66,26 +67,48 @@ int64_t importance(const place& p, const std::string& kind) {
   return 0;
 }
 
-// The node nearest to a grid point; the nodes are sorted by x.
-uint32_t nearest_node(const network& net, int x, int y) {
-  const auto& nodes = net.nodes;
-  if (nodes.empty()) return 0;
-  size_t start = std::lower_bound(nodes.begin(), nodes.end(), x,
-                                  [](const net_node& n, int v) { return n.x < v; }) - nodes.begin();
-  if (start == nodes.size()) start = nodes.size() - 1;
-  double best = INFINITY;
-  size_t at = start;
-  auto look = [&](size_t i) {
-    double d = std::hypot(static_cast<double>(nodes[i].x) - x, static_cast<double>(nodes[i].y) - y);
-    if (d < best) best = d, at = i;
-    return std::abs(static_cast<double>(nodes[i].x) - x) <= best;
-  };
-  for (size_t i = start; i < nodes.size() && look(i); ++i) {
+// The node that really lies nearest to a point (projected metres), found
+// through buckets of 1 km: nodes that had to move off a shared cell still
+// count where their road is.
+class node_finder {
+ public:
+  explicit node_finder(const network& net) : net_(net) {
+    for (size_t i = 0; i < net.node_position_m.size(); ++i)
+      buckets_[key(bucket(net.node_position_m[i].x), bucket(net.node_position_m[i].y))].push_back(
+          static_cast<uint32_t>(i));
   }
-  for (size_t i = start; i-- > 0 && look(i);) {
+  uint32_t nearest(double x, double y) const {
+    if (net_.node_position_m.empty()) return 0;
+    const int64_t bx = bucket(x), by = bucket(y);
+    double best = INFINITY;
+    uint32_t at = 0;
+    for (int64_t r = 0; r < (int64_t{1} << 20); ++r) {
+      for (int64_t dx = -r; dx <= r; ++dx)
+        for (int64_t dy = -r; dy <= r; ++dy) {
+          if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+          auto it = buckets_.find(key(bx + dx, by + dy));
+          if (it == buckets_.end()) continue;
+          for (uint32_t i : it->second) {
+            const point_m& p = net_.node_position_m[i];
+            const double d = std::hypot(p.x - x, p.y - y);
+            if (d < best || (d == best && i < at)) best = d, at = i;
+          }
+        }
+      // Ring r + 1 lies at least r buckets away.
+      if (best <= r * bucket_m) break;
+    }
+    return at + 1;
   }
-  return static_cast<uint32_t>(at + 1);
-}
+
+ private:
+  static constexpr double bucket_m = 1000;
+  static int64_t bucket(double m) { return static_cast<int64_t>(std::floor(m / bucket_m)); }
+  static uint64_t key(int64_t x, int64_t y) {
+    return (static_cast<uint64_t>(x + (int64_t{1} << 31)) << 32) | static_cast<uint64_t>(y + (int64_t{1} << 31));
+  }
+  const network& net_;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> buckets_;
+};
 
 }  // namespace
 
@@ -171,6 +194,7 @@ void list_places(const options& opt, const data& d, const frame& f, network& net
   };
   std::vector<box> taken;
   std::set<std::pair<std::string, std::pair<int, int>>> same;
+  const node_finder finder(net);
   for (const candidate& c : cands) {
     std::string name = to_latin1(c.p->name);
     if (!same.insert({name, {c.x / 20, c.y / 20}}).second) {
@@ -182,7 +206,7 @@ void list_places(const options& opt, const data& d, const frame& f, network& net
     np.short_name = c.p->short_name;
     np.kind = c.kind;
     np.population = c.p->population;
-    np.node = nearest_node(net, c.x, c.y);
+    np.node = finder.nearest(c.p->x, c.p->y);
     net.named_places.push_back(np);
     const uint32_t index = static_cast<uint32_t>(net.named_places.size() - 1);
     uint64_t* reason = nullptr;
