@@ -29,12 +29,7 @@ std::string number_text(double v) {
 
 json ring_json(const OGRLinearRing* ring) {
   json out = json::array();
-  for (int i = 0; i < ring->getNumPoints(); i++) {
-    json p = query_position_json({ring->getX(i), ring->getY(i)});
-    if (out.empty() || out.back() != p) out.push_back(std::move(p));
-  }
-  // A ring closes on its first point however the rounding fell.
-  if (out.size() > 1 && out.front() != out.back()) out.push_back(out.front());
+  for (int i = 0; i < ring->getNumPoints(); i++) out.push_back({ring->getX(i), ring->getY(i)});
   return out;
 }
 
@@ -66,9 +61,32 @@ std::unique_ptr<OGRGeometry> made(OGRGeometry* g, size_t band) {
   return std::unique_ptr<OGRGeometry>(g);
 }
 
-json geometry_json(const OGRGeometry* g) {
+// The polygons in the output's coordinates, rounded as every position is.
+// Rounding can fold a thin part of a ring onto itself (where a band touches
+// a nearer one); GEOS mends what it broke.
+std::unique_ptr<OGRGeometry> in_output_coordinates(const OGRGeometry* metres, size_t band) {
   std::vector<const OGRPolygon*> polygons;
-  collect_polygons(g, polygons);
+  collect_polygons(metres, polygons);
+  OGRMultiPolygon out;
+  for (const OGRPolygon* p : polygons) {
+    OGRPolygon shown(*p);
+    for (OGRLinearRing* ring : shown) {
+      for (int i = 0; i < ring->getNumPoints(); i++) {
+        const query_xy o = query_geo_output_rounded({ring->getX(i), ring->getY(i)});
+        ring->setPoint(i, o.x, o.y);
+      }
+    }
+    out.addGeometry(&shown);
+  }
+  if (out.IsValid()) return std::unique_ptr<OGRGeometry>(out.clone());
+  return made(out.MakeValid(), band);
+}
+
+json geometry_json(const OGRGeometry* metres, size_t band) {
+  if (metres == nullptr) return nullptr;
+  std::unique_ptr<OGRGeometry> shown = in_output_coordinates(metres, band);
+  std::vector<const OGRPolygon*> polygons;
+  collect_polygons(shown.get(), polygons);
   if (polygons.empty()) return nullptr;
   if (polygons.size() == 1) return {{"type", "Polygon"}, {"coordinates", polygon_json(polygons[0])}};
   json coordinates = json::array();
@@ -163,7 +181,7 @@ json query_band_features(const std::vector<int>& band, const query_options& opti
                        {"to", options.bands[k]},
                        {"unit", unit},
                        {"nodes", nodes_in[k]}};
-    features.push_back({{"type", "Feature"}, {"properties", std::move(properties)}, {"geometry", geometry_json(area.get())}});
+    features.push_back({{"type", "Feature"}, {"properties", std::move(properties)}, {"geometry", geometry_json(area.get(), k)}});
   }
   return features;
 }

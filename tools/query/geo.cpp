@@ -141,16 +141,20 @@ query_xy query_geo_output(query_xy metres) {
   return {r.xy.x, r.xy.y};
 }
 
-nlohmann::ordered_json query_position_json(query_xy metres) {
+query_xy query_geo_output_rounded(query_xy metres) {
   const query_xy p = query_geo_output(metres);
   const double scale = geo.projected ? 1e7 : 1e2;
+  return {std::round(p.x * scale) / scale, std::round(p.y * scale) / scale};
+}
+
+nlohmann::ordered_json query_position_json(query_xy metres) {
+  const query_xy p = query_geo_output_rounded(metres);
   nlohmann::ordered_json position = nlohmann::ordered_json::array();
   for (double v : {p.x, p.y}) {
-    const double rounded = std::round(v * scale) / scale;
-    if (!geo.projected && rounded == std::floor(rounded) && std::fabs(rounded) < 1e15)
-      position.push_back(static_cast<int64_t>(rounded));
+    if (!geo.projected && v == std::floor(v) && std::fabs(v) < 1e15)
+      position.push_back(static_cast<int64_t>(v));
     else
-      position.push_back(rounded);
+      position.push_back(v);
   }
   return position;
 }

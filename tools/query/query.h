@@ -66,9 +66,11 @@ std::string query_geo_crs_name();
 // projection, network coordinates without.
 query_xy query_geo_metres(double x, double y);
 query_xy query_geo_output(query_xy metres);
-// A GeoJSON position of such metres: longitude and latitude to seven decimals
-// (about a centimetre); network coordinates to hundredths, whole ones as
-// whole numbers.
+// The output's coordinates of such metres as they are written: longitude and
+// latitude to seven decimals (about a centimetre), network coordinates to
+// hundredths.
+query_xy query_geo_output_rounded(query_xy metres);
+// Such a position in GeoJSON; whole network coordinates as whole numbers.
 nlohmann::ordered_json query_position_json(query_xy metres);
 
 // The links' lines of the sidecar's line file (lines.cpp), in metres.
