@@ -69,14 +69,23 @@ std::unique_ptr<OGRGeometry> in_output_coordinates(const OGRGeometry* metres, si
   collect_polygons(metres, polygons);
   OGRMultiPolygon out;
   for (const OGRPolygon* p : polygons) {
-    OGRPolygon shown(*p);
-    for (OGRLinearRing* ring : shown) {
+    OGRPolygon shown;
+    for (const OGRLinearRing* ring : *p) {
+      OGRLinearRing rounded;
       for (int i = 0; i < ring->getNumPoints(); i++) {
         const query_xy o = query_geo_output_rounded({ring->getX(i), ring->getY(i)});
-        ring->setPoint(i, o.x, o.y);
+        const int n = rounded.getNumPoints();
+        if (n == 0 || rounded.getX(n - 1) != o.x || rounded.getY(n - 1) != o.y) rounded.addPoint(o.x, o.y);
       }
+      // A ring that rounding shrank to less than a triangle is gone; without
+      // its outer ring the polygon is.
+      if (rounded.getNumPoints() < 4) {
+        if (shown.IsEmpty()) break;
+        continue;
+      }
+      shown.addRing(&rounded);
     }
-    out.addGeometry(&shown);
+    if (!shown.IsEmpty()) out.addGeometry(&shown);
   }
   if (out.IsValid()) return std::unique_ptr<OGRGeometry>(out.clone());
   return made(out.MakeValid(), band);
@@ -129,6 +138,7 @@ int query_band_of(int64_t value, bool by_time, const std::vector<double>& bands)
 }
 
 json query_band_features(const std::vector<int>& band, const query_options& options) {
+  query_gdal_start();
   if (!OGRGeometryFactory::haveGEOS()) tool_fail("band polygons need GDAL built with GEOS, which this one is not");
   const size_t count = options.bands.size();
   // The band's links: those whose ends both lie in bands, the farther end in
@@ -159,14 +169,17 @@ json query_band_features(const std::vector<int>& band, const query_options& opti
   }
 
   const double radius = options.buffer_m;
+  // Eight segments to a quarter circle keep a round end within 2 % of the
+  // radius, and the polygons small and quick to make.
+  constexpr int quadrant_segments = 8;
   const char* unit = options.by_time ? "min" : "km";
   json features = json::array();
   std::unique_ptr<OGRGeometry> nearer;  // what the nearer bands cover
   for (size_t k = 0; k < count; k++) {
     std::unique_ptr<OGRGeometry> area;
-    if (!points[k].IsEmpty()) area = made(points[k].Buffer(radius), k);
+    if (!points[k].IsEmpty()) area = made(points[k].Buffer(radius, quadrant_segments), k);
     if (!lines[k].IsEmpty()) {
-      std::unique_ptr<OGRGeometry> along = made(lines[k].Buffer(radius), k);
+      std::unique_ptr<OGRGeometry> along = made(lines[k].Buffer(radius, quadrant_segments), k);
       area = area ? made(area->Union(along.get()), k) : std::move(along);
     }
     if (area && nearer) {

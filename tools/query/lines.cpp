@@ -55,12 +55,10 @@ std::unique_ptr<OGRSpatialReference> network_crs(const nlohmann::json& sidecar) 
 void load_lines(const std::string& file, const std::string& format, const std::string& link_field,
                 const nlohmann::json& sidecar) {
   const std::string where = "the line file " + file + " named by " + query_sidecar_name();
-  GDALAllRegister();
-  CPLPushErrorHandler(CPLQuietErrorHandler);
+  query_gdal_start();
   const char* drivers[] = {format.c_str(), nullptr};
   std::unique_ptr<GDALDataset, dataset_closer> data(static_cast<GDALDataset*>(
       GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, format.empty() ? nullptr : drivers, nullptr, nullptr)));
-  CPLPopErrorHandler();
   if (!data) tool_fail("cannot open " + where + " as " + (format.empty() ? "a vector file" : format) + gdal_message());
   if (data->GetLayerCount() < 1) tool_fail(where + " holds no layer");
   OGRLayer* layer = data->GetLayer(0);
@@ -162,6 +160,16 @@ void append(std::vector<query_xy>& path, query_xy p) {
 }
 
 }  // namespace
+
+void query_gdal_start() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  GDALAllRegister();
+  // GDAL's own lines would interleave with the answer's messages; what goes
+  // wrong is said in the query's words, with GDAL's last message.
+  CPLSetErrorHandler(CPLQuietErrorHandler);
+}
 
 bool query_lines_loaded() {
   open_lines();

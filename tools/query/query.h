@@ -73,6 +73,8 @@ query_xy query_geo_output_rounded(query_xy metres);
 // Such a position in GeoJSON; whole network coordinates as whole numbers.
 nlohmann::ordered_json query_position_json(query_xy metres);
 
+// GDAL registered, its messages kept for the query's own (once).
+void query_gdal_start();
 // The links' lines of the sidecar's line file (lines.cpp), in metres.
 bool query_lines_loaded();
 // The line of link `link` (1-based, LINKS order) from its first node to its
