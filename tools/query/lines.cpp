@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -145,13 +146,13 @@ void open_lines() {
   const std::string format = text("format", "");
   const std::string link_field = text("link_field", "link");
   // The planner's files lie in the network's directory, and so does this one.
-  std::FILE* probe = std::fopen(file.c_str(), "rb");
-  if (probe == nullptr) {
+  std::error_code exists_error;
+  if (!std::filesystem::exists(file, exists_error)) {
     std::fprintf(stderr, "quorvel-query: the line file %s named by %s is not there; routes follow the nodes\n",
                  file.c_str(), query_sidecar_name().c_str());
     return;
   }
-  std::fclose(probe);
+  tool_check_input(file);
   load_lines(file, format, link_field, sidecar);
 }
 
