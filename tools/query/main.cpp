@@ -66,7 +66,8 @@ const char* const help_tail =
     "Examples:\n"
     "  quorvel-query gothenburg.qvl route Majorna G\xc3\xb6teborg\n"
     "  quorvel-query --block 115-123 --format geojson gothenburg.qvl route 12 407 230\n"
-    "  quorvel-query --format csv gothenburg.qvl isochrones --by time 12 407\n";
+    "  quorvel-query --format csv gothenburg.qvl isochrones --by time 12 407\n"
+    "  quorvel-query --format geojson gothenburg.qvl isochrones --by time --bands 5,10,20 12\n";
 
 // Column of the help texts in the option part of --help.
 constexpr int help_column = 35;
