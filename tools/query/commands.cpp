@@ -37,17 +37,24 @@ struct leg_result {
   int64_t trip_distance = 0, trip_time = 0;
   std::string leg_figures, trip_figures;  // as the planner's bar shows them
   std::vector<uint16_t> nodes;            // from `from` to `to`
+  std::vector<uint16_t> links;            // links[k] joins nodes[k] and nodes[k + 1]
 };
 
 using json = nlohmann::ordered_json;
 
-// Longitude and latitude to seven decimals (about a centimetre), network
-// coordinates as whole numbers.
-json point_json(uint16_t node) {
-  double x, y;
-  query_geo_point(pointer_coord[node - 1].x, pointer_coord[node - 1].y, &x, &y);
-  if (!query_geo_projected()) return json::array({std::llround(x), std::llround(y)});
-  return json::array({std::round(x * 1e7) / 1e7, std::round(y * 1e7) / 1e7});
+// Where a node lies: on its links' lines when the sidecar names a line file.
+json point_json(uint16_t node) { return query_position_json(query_node_metres(node)); }
+
+// A leg along its links' lines, no position twice in a row; a leg that
+// never leaves its node is a point.
+json leg_geometry(const leg_result& leg) {
+  json line = json::array();
+  for (const query_xy& p : query_path_metres(leg.nodes, leg.links)) {
+    json position = query_position_json(p);
+    if (line.empty() || line.back() != position) line.push_back(std::move(position));
+  }
+  if (line.size() == 1) return {{"type", "Point"}, {"coordinates", line[0]}};
+  return {{"type", "LineString"}, {"coordinates", std::move(line)}};
 }
 
 // A FeatureCollection; without a sidecar's projection its coordinates are
@@ -103,6 +110,8 @@ int query_route(const query_options& options, const std::vector<uint16_t>& given
       if (n == leg.from || leg.nodes.size() > node_count) break;
     }
     std::reverse(leg.nodes.begin(), leg.nodes.end());
+    for (size_t k = 0; k + 1 < leg.nodes.size(); k++)
+      leg.links.push_back(query_link_between(leg.nodes[k], leg.nodes[k + 1]));
     leg.distance = end.distance;
     leg.time = end.time;
     char figures[80];
@@ -150,10 +159,6 @@ int query_route(const query_options& options, const std::vector<uint16_t>& given
   json out = feature_collection();
   for (size_t i = 0; i < legs.size(); i++) {
     const leg_result& leg = legs[i];
-    json line = json::array();
-    for (uint16_t n : leg.nodes) line.push_back(point_json(n));
-    // A leg that starts and ends at one node is still a valid line.
-    if (leg.nodes.size() == 1) line.push_back(point_json(leg.nodes[0]));
     out["features"].push_back(feature({{"leg", i + 1},
                                        {"from", leg.from},
                                        {"from_name", query_node_name(leg.from)},
@@ -161,7 +166,7 @@ int query_route(const query_options& options, const std::vector<uint16_t>& given
                                        {"to_name", query_node_name(leg.to)},
                                        {"leg_figures", leg.leg_figures},
                                        {"trip_figures", leg.trip_figures}},
-                                      {{"type", "LineString"}, {"coordinates", std::move(line)}}));
+                                      leg_geometry(leg)));
   }
   print_json(out);
   return 0;
@@ -231,22 +236,34 @@ int query_isochrones(const query_options& options, const std::vector<uint16_t>& 
   if (format == query_format::csv) std::printf("node,x,y,%s,iso_value,band\n", measure);
   if (format == query_format::text) std::printf("%6s %6s %6s %8s %10s %s\n", "node", "x", "y", measure, "iso_value", "band");
   json out = format == query_format::geojson ? feature_collection() : json::array();
+  // With --bands a node's band is its number among them (none beyond the
+  // last); else the colour entry of the planner's bands.
+  const bool own_bands = !options.bands.empty();
+  std::vector<int> bands(node_count, 0);
+  for (uint16_t n = 1; n <= node_count; n++)
+    if (own_bands) bands[n - 1] = query_band_of(best[n - 1], options.by_time, options.bands);
+  if (own_bands && format == query_format::geojson) {
+    out["features"] = query_band_features(bands, options);
+    print_json(out);
+    return 0;
+  }
   for (uint16_t n = 1; n <= node_count; n++) {
     int64_t v = best[n - 1];
     bool reached = v >= 0;
     const coord_record& c = pointer_coord[n - 1];
     const uint16_t value = static_cast<uint16_t>(reached ? v : 0);
     int64_t iso = reached ? isochrone_value(options.by_time ? isochrones_by_time : isochrones_by_distance, value, value) : 0;
-    int64_t band = reached ? isochrone_band_entry(iso) : 0;
+    int64_t band = !reached ? 0 : own_bands ? bands[n - 1] : isochrone_band_entry(iso);
+    bool banded = reached && band != 0;
     std::string vs = reached ? std::to_string(v) : "", is = reached ? std::to_string(iso) : "",
-                bs = reached ? std::to_string(band) : "";
+                bs = banded ? std::to_string(band) : "";
     switch (format) {
       case query_format::csv:
         std::printf("%u,%u,%u,%s,%s,%s\n", n, c.x, c.y, vs.c_str(), is.c_str(), bs.c_str());
         break;
       case query_format::text:
         std::printf("%6u %6u %6u %8s %10s %s\n", n, c.x, c.y, reached ? vs.c_str() : "-", reached ? is.c_str() : "-",
-                    reached ? bs.c_str() : "-");
+                    banded ? bs.c_str() : "-");
         break;
       case query_format::json:
         out.push_back({{"node", n},
@@ -254,13 +271,13 @@ int query_isochrones(const query_options& options, const std::vector<uint16_t>& 
                        {"y", c.y},
                        {measure, reached_or_null(reached, v)},
                        {"iso_value", reached_or_null(reached, iso)},
-                       {"band", reached_or_null(reached, band)}});
+                       {"band", reached_or_null(banded, band)}});
         break;
       case query_format::geojson:
         out["features"].push_back(feature({{"node", n},
                                            {measure, reached_or_null(reached, v)},
                                            {"iso_value", reached_or_null(reached, iso)},
-                                           {"band", reached_or_null(reached, band)}},
+                                           {"band", reached_or_null(banded, band)}},
                                           {{"type", "Point"}, {"coordinates", point_json(n)}}));
         break;
     }

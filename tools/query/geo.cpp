@@ -1,5 +1,6 @@
-// The sidecar NAME.geo.json (parameter line 11) and the inverse projection
-// from network coordinates to longitude and latitude.
+// The sidecar NAME.geo.json (parameter line 11) and the coordinates of the
+// query's geometry: network coordinates, the projection's metres, and
+// longitude and latitude through the inverse projection.
 #include <proj.h>
 
 #include <cmath>
@@ -28,6 +29,38 @@ struct geo_state {
 };
 geo_state geo;
 
+struct sidecar_state {
+  bool read = false;
+  std::string error;  // why the sidecar could not be read ("" when it could)
+  nlohmann::json document;
+};
+sidecar_state sidecar;
+
+void read_sidecar() {
+  if (sidecar.read) return;
+  sidecar.read = true;
+  const std::string& name = parameter_lines[10];
+  if (name.empty() || name[0] == '*') return;
+  std::error_code exists_error;
+  if (!std::filesystem::exists(name, exists_error)) return;  // no sidecar: network coordinates
+  tool_check_input(name);
+  std::ifstream in(name);
+  if (!in) {
+    sidecar.error = "cannot read the sidecar " + name;
+    return;
+  }
+  try {
+    sidecar.document = nlohmann::json::parse(in);
+  } catch (const std::exception& e) {
+    sidecar.error = "the sidecar " + name + " is not valid JSON: " + e.what();
+    return;
+  }
+  if (!sidecar.document.is_object()) {
+    sidecar.error = "the sidecar " + name + " is not a JSON object";
+    sidecar.document = nullptr;
+  }
+}
+
 double number_at(const nlohmann::json& j, std::initializer_list<const char*> keys, double fallback) {
   for (const char* k : keys)
     if (j.contains(k) && j[k].is_number()) return j[k].get<double>();
@@ -40,35 +73,44 @@ std::string string_at(const nlohmann::json& j, std::initializer_list<const char*
   return "";
 }
 
+const nlohmann::json empty_object = nlohmann::json::object();
+
 }  // namespace
+
+const nlohmann::json& query_sidecar() {
+  read_sidecar();
+  if (!sidecar.error.empty()) tool_fail(sidecar.error);
+  return sidecar.document.is_object() ? sidecar.document : empty_object;
+}
+
+std::string query_sidecar_name() { return parameter_lines[10]; }
 
 bool query_geo_open(std::string* error) {
   if (geo.opened) return true;
   geo.opened = true;
-  const std::string& name = parameter_lines[10];
-  std::error_code exists_error;
-  if (!name.empty() && name[0] != '*' && std::filesystem::exists(name, exists_error)) tool_check_input(name);
-  std::ifstream in(name);
-  if (name.empty() || name[0] == '*' || !in) return true;  // no sidecar: network coordinates
-  nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(in);
-  } catch (const std::exception& e) {
-    *error = "the sidecar " + name + " is not valid JSON: " + e.what();
+  read_sidecar();
+  if (!sidecar.error.empty()) {
+    *error = sidecar.error;
     return false;
   }
+  const nlohmann::json& j = sidecar.document.is_object() ? sidecar.document : empty_object;
+  const std::string& name = parameter_lines[10];
   const nlohmann::json& p = j.contains("projection") && j["projection"].is_object() ? j["projection"] : j;
-  std::string crs = string_at(p, {"crs", "proj", "definition", "proj4"});
-  if (crs.empty()) return true;  // a sidecar without a projection: network coordinates
   // Projected metres = offset_m + unit_m * (x, y), given under "coordinates".
   const nlohmann::json& c = j.contains("coordinates") && j["coordinates"].is_object() ? j["coordinates"] : p;
   geo.unit_m = number_at(c, {"unit_m"}, 100.0);
+  if (!(geo.unit_m > 0) || !std::isfinite(geo.unit_m)) {
+    *error = "the sidecar " + name + " gives a unit_m that is not a positive number";
+    return false;
+  }
   for (const char* key : {"offset_m", "offset"}) {
     if (c.contains(key) && c[key].is_array() && c[key].size() == 2 && c[key][0].is_number() && c[key][1].is_number()) {
       geo.offset_x = c[key][0].get<double>();
       geo.offset_y = c[key][1].get<double>();
     }
   }
+  std::string crs = string_at(p, {"crs", "proj", "definition", "proj4"});
+  if (crs.empty()) return true;  // a sidecar without a projection: network coordinates
   geo.context = proj_context_create();
   proj_log_level(geo.context, PJ_LOG_NONE);
   PJ* raw = proj_create_crs_to_crs(geo.context, crs.c_str(), "EPSG:4326", nullptr);
@@ -91,14 +133,39 @@ bool query_geo_projected() { return geo.projected; }
 
 std::string query_geo_crs_name() { return geo.crs; }
 
+query_xy query_geo_metres(double x, double y) { return {x * geo.unit_m + geo.offset_x, y * geo.unit_m + geo.offset_y}; }
+
+query_xy query_geo_output(query_xy metres) {
+  if (!geo.projected) return {(metres.x - geo.offset_x) / geo.unit_m, (metres.y - geo.offset_y) / geo.unit_m};
+  PJ_COORD r = proj_trans(geo.transform, PJ_FWD, proj_coord(metres.x, metres.y, 0, 0));
+  return {r.xy.x, r.xy.y};
+}
+
+query_xy query_geo_output_rounded(query_xy metres) {
+  const query_xy p = query_geo_output(metres);
+  const double scale = geo.projected ? 1e7 : 1e2;
+  return {std::round(p.x * scale) / scale, std::round(p.y * scale) / scale};
+}
+
+nlohmann::ordered_json query_position_json(query_xy metres) {
+  const query_xy p = query_geo_output_rounded(metres);
+  nlohmann::ordered_json position = nlohmann::ordered_json::array();
+  for (double v : {p.x, p.y}) {
+    if (!geo.projected && v == std::floor(v) && std::fabs(v) < 1e15)
+      position.push_back(static_cast<int64_t>(v));
+    else
+      position.push_back(v);
+  }
+  return position;
+}
+
 void query_geo_point(uint16_t x, uint16_t y, double* out_x, double* out_y) {
   if (!geo.projected) {
     *out_x = x;
     *out_y = y;
     return;
   }
-  PJ_COORD c = proj_coord(x * geo.unit_m + geo.offset_x, y * geo.unit_m + geo.offset_y, 0, 0);
-  PJ_COORD r = proj_trans(geo.transform, PJ_FWD, c);
-  *out_x = r.xy.x;
-  *out_y = r.xy.y;
+  query_xy r = query_geo_output(query_geo_metres(x, y));
+  *out_x = r.x;
+  *out_y = r.y;
 }

@@ -41,12 +41,19 @@ const char* const help_head =
     "                            one search from FROM (CSV unless --format says otherwise)\n"
     "  info                      what the network holds: nodes, links, places, extent and the\n"
     "                            settings of the parameter file (loads, searches nothing)\n"
-    "  isochrones --by distance|time ORIGIN [ORIGIN ...]\n"
+    "  isochrones --by distance|time [--bands LIST] ORIGIN [ORIGIN ...]\n"
     "                            per node the smallest distance or time over the origins and\n"
-    "                            its band colour entry (25 to 31), as IsoDis and IsoTim do\n"
+    "                            its band: the colour entry (25 to 31) of IsoDis and IsoTim,\n"
+    "                            or with --bands its number among the bands given; as GeoJSON\n"
+    "                            with --bands, one polygon per band\n"
     "\n"
-    "FROM, TO, VIA and ORIGIN are node numbers, or place names matched case-insensitively\n"
-    "against the place list and the node names of the PLACES file.\n"
+    "FROM, TO, VIA and ORIGIN are node numbers or names: of the place list, of every place\n"
+    "the importer read (the sidecar's places), or of the nodes in the PLACES file. Case,\n"
+    "accents and runs of blanks do not matter (\"sant julia\" finds \"Sant Juli\xc3\xa0 de L\xc3\xb2ria\").\n"
+    "\n"
+    "GeoJSON follows the links' own lines when the sidecar names a line file, else the\n"
+    "nodes' positions; it is in longitude and latitude when the sidecar names the network's\n"
+    "projection, else in network coordinates.\n"
     "\n"
     "Options:\n";
 
@@ -58,8 +65,9 @@ const char* const help_tail =
     "\n"
     "Examples:\n"
     "  quorvel-query gothenburg.qvl route Majorna G\xc3\xb6teborg\n"
-    "  quorvel-query --block 115-123 --format geojson gothenburg.qvl route 12 407 230\n"
-    "  quorvel-query --format csv gothenburg.qvl isochrones --by time 12 407\n";
+    "  quorvel-query --block 116-117 --format geojson gothenburg.qvl route 15 433 232\n"
+    "  quorvel-query --format csv gothenburg.qvl isochrones --by time 15 433\n"
+    "  quorvel-query --format geojson gothenburg.qvl isochrones --by time --bands 5,10,20 12\n";
 
 // Column of the help texts in the option part of --help.
 constexpr int help_column = 35;
@@ -79,6 +87,9 @@ bool parse_block(const std::string& text, query_block* block) {
   block->b = static_cast<uint16_t>(vb);
   return true;
 }
+
+// Whether --buffer was given (it belongs to --bands).
+bool buffer_given = false;
 
 std::vector<tool_option> option_table(query_options& options, bool& help_wanted, bool& version_wanted) {
   return {
@@ -104,6 +115,19 @@ std::vector<tool_option> option_table(query_options& options, bool& help_wanted,
          else if (by == "time") options.by_time = true;
          else tool_usage_error("--by takes distance or time, not '" + by + "'");
          options.by_given = true;
+       }},
+      {"--bands", "LIST",
+       "isochrones: the upper ends of the bands, increasing, as\n5,10,20,40: minutes with --by time, kilometres with\n--by distance (default: the planner's bands)",
+       [&options](const std::string& b) { options.bands = query_parse_bands(b); }},
+      {"--buffer", "METRES",
+       "isochrones --bands as GeoJSON: how far a band's polygon\nreaches around its links (default 200)",
+       [&options](const std::string& b) {
+         char* end = nullptr;
+         double v = std::strtod(b.c_str(), &end);
+         if (b.empty() || *end != '\0' || !(v > 0) || !(v < 1e6))
+           tool_usage_error("--buffer takes a distance in metres above 0, not '" + b + "'");
+         options.buffer_m = v;
+         buffer_given = true;
        }},
       {"-h, --help", nullptr, "", [&help_wanted](const std::string&) { help_wanted = true; }, "--help, --version"},
       {"--version", nullptr, nullptr, [&version_wanted](const std::string&) { version_wanted = true; }},
@@ -141,6 +165,8 @@ int answer(int argc, char** argv) {
   } else {
     tool_usage_error("unknown command '" + command + "' (route, search, isochrones or info)");
   }
+  if (command != "isochrones" && !options.bands.empty()) tool_usage_error("--bands belongs to isochrones");
+  if (buffer_given && options.bands.empty()) tool_usage_error("--buffer belongs to isochrones --bands");
   if (command == "route" && options.format == query_format::csv)
     tool_usage_error("route is written as text, json or geojson");
 

@@ -1,4 +1,4 @@
-// Opening the network for the query tool, naming nodes, closing links.
+// Opening the network for the query tool, nodes by number, closing links.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -30,38 +30,15 @@ std::string trim(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
-// Lower case for Latin-1, blanks collapsed, so that names compare as a person reads them.
-std::string fold(const std::string& s) {
-  std::string out;
-  bool blank = false;
-  for (unsigned char c : s) {
-    if (c == ' ' || c == '\t') {
-      blank = !out.empty();
-      continue;
-    }
-    if (blank) out += ' ';
-    blank = false;
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7) c = static_cast<unsigned char>(c + 0x20);
-    out += static_cast<char>(c);
-  }
-  return out;
-}
+}  // namespace
 
-std::string read_places_record(uint16_t record) {
+std::string query_places_record(uint16_t record) {
   if (record == 0 || places_file == nullptr) return "";
   char buffer[places_record_size];
   if (places_read_record(places_file, record, buffer) != places_read_result::ok)
     tool_fail("cannot read record " + std::to_string(record) + " of the PLACES file " + parameter_lines[3]);
   return std::string(buffer, places_record_size);
 }
-
-struct name_candidate {
-  std::string label;   // as shown in a list of candidates
-  uint16_t node = 0;   // the node it stands for
-};
-
-}  // namespace
 
 void query_open_network(const std::string& parameter_file) {
   namespace fs = std::filesystem;
@@ -96,7 +73,7 @@ void query_open_network(const std::string& parameter_file) {
 
 std::string query_node_name(uint16_t node) {
   if (node < 1 || node > node_count) return "";
-  return latin1_to_utf8(trim(read_places_record(pointer_ingang[node - 1])));
+  return latin1_to_utf8(trim(query_places_record(pointer_ingang[node - 1])));
 }
 
 uint16_t query_resolve_node(const std::string& text) {
@@ -107,53 +84,7 @@ uint16_t query_resolve_node(const std::string& text) {
       tool_fail("node " + text + " is not in the network (nodes 1 to " + std::to_string(node_count) + ")");
     return static_cast<uint16_t>(n);
   }
-  std::string wanted = fold(utf8_to_latin1(text));
-  if (wanted.empty()) tool_fail("an empty name names no node");
-
-  // Candidates: the place list (a town stands for its nearest node), then the
-  // distinct PLACES records (a name stands for the first node that carries it).
-  std::vector<name_candidate> exact_places, exact_records, partial;
-  for (int32_t i = 1; i <= place_count; i++) {
-    const place_entry& p = pointer_plaats[i];
-    std::string full(p.name, 26);
-    std::string name = trim(full.substr(6));
-    std::string label = trim(full);
-    std::string f_name = fold(name), f_full = fold(label);
-    bool exact = f_name == wanted || f_full == wanted;
-    bool part = !exact && (f_full.find(wanted) != std::string::npos);
-    if (exact || part) {
-      pointer_world_x = p.x;
-      pointer_world_y = p.y;
-      find_nearest_node();
-      name_candidate c{"place \"" + latin1_to_utf8(label) + "\" (nearest node " + std::to_string(picked_node) + ")",
-                       picked_node};
-      (exact ? exact_places : partial).push_back(c);
-    }
-  }
-  std::map<uint16_t, uint16_t> first_node_of_record;
-  for (uint16_t n = 1; n <= node_count; n++) {
-    uint16_t r = pointer_ingang[n - 1];
-    if (r != 0 && !first_node_of_record.count(r)) first_node_of_record[r] = n;
-  }
-  for (auto [record, node] : first_node_of_record) {
-    std::string full = read_places_record(record);
-    std::string label = trim(full);
-    std::string f_full = fold(label), f_ref = fold(full.substr(0, 6)), f_name = fold(full.substr(6));
-    bool exact = f_full == wanted || f_ref == wanted || f_name == wanted;
-    bool part = !exact && f_full.find(wanted) != std::string::npos;
-    if (exact || part) {
-      name_candidate c{"node " + std::to_string(node) + " \"" + latin1_to_utf8(label) + "\"", node};
-      (exact ? exact_records : partial).push_back(c);
-    }
-  }
-  const std::vector<name_candidate>& chosen =
-      !exact_places.empty() ? exact_places : !exact_records.empty() ? exact_records : partial;
-  if (chosen.size() == 1) return chosen[0].node;
-  if (chosen.empty()) tool_fail("no place or node name matches \"" + text + "\"");
-  std::string list;
-  for (size_t i = 0; i < chosen.size() && i < 20; i++) list += "\n  " + chosen[i].label;
-  if (chosen.size() > 20) list += "\n  ... and " + std::to_string(chosen.size() - 20) + " more";
-  tool_fail("the name \"" + text + "\" is ambiguous; give a node number or a longer name:" + list);
+  return query_resolve_name(text);
 }
 
 void query_apply_blocks(const std::vector<query_block>& blocks) {

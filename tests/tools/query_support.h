@@ -1,0 +1,102 @@
+// Fixtures for quorvel-query's tests on real-data features: running the
+// query, reading its JSON, and the sidecar and line file the importer writes
+// beside a network (NET.geo.json, named on parameter line 11 by the tests'
+// network writer, and NET.lines.fgb).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "network_writer.h"
+#include "support.h"
+
+namespace query_test {
+
+inline run_result query(const std::string& dir, const std::vector<std::string>& args) {
+  return run_program(QUORVEL_QUERY_BIN, args, dir);
+}
+
+inline nlohmann::json parse(const std::string& text) {
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "not JSON: " << e.what() << "\n" << text;
+    return {};
+  }
+}
+
+// The keys that appear more than once in one object of a JSON text (a
+// parser keeps only one of them), as "key" each.
+inline std::vector<std::string> repeated_keys(const std::string& text) {
+  std::vector<std::set<std::string>> open;
+  std::vector<std::string> repeated;
+  auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    if (event == nlohmann::json::parse_event_t::object_start) open.emplace_back();
+    if (event == nlohmann::json::parse_event_t::object_end && !open.empty()) open.pop_back();
+    if (event == nlohmann::json::parse_event_t::key && !open.empty() &&
+        !open.back().insert(parsed.get<std::string>()).second)
+      repeated.push_back(parsed.get<std::string>());
+    return true;
+  };
+  try {
+    [[maybe_unused]] const nlohmann::json parsed = nlohmann::json::parse(text, watch);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "not JSON: " << e.what() << "\n" << text;
+  }
+  return repeated;
+}
+
+// The sidecar the tests' network writer names: NET.geo.json.
+inline void write_sidecar(const std::string& dir, const nlohmann::json& sidecar) {
+  write_file(dir + "/NET.geo.json", sidecar.dump(2));
+}
+
+// Network coordinates (units of 100 m) of SWEREF 99 TM near Gothenburg.
+constexpr double offset_x = 310000, offset_y = 6390000;
+
+inline nlohmann::json projected_sidecar() {
+  return {{"name", "test"},
+          {"projection", {{"crs", "EPSG:3006"}}},
+          {"coordinates", {{"unit_m", 100}, {"offset_m", {offset_x, offset_y}}, {"coordinate_factor", 100},
+                           {"shown_unit_m", 100}}}};
+}
+
+struct test_line {
+  int link;                                  // 1-based, LINKS order
+  std::vector<std::pair<double, double>> points;  // projected metres, first node to second
+};
+
+// Writes `lines` as a FlatGeobuf in EPSG:3006 (through a GeoJSON and
+// ogr2ogr) with the integer field `link`.
+inline void write_line_file(const std::string& dir, const std::vector<test_line>& lines,
+                            const std::string& name = "NET.lines.fgb", const std::string& crs = "EPSG:3006") {
+  nlohmann::json collection = {{"type", "FeatureCollection"}, {"features", nlohmann::json::array()}};
+  for (const test_line& l : lines) {
+    nlohmann::json coordinates = nlohmann::json::array();
+    for (auto [x, y] : l.points) coordinates.push_back({x, y});
+    collection["features"].push_back({{"type", "Feature"},
+                                      {"properties", {{"link", l.link}}},
+                                      {"geometry", {{"type", "LineString"}, {"coordinates", coordinates}}}});
+  }
+  write_file(dir + "/lines.geojson", collection.dump());
+  std::filesystem::remove(dir + "/" + name);
+  run_result made = run_program("/usr/bin/ogr2ogr",
+                                {"-f", "FlatGeobuf", "-a_srs", crs, dir + "/" + name, dir + "/lines.geojson"});
+  ASSERT_EQ(made.status, 0) << made.err;
+}
+
+// Link numbers as the network writer stores the links: link_number(net, i)
+// of description link i, and the record's first (larger) node.
+inline int link_number(const network_description& net, size_t description_index) {
+  stored_links stored = store_links(net);
+  for (size_t k = 0; k < stored.source.size(); k++)
+    if (stored.source[k] == description_index) return static_cast<int>(k + 1);
+  ADD_FAILURE() << "no link " << description_index;
+  return 0;
+}
+
+}  // namespace query_test
