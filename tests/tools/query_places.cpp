@@ -80,6 +80,19 @@ TEST(QueryPlaces, QueryFindsUnlabelledPlaces) {
   for (const name_case& c : cases) EXPECT_EQ(node_of(dir, c.name, &error), c.node) << c.name << ": " << error;
 }
 
+// A labelled place is in the place list at its label's cell and in the
+// sidecar with the node nearest its true position; the two may differ, and
+// the name must still stand for one node: the sidecar's.
+TEST(QueryPlaces, ListedPlaceIsNotAmbiguousWithItsSidecarEntry) {
+  std::string dir = make_test_dir();
+  write_network(dir, named_network());
+  write_sidecar(dir, {{"places", nlohmann::json::parse(
+                                     R"([{"name": "Storstad", "kind": "city", "population": 90000,
+                                          "node": 4, "labelled": true}])")}});
+  std::string error;
+  EXPECT_EQ(node_of(dir, "Storstad", &error), 4) << error;
+}
+
 TEST(QueryPlaces, PlaceMatchIgnoresCaseAndAccents) {
   std::string dir = make_test_dir();
   network_description net = named_network();

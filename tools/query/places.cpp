@@ -104,7 +104,7 @@ void add_place_list(std::vector<place_name>& names) {
     place_name entry;
     entry.node = picked_node;
     entry.folded = {fold(full), fold(full.substr(6))};
-    entry.label = "place \"" + latin1_to_utf8(trim(full)) + "\" (nearest node " + std::to_string(picked_node) + ")";
+    entry.label = "place \"" + latin1_to_utf8(trim(full.substr(6))) + "\" (nearest node " + std::to_string(picked_node) + ")";
     names.push_back(std::move(entry));
   }
 }
@@ -133,9 +133,14 @@ uint16_t query_resolve_name(const std::string& text) {
   const std::string wanted = fold(utf8_to_latin1(text));
   if (wanted.empty()) tool_fail("an empty name names no node");
 
+  // The sidecar's places include the listed ones, each with the node nearest
+  // its true position; the place list stands in for networks without them
+  // (taking both would make every labelled place ambiguous between the two).
   std::vector<place_name> names;
-  add_place_list(names);
-  add_sidecar_places(names);
+  if (query_sidecar().contains("places"))
+    add_sidecar_places(names);
+  else
+    add_place_list(names);
   add_places_records(names);
 
   // Whole names of places first, then whole names of nodes, then names that
