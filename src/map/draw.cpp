@@ -142,33 +142,63 @@ void fill_colour_of_type(int16_t colour_of_type[256]) {
   for (int t = 0; t < 256; ++t) colour_of_type[t] = colour_of(link_colour_entry(static_cast<uint8_t>(t)));
 }
 
-// Every link in array order, from the screen positions of all nodes.
-void draw_all_links() {
-  int16_t colour_of_type[256];
-  fill_colour_of_type(colour_of_type);
-  place_nodes_on_screen();
-  int16_t current = -1;
-  for (uint32_t i = 0; i < link_count; ++i) {
-    const int16_t colour = colour_of_type[pointer_weg_type[i]];
-    if (colour != current) {
-      gfx_set_colour(colour);
-      current = colour;
-    }
-    const uint32_t a = pointer_segment[i].first_node - 1u, b = pointer_segment[i].second_node - 1u;
-    const uint8_t ca = node_code[a], cb = node_code[b];
-    if ((ca | cb) == 0) {
-      const screen_point p = node_screen[a], q = node_screen[b];
-      if (p.x == q.x && p.y == q.y) {
-        gfx_set_pixel(p.x, p.y);
-      } else {
-        gfx_move_to(p.x, p.y);
-        gfx_line_to(q.x, q.y);
-      }
-    } else if ((ca & cb) == 0) {
-      clip_detail::clip_and_draw_slow(pointer_coord[a].x, pointer_coord[a].y, pointer_coord[b].x,
-                                      pointer_coord[b].y);
-    }
+// Links whose ends are on the screen go to the graphics library in
+// batches, in drawing order; anything else drawn sends the batch first. The
+// batch and its count are locals of the drawing loops, so that its stores
+// do not make them read the network's arrays from memory again.
+constexpr uint32_t batch_capacity = 512;
+
+inline void flush_lines(gfx_line* batch, uint32_t& batched) {
+  gfx_draw_lines(batch, batched);
+  batched = 0;
+}
+
+// A link whose ends are inside the enlarged window, at screen positions p
+// and q: a line, or one pixel when both ends fall on the same pixel.
+inline void draw_placed_link(gfx_line* batch, uint32_t& batched, int16_t colour, screen_point p, screen_point q) {
+  if (p.x == q.x && p.y == q.y) [[unlikely]] {
+    flush_lines(batch, batched);
+    gfx_set_colour(colour);
+    gfx_set_pixel(p.x, p.y);
+    return;
   }
+  batch[batched++] = gfx_line{p.x, p.y, q.x, q.y, colour};
+  if (batched == batch_capacity) [[unlikely]] flush_lines(batch, batched);
+}
+
+// A link with an end outside the enlarged window, cut to it.
+inline void draw_cut_link(gfx_line* batch, uint32_t& batched, int16_t colour, coord_record a, coord_record b) {
+  flush_lines(batch, batched);
+  gfx_set_colour(colour);
+  clip_detail::clip_and_draw_slow(a.x, a.y, b.x, b.y);
+}
+
+// After the links the colour of the last one stays set, whether it was
+// drawn or not.
+void finish_links(gfx_line* batch, uint32_t& batched, const int16_t colour_of_type[256]) {
+  flush_lines(batch, batched);
+  if (link_count > 0) gfx_set_colour(colour_of_type[pointer_weg_type[link_count - 1]]);
+}
+
+// Every link in array order, from the screen positions of all nodes.
+void draw_all_links(const int16_t colour_of_type[256]) {
+  place_nodes_on_screen();
+  gfx_line batch[batch_capacity];
+  uint32_t batched = 0;
+  const link_record* const links = pointer_segment;
+  const uint8_t* const types = pointer_weg_type;
+  const coord_record* const coords = pointer_coord;
+  const uint32_t count = link_count;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int16_t colour = colour_of_type[types[i]];
+    const uint32_t a = links[i].first_node - 1u, b = links[i].second_node - 1u;
+    const uint8_t ca = node_code[a], cb = node_code[b];
+    if ((ca | cb) == 0)
+      draw_placed_link(batch, batched, colour, node_screen[a], node_screen[b]);
+    else if ((ca & cb) == 0)
+      draw_cut_link(batch, batched, colour, coords[a], coords[b]);
+  }
+  finish_links(batch, batched, colour_of_type);
 }
 
 // The links of the cells from column x0 to x1 and row y0 to y1, in array
@@ -181,35 +211,30 @@ void draw_links_of_cells(const int16_t colour_of_type[256], uint32_t x0, uint32_
       for (uint32_t k = cell_first[c]; k < cell_first[c + 1]; ++k)
         link_seen[cell_links[k] >> 6] |= static_cast<uint64_t>(1) << (cell_links[k] & 63);
   update_divisors();
-  int16_t current = -1;
+  gfx_line batch[batch_capacity];
+  uint32_t batched = 0;
   for (uint32_t w = 0; w < 65536 / 64; ++w) {
     for (uint64_t bits = link_seen[w]; bits; bits &= bits - 1) {
       const uint32_t i = (w << 6) | static_cast<uint32_t>(__builtin_ctzll(bits));
       const int16_t colour = colour_of_type[pointer_weg_type[i]];
-      if (colour != current) {
-        gfx_set_colour(colour);
-        current = colour;
-      }
       const coord_record a = pointer_coord[pointer_segment[i].first_node - 1u];
       const coord_record b = pointer_coord[pointer_segment[i].second_node - 1u];
       const int16_t ca = region_code(a.x, a.y), cb = region_code(b.x, b.y);
       if ((ca | cb) == 0) {
-        const int16_t px = (int16_t)divide_toward_zero((static_cast<int64_t>(a.x) - view_x_min) * 10000, divide_x);
-        const int16_t py = (int16_t)divide_toward_zero((view_y_max - static_cast<int64_t>(a.y)) * 10000, divide_y);
-        const int16_t qx = (int16_t)divide_toward_zero((static_cast<int64_t>(b.x) - view_x_min) * 10000, divide_x);
-        const int16_t qy = (int16_t)divide_toward_zero((view_y_max - static_cast<int64_t>(b.y)) * 10000, divide_y);
-        if (px == qx && py == qy) {
-          gfx_set_pixel(px, py);
-        } else {
-          gfx_move_to(px, py);
-          gfx_line_to(qx, qy);
-        }
+        const screen_point p{
+            static_cast<int16_t>(divide_toward_zero((static_cast<int64_t>(a.x) - view_x_min) * 10000, divide_x)),
+            static_cast<int16_t>(divide_toward_zero((view_y_max - static_cast<int64_t>(a.y)) * 10000, divide_y))};
+        const screen_point q{
+            static_cast<int16_t>(divide_toward_zero((static_cast<int64_t>(b.x) - view_x_min) * 10000, divide_x)),
+            static_cast<int16_t>(divide_toward_zero((view_y_max - static_cast<int64_t>(b.y)) * 10000, divide_y))};
+        draw_placed_link(batch, batched, colour, p, q);
       } else if ((ca & cb) == 0) {
-        clip_and_draw_slow(a.x, a.y, b.x, b.y);
+        draw_cut_link(batch, batched, colour, a, b);
       }
     }
     link_seen[w] = 0;
   }
+  finish_links(batch, batched, colour_of_type);
 }
 
 }  // namespace
@@ -250,13 +275,14 @@ void draw_links() {
     uint64_t listed = 0;
     for (uint32_t y = y0; y <= y1; ++y) listed += cell_first[y * index_side + x1 + 1] - cell_first[y * index_side + x0];
     if (listed * 4 <= link_count) {
-      if (!empty) draw_links_of_cells(colour_of_type, x0, y0, x1, y1);
-      // The colour of the last link stays set, as after drawing all of them.
-      gfx_set_colour(colour_of_type[pointer_weg_type[link_count - 1]]);
+      if (!empty)
+        draw_links_of_cells(colour_of_type, x0, y0, x1, y1);
+      else  // the colour of the last link stays set, as after drawing all of them
+        gfx_set_colour(colour_of_type[pointer_weg_type[link_count - 1]]);
       return;
     }
   }
-  draw_all_links();
+  draw_all_links(colour_of_type);
 }
 
 void draw_border() {

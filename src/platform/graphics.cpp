@@ -138,21 +138,38 @@ uint16_t rotate(uint16_t mask) { return static_cast<uint16_t>((mask << 1) | (mas
 // pixels of every line reaching at most short_reach pixels along either
 // axis, from its first pixel. Entries beyond a line's last pixel repeat it,
 // so that such a line is drawn by a fixed run of stores without a branch.
+// The offsets (at most 7 rows of the widest mode) are 16-bit, four to a
+// word, so that a line reads its table entry with two loads.
 constexpr int short_reach = 7;
 constexpr int short_side = 2 * short_reach + 1;
 struct short_line {
-  int32_t offset[short_reach + 1];
+  uint64_t offsets[2];  // pixel k in bits 16 (k % 4) of word k / 4
 };
 short_line short_lines[short_side * short_side];
 
 void make_short_lines(int width) {
   for (int dy = -short_reach; dy <= short_reach; dy++)
     for (int dx = -short_reach; dx <= short_reach; dx++) {
-      short_line& line = short_lines[(dy + short_reach) * short_side + dx + short_reach];
+      int32_t offset[short_reach + 1];
       int k = 0;
-      walk_line(0, 0, dx, dy, [&](int x, int y) { line.offset[k++] = y * width + x; });
-      for (; k <= short_reach; k++) line.offset[k] = line.offset[k - 1];
+      walk_line(0, 0, dx, dy, [&](int x, int y) { offset[k++] = y * width + x; });
+      for (; k <= short_reach; k++) offset[k] = offset[k - 1];
+      short_line& line = short_lines[(dy + short_reach) * short_side + dx + short_reach];
+      line.offsets[0] = line.offsets[1] = 0;
+      for (k = 0; k <= short_reach; k++)
+        line.offsets[k / 4] |= static_cast<uint64_t>(static_cast<uint16_t>(offset[k])) << (16 * (k % 4));
     }
+}
+
+// A short solid line inside the clip region from p, dx and dy its
+// distances plus short_reach.
+inline void draw_short_line(uint8_t* p, unsigned dx, unsigned dy, uint8_t colour) {
+  const short_line& line = short_lines[dy * short_side + dx];
+  const uint64_t low = line.offsets[0], high = line.offsets[1];
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; k++) p[static_cast<int16_t>(low >> (16 * k))] = colour;
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; k++) p[static_cast<int16_t>(high >> (16 * k))] = colour;
 }
 
 // Other lines inside the clip region by the walk along the axis of the
@@ -361,8 +378,8 @@ void gfx_move_to(int16_t x, int16_t y) {
   graphics.y = y;
 }
 
-// The map draws its links through here, most of them short: those go by
-// the table without a call or a branch per pixel.
+// The map draws its links through here and gfx_draw_lines, most of them
+// short: those go by the table without a call or a branch per pixel.
 void gfx_line_to(int16_t x, int16_t y) {
   const int x0 = graphics.x, y0 = graphics.y;
   graphics.x = x;
@@ -370,14 +387,40 @@ void gfx_line_to(int16_t x, int16_t y) {
   const unsigned dx = static_cast<unsigned>(x - x0 + short_reach), dy = static_cast<unsigned>(y - y0 + short_reach);
   if (graphics.solid_lines & (dx < short_side) & (dy < short_side) && in_nonempty_clip(x0, y0) && in_nonempty_clip(x, y)) {
     changed();
-    uint8_t* const p = graphics.pixels.data() + static_cast<ptrdiff_t>(y0) * graphics.mode.width + x0;
-    const int32_t* const offset = short_lines[dy * short_side + dx].offset;
-    const uint8_t colour = graphics.colour;
-#pragma GCC unroll 8
-    for (int k = 0; k <= short_reach; k++) p[offset[k]] = colour;
+    draw_short_line(graphics.pixels.data() + static_cast<ptrdiff_t>(y0) * graphics.mode.width + x0, dx, dy, graphics.colour);
     return;
   }
   draw_line(x0, y0, x, y);
+}
+
+// The state the short lines need is read once for the whole batch; any
+// other line takes draw_line with the colour set.
+void gfx_draw_lines(const gfx_line* lines, size_t count) {
+  if (count == 0) return;
+  changed();
+  uint8_t* const pixels = graphics.pixels.data();
+  const ptrdiff_t width = graphics.mode.width;
+  const int clip_x1 = graphics.clip_x1, clip_y1 = graphics.clip_y1;
+  const unsigned clip_w = graphics.clip_w, clip_h = graphics.clip_h;
+  const bool solid = graphics.solid_lines;
+  const int largest = max_colour();
+  for (const gfx_line* l = lines; l != lines + count; l++) {
+    const int x0 = l->x0, y0 = l->y0, x1 = l->x1, y1 = l->y1;
+    const uint8_t colour = static_cast<uint8_t>(std::clamp(static_cast<int>(l->colour), 0, largest));
+    const unsigned dx = static_cast<unsigned>(x1 - x0 + short_reach), dy = static_cast<unsigned>(y1 - y0 + short_reach);
+    const bool inside = (static_cast<unsigned>(x0 - clip_x1) <= clip_w) & (static_cast<unsigned>(y0 - clip_y1) <= clip_h) &
+                        (static_cast<unsigned>(x1 - clip_x1) <= clip_w) & (static_cast<unsigned>(y1 - clip_y1) <= clip_h);
+    if (solid & (dx < short_side) & (dy < short_side) & inside) {
+      draw_short_line(pixels + y0 * width + x0, dx, dy, colour);
+    } else {
+      graphics.colour = colour;
+      draw_line(x0, y0, x1, y1);
+    }
+  }
+  const gfx_line& last = lines[count - 1];
+  graphics.colour = reduce_colour(last.colour);
+  graphics.x = last.x1;
+  graphics.y = last.y1;
 }
 
 void gfx_set_pixel(int16_t x, int16_t y) {

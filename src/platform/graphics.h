@@ -77,6 +77,16 @@ int16_t gfx_get_colour();
 void gfx_set_line_style(uint16_t mask);
 void gfx_move_to(int16_t x, int16_t y);
 void gfx_line_to(int16_t x, int16_t y);
+// One line of gfx_draw_lines: from (x0, y0) to (x1, y1) in `colour`.
+struct gfx_line {
+  int16_t x0, y0, x1, y1;
+  int16_t colour;
+};
+// Draws the lines in order, each exactly as gfx_set_colour(colour),
+// gfx_move_to(x0, y0), gfx_line_to(x1, y1) would; afterwards the colour is
+// the last line's and the position its end. For the many short lines of a
+// map, without three calls per line.
+void gfx_draw_lines(const gfx_line* lines, size_t count);
 void gfx_set_pixel(int16_t x, int16_t y);
 // The colour of a pixel, or -1 outside the screen. Not clipped.
 int16_t gfx_get_pixel(int16_t x, int16_t y);
