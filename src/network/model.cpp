@@ -1,4 +1,5 @@
 // The network model's arrays: allocation, release and the link indexes.
+#include <algorithm>
 #include <cstring>
 
 #include "frame/frame.h"
@@ -135,31 +136,79 @@ void build_link_indexes() {
   build_link_adjacency();
 }
 
+namespace {
+// The road types as the adjacency holds them, by link.
+uint8_t adjacency_types[65535];
+
 // Walks, for each node, the same links the search would walk through the
 // indexes: from first_out while the first node is the node, then the
 // first_in chain while the second node is the node (0 leads to the end
 // marker, whose nodes are 0). Each link is met at most once from each end.
-void build_link_adjacency() {
+void fill_link_adjacency() {
   const link_record* const links = pointer_segment;
+  const uint8_t* const types = pointer_weg_type;
   uint32_t at = 0;
   for (uint32_t n = 0; n < node_count; n++) {
     const uint16_t node = (uint16_t)(n + 1);
     const uint32_t first = at;
     for (uint32_t i = pointer_eerste_rec[n].first_out; links[i].first_node == node && at < adjacency_capacity; i++)
-      link_adjacency[at++] = adjacent_link{links[i].second_node, links[i].length, static_cast<uint16_t>(i)};
+      link_adjacency[at++] = adjacent_link{links[i].second_node, links[i].length, types[i], 0};
     const uint32_t backward = at;
     for (uint32_t i = pointer_eerste_rec[n].first_in; links[i].second_node == node && at < adjacency_capacity;) {
-      link_adjacency[at++] = adjacent_link{links[i].first_node, links[i].length, static_cast<uint16_t>(i)};
+      link_adjacency[at++] = adjacent_link{links[i].first_node, links[i].length, types[i], 1};
       i = links[i].next_in ? links[i].next_in : link_count;
     }
     adjacency_of[n] = adjacency_range{first, static_cast<uint16_t>(backward - first), static_cast<uint16_t>(at - backward)};
   }
-  adjacency_links = links;
+  std::memcpy(adjacency_types, types, link_count);
+}
+}  // namespace
+
+void build_link_adjacency() {
+  fill_link_adjacency();
+  adjacency_links = pointer_segment;
   adjacency_indexes = pointer_eerste_rec;
   adjacency_link_count = link_count;
   adjacency_node_count = node_count;
   adjacency_built = true;
   link_adjacency_generation++;
+}
+
+namespace {
+// Gives link i's entries its road type: the forward one among the first
+// node's links (which follow its first_out), the backward one at the link's
+// place in the second node's first_in chain, as fill_link_adjacency put them.
+void copy_road_type(uint32_t i) {
+  const link_record* const links = pointer_segment;
+  const uint8_t type = pointer_weg_type[i];
+  const uint16_t first = links[i].first_node, second = links[i].second_node;
+  if (first >= 1 && first <= node_count) {
+    const adjacency_range r = adjacency_of[first - 1];
+    const uint32_t from = pointer_eerste_rec[first - 1].first_out;
+    if (i >= from && i - from < r.forward) link_adjacency[r.first + (i - from)].road_type = type;
+  }
+  if (second >= 1 && second <= node_count) {
+    const adjacency_range r = adjacency_of[second - 1];
+    uint32_t j = pointer_eerste_rec[second - 1].first_in;
+    for (uint32_t k = 0; k < r.backward; k++) {
+      if (j == i) link_adjacency[r.first + r.forward + k].road_type = type;
+      j = links[j].next_in ? links[j].next_in : link_count;
+    }
+  }
+  adjacency_types[i] = type;
+}
+}  // namespace
+
+// The copy is compared 64 links at a time (64 KiB at most, far less than a
+// search reads); only the links whose type changed are looked up.
+void refresh_link_adjacency_types() {
+  const uint8_t* const types = pointer_weg_type;
+  for (uint32_t from = 0; from < link_count; from += 64) {
+    const uint32_t to = std::min<uint32_t>(from + 64, link_count);
+    if (std::memcmp(adjacency_types + from, types + from, to - from) == 0) continue;
+    for (uint32_t i = from; i < to; i++)
+      if (adjacency_types[i] != types[i]) copy_road_type(i);
+  }
 }
 
 bool link_adjacency_is_current() {

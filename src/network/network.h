@@ -72,13 +72,15 @@ extern uint16_t colour_table[41];  // entries 1..40
 // from the link indexes beside them: node n's entries start at
 // link_adjacency[adjacency_of[n - 1].first], first the `forward` links it
 // leaves as first node (array order), then the `backward` links it reaches
-// as second node (its next_in chain). Each entry keeps the other node, the
-// length and the link number (whose road type may change). Sized for the
-// largest network the files hold.
+// as second node (its next_in chain). Each entry keeps what the search reads
+// of the link: the other node, the length, the road type (a copy, which
+// refresh_link_adjacency_types brings up to date) and whether the link is
+// followed from its second node. Sized for the largest network the files hold.
 struct adjacent_link {
   uint16_t node;
   uint16_t length;
-  uint16_t link;
+  uint8_t road_type;
+  uint8_t backward;  // 1 when the node is the link's second node
 };
 struct adjacency_range {
   uint32_t first;
@@ -152,6 +154,9 @@ void build_link_indexes();
 // was built for the arrays in use now.
 void build_link_adjacency();
 bool link_adjacency_is_current();
+// Copies the road types into the adjacency again when any has changed
+// since it was built or last refreshed (blocking, route marks, Clear).
+void refresh_link_adjacency_types();
 // Counts the builds of the adjacency, so that what is derived from a network
 // can tell a newly loaded one.
 extern uint32_t link_adjacency_generation;

@@ -25,19 +25,14 @@ constexpr uint32_t base_slots = 1024;
 // The weights of the cost mix for the running search, each kept to 0..100
 // (the parameter file's reader keeps them there). Within that range a sum
 // is non-negative and below 2^31, so the cost of a new path (signed
-// division) and the cost recomputed for a stored path (unsigned division)
-// agree, which finding a candidate's bucket again relies on.
+// division) equals the cost of the same path recomputed with the division
+// taken without sign; the candidate's cost kept in node_cost is that cost.
 int32_t mix_distance, mix_time;
 
 // The cost of a path: the percentage mix of distance and time, in 32 bits,
 // the quotient kept to 16 bits.
 inline uint16_t path_cost(uint16_t d, uint16_t t) {
   return (uint16_t)(((int32_t)d * mix_distance + (int32_t)t * mix_time) / 100);
-}
-// The same sum with the division taken without sign, as the cost of a
-// stored path is recomputed when a candidate improves.
-inline uint16_t stored_cost(uint16_t d, uint16_t t) {
-  return (uint16_t)((uint32_t)((int32_t)d * mix_distance + (int32_t)t * mix_time) / 100u);
 }
 
 // The open set: one first-in first-out bucket of candidates per 16-bit cost,
@@ -260,12 +255,12 @@ inline void move_candidate(uint16_t node, uint16_t old_cost, uint16_t new_cost) 
 constexpr uint16_t forward_classes = (1u << 0) | (1u << 1) | (1u << 6) | (1u << 7);
 constexpr uint16_t backward_classes = (1u << 1) | (1u << 2) | (1u << 7) | (1u << 8);
 
-// Per road type and direction, the multiplier that gives a link's time
-// without a division: floor(length * 50 / speed) = (length * 50 * rate) >> 40
-// with rate = floor(2^40 / speed) + 1, exact because length * 50 * speed is
+// Per direction and road type (index 256 * backward + road type), the
+// multiplier that gives a link's time without a division:
+// floor(length * 50 / speed) = (length * 50 * rate) >> 40 with
+// rate = floor(2^40 / speed) + 1, exact because length * 50 * speed is
 // below 2^40. A rate of 0 marks a link that is not followed that way.
-uint64_t forward_rate[256];
-uint64_t backward_rate[256];
+uint64_t link_rate[512];
 
 void fill_rates() {
   uint64_t kind_rate[17];
@@ -273,10 +268,18 @@ void fill_rates() {
   for (int t = 0; t < 256; t++) {
     const int cls = road_class(static_cast<uint8_t>(t));
     uint64_t rate = kind_rate[road_kind(static_cast<uint8_t>(t))];
-    forward_rate[t] = cls <= 11 && ((forward_classes >> cls) & 1) ? rate : 0;
-    backward_rate[t] = cls <= 11 && ((backward_classes >> cls) & 1) ? rate : 0;
+    link_rate[t] = cls <= 11 && ((forward_classes >> cls) & 1) ? rate : 0;
+    link_rate[256 + t] = cls <= 11 && ((backward_classes >> cls) & 1) ? rate : 0;
   }
 }
+
+// The search's own copy of what the relaxation reads of every node, by node
+// number, kept beside the work records (which hold the same and are what the
+// rest of the program reads): the status, and the cost of a candidate. A
+// byte and a word per node stay in the first-level cache far better than
+// the records, so that the status of most neighbours is read from there.
+uint8_t node_status[65536];
+uint16_t node_cost[65536];
 
 // Offers `neighbour` (not settled) the path through the node being expanded,
 // whose record is `from`, over a link of `length` and road type `road_type`.
@@ -285,17 +288,20 @@ inline void relax_link(const work_record& from, uint16_t from_node, uint16_t len
   uint16_t d = (uint16_t)(from.distance + length);
   uint16_t t = (uint16_t)(from.time + (uint32_t)(((uint64_t)length * 50u * rate) >> 40));
   uint16_t new_cost = path_cost(d, t);
-  if (next.status == STATUS_UNREACHED) {
+  if (node_status[neighbour] == STATUS_UNREACHED) {
     next = work_record{d, t, from_node, STATUS_CANDIDATE, road_type};
+    node_status[neighbour] = STATUS_CANDIDATE;
+    node_cost[neighbour] = new_cost;
     insert_candidate(new_cost, neighbour);
   } else {
-    uint16_t old_cost = stored_cost(next.distance, next.time);
+    const uint16_t old_cost = node_cost[neighbour];
     // An equally cheap path never replaces the one found first.
     if (new_cost >= old_cost) return;
     next.distance = d;
     next.time = t;
     next.predecessor = from_node;
     next.link_type = road_type;
+    node_cost[neighbour] = new_cost;
     move_candidate(neighbour, old_cost, new_cost);
   }
 }
@@ -303,15 +309,17 @@ inline void relax_link(const work_record& from, uint16_t from_node, uint16_t len
 
 void shortest_path_search() {
   if (!link_adjacency_is_current()) build_link_adjacency();
+  refresh_link_adjacency_types();
   // The arrays do not move during a search (only the table may grow).
   const adjacent_link* const adjacency = link_adjacency;
-  const uint8_t* const types = pointer_weg_type;
   work_record* const work = pointer_kortste;
   fill_rates();
   mix_time = time_percentage < 0 ? 0 : time_percentage > 100 ? 100 : time_percentage;
   mix_distance = distance_percentage < 0 ? 0 : distance_percentage > 100 ? 100 : distance_percentage;
 
   for (uint32_t n = 0; n < node_count; n++) work[n].status = STATUS_UNREACHED;
+  std::memset(node_status + 1, STATUS_UNREACHED, node_count);
+  node_status[search_start] = STATUS_SETTLED;
   work_record& start = work[search_start - 1];
   start.distance = 0;
   start.time = 0;
@@ -335,22 +343,12 @@ void shortest_path_search() {
     // The links leaving the node as first node, then those reaching it as
     // second node, in the order of the link indexes.
     const adjacency_range range = adjacency_of[node - 1];
-    const uint32_t backward = range.first + range.forward, end = backward + range.backward;
-    for (uint32_t e = range.first; e < backward; e++) {
+    const uint32_t end = range.first + range.forward + range.backward;
+    for (uint32_t e = range.first; e < end; e++) {
       const adjacent_link a = adjacency[e];
-      work_record& next = work[a.node - 1];
-      if (next.status <= STATUS_SETTLED) continue;
-      const uint8_t type = types[a.link];
-      const uint64_t rate = forward_rate[type];
-      if (rate) relax_link(from, node, a.length, type, rate, next, a.node);
-    }
-    for (uint32_t e = backward; e < end; e++) {
-      const adjacent_link a = adjacency[e];
-      work_record& next = work[a.node - 1];
-      if (next.status <= STATUS_SETTLED) continue;
-      const uint8_t type = types[a.link];
-      const uint64_t rate = backward_rate[type];
-      if (rate) relax_link(from, node, a.length, type, rate, next, a.node);
+      if (node_status[a.node] <= STATUS_SETTLED) continue;
+      const uint64_t rate = link_rate[a.backward << 8 | a.road_type];
+      if (rate) relax_link(from, node, a.length, a.road_type, rate, work[a.node - 1], a.node);
     }
 
     if (candidate_count == 0) return;
@@ -373,6 +371,7 @@ void shortest_path_search() {
       }
     }
     work[current_node - 1].status = STATUS_SETTLED;
+    node_status[current_node] = STATUS_SETTLED;
     window_high--;
     candidate_count--;
 
