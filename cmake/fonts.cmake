@@ -17,8 +17,7 @@ foreach(height 8 14 16)
 endforeach()
 
 add_executable(quorvel-fontconv ${CMAKE_CURRENT_LIST_DIR}/../tools/fontconv/fontconv.cpp)
-target_link_libraries(quorvel-fontconv PRIVATE ZLIB::ZLIB quorvel_tool_support)
-target_compile_options(quorvel-fontconv PRIVATE -Wold-style-cast)
+target_link_libraries(quorvel-fontconv PRIVATE ZLIB::ZLIB quorvel_tool_support quorvel_code_flags)
 
 set(QUORVEL_FONT_OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/generated/fonts.cpp")
 add_custom_command(
