@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "gdal.h"
 #include "import.h"
 
 namespace importer {
@@ -142,6 +143,10 @@ int run(int argc, char** argv) {
   options opt = parse_options(argc, argv);
   if (opt.exit_now >= 0) return opt.exit_now;
   install_signal_handlers();
+  // Every import writes the links' FlatGeobuf with GDAL: it loads while the
+  // sources are read and the network is built (its thread is started after
+  // the signals are set up, so it inherits their handling).
+  start_loading_gdal();
   const std::vector<std::string> recovered = recover_interrupted_runs(opt);
   for (const std::string& r : recovered) std::fprintf(stderr, "quorvel-import: %s\n", r.c_str());
   check_output(opt);
