@@ -3,7 +3,8 @@
 // beside the importer (quorvel-import-gdal.so), opened with dlopen. Loading
 // GDAL and the libraries it pulls in costs tens of milliseconds, more than
 // the rest of the importer's start; --help and --version never pay it, and an
-// import starts loading it in the background while it reads and builds.
+// import of OpenStreetMap files loads it in the background while it builds
+// the network.
 #pragma once
 #include <string>
 

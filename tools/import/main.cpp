@@ -143,10 +143,6 @@ int run(int argc, char** argv) {
   options opt = parse_options(argc, argv);
   if (opt.exit_now >= 0) return opt.exit_now;
   install_signal_handlers();
-  // Every import writes the links' FlatGeobuf with GDAL: it loads while the
-  // sources are read and the network is built (its thread is started after
-  // the signals are set up, so it inherits their handling).
-  start_loading_gdal();
   const std::vector<std::string> recovered = recover_interrupted_runs(opt);
   for (const std::string& r : recovered) std::fprintf(stderr, "quorvel-import: %s\n", r.c_str());
   check_output(opt);
@@ -155,6 +151,11 @@ int run(int argc, char** argv) {
   t.reading = since(start);
   auto phase = std::chrono::steady_clock::now();
   projection proj = project_all(opt, d);
+  // Every import writes the links' FlatGeobuf with GDAL: it loads while the
+  // network is built. Not earlier: loading holds the dynamic loader's lock,
+  // which the reader's pool threads need to start and PROJ to open its
+  // database.
+  start_loading_gdal();
   t.projecting = since(phase);
   phase = std::chrono::steady_clock::now();
   network net = build_network(opt, d, proj);
