@@ -2,7 +2,9 @@
 // merging, one-way roads, names, places, the files' invariants and errors.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "import_support.h"
@@ -470,5 +472,92 @@ TEST(ImportOsm, EveryOsmFormatGivesTheSameNetwork) {
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* file : {"LINKS", "NODES", "ROADTYPE", "PLACES", "net.qvl"})
       EXPECT_EQ(read_file(out + "/" + file), read_file(dir + "/xml/" + file)) << file;
+  }
+}
+
+// A PBF file of many blocks, read with libosmium's thread pool and the
+// boundary relations read beside the nodes, gives the same files as the XML
+// it was made from (read in one thread) and as a pool of one thread.
+TEST(ImportOsm, PbfOfManyBlocksReadInParallelGivesTheSameFiles) {
+  std::string dir = make_test_dir();
+  // 30 x 30 streets 250 m apart with a shape node every 50 m, 20 000
+  // untagged nodes that no way uses (the blocks the pool decodes), a place,
+  // a coastline and a boundary that a relation names.
+  std::vector<osm_node> nodes;
+  std::vector<osm_way> ways;
+  const int streets = 30, shape = 5, fine = (streets - 1) * shape + 1;
+  auto id = [&](int r, int c) { return static_cast<int64_t>(1 + r * fine + c); };
+  for (int r = 0; r < fine; ++r)
+    for (int c = 0; c < fine; ++c)
+      if (r % shape == 0 || c % shape == 0) nodes.push_back({id(r, c), 50.0 + r * 0.00045, 10.0 + c * 0.0007});
+  int64_t next = id(fine, fine);
+  for (int i = 0; i < 20000; ++i) nodes.push_back({next++, 50.001 + (i % 200) * 0.0003, 10.001 + (i / 200) * 0.0004});
+  nodes.push_back({next++, 50.03, 10.05, {{"place", "town"}, {"name", "Blockby"}, {"population", "5000"}}});
+  const int64_t coast = next, boundary = next + 2;
+  nodes.push_back({next++, 50.03, 10.03});  // symmetric about the projection's meridian
+  nodes.push_back({next++, 50.03, 10.07});
+  nodes.push_back({next++, 49.99, 10.05});
+  nodes.push_back({next++, 50.08, 10.05});
+  const char* kinds[] = {"primary", "secondary", "tertiary", "residential", "service"};
+  int64_t way = 1;
+  for (int across = 0; across < 2; ++across)
+    for (int s = 0; s < streets; ++s) {
+      osm_way w{way++, {}, {{"highway", kinds[s % 5]}, {"name", "Gata " + std::to_string(across * 100 + s)}}};
+      if (s % 7 == 3) w.tags["oneway"] = "yes";
+      for (int k = 0; k < fine; ++k) w.refs.push_back(across ? id(k, s * shape) : id(s * shape, k));
+      ways.push_back(w);
+    }
+  ways.push_back({way++, {coast, coast + 1}, {{"natural", "coastline"}}});
+  const int64_t boundary_way = way++;
+  ways.push_back({boundary_way, {boundary, boundary + 1}, {}});
+  std::string osm = fixture(
+      dir, "blocks.osm",
+      osm_xml(nodes, ways,
+              "  <relation id=\"1\" version=\"1\">\n    <member type=\"way\" ref=\"" + std::to_string(boundary_way) +
+                  "\" role=\"outer\"/>\n    <tag k=\"type\" v=\"boundary\"/>\n"
+                  "    <tag k=\"boundary\" v=\"administrative\"/>\n    <tag k=\"admin_level\" v=\"4\"/>\n"
+                  "  </relation>\n"));
+  auto cat = run_program("/usr/bin/osmium", {"cat", osm, "-o", dir + "/blocks.osm.pbf"});
+  ASSERT_EQ(cat.status, 0) << cat.err;
+  auto info = run_program("/usr/bin/osmium", {"fileinfo", "-e", "-g", "data.buffers.count", dir + "/blocks.osm.pbf"});
+  ASSERT_GT(std::atoi(info.out.c_str()), 2) << "the PBF file should hold several blocks";
+
+  auto files_of = [](const std::string& out) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(out)) files[e.path().filename().string()] = read_file(e.path().string());
+    return files;
+  };
+  auto r = import({osm, "-o", dir + "/xml", "--name", "net"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto expected = files_of(dir + "/xml");
+  auto n = read_network(dir + "/xml", "net.qvl");
+  EXPECT_GT(n.nodes.size(), 300u);
+  // The coastline runs east-west, the relation's boundary north-south.
+  bool coastline = false, boundary_line = false;
+  for (const auto& b : n.border) coastline |= b.y1 == b.y2, boundary_line |= b.x1 == b.x2;
+  EXPECT_TRUE(coastline);
+  EXPECT_TRUE(boundary_line);
+  EXPECT_FALSE(n.place_list.empty());
+  std::map<std::string, std::string> first_pbf;
+  for (const char* threads : {"", "1"}) {
+    SCOPED_TRACE(std::string("pool threads: ") + (*threads ? threads : "default"));
+    std::string out = dir + "/pbf" + threads;
+    auto p = run_program(QUORVEL_IMPORT_BIN, {dir + "/blocks.osm.pbf", "-o", out, "--name", "net", "--no-progress"}, ".",
+                         {std::string("OSMIUM_POOL_THREADS=") + threads});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const auto got = files_of(out);
+    ASSERT_EQ(got.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+      ASSERT_TRUE(got.count(name)) << name;
+      // The sidecar names its source file: it is compared between the PBF runs.
+      if (name != "net.geo.json") {
+        EXPECT_EQ(got.at(name), bytes) << name;
+      }
+    }
+    if (first_pbf.empty()) {
+      first_pbf = got;
+    } else {
+      EXPECT_EQ(got, first_pbf);
+    }
   }
 }

@@ -458,14 +458,17 @@ void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net) {
     double best = INFINITY;
     int bx = x0, by = y0;
     for (int r = 1; r < 65536; ++r) {
-      for (int dx = -r; dx <= r; ++dx)
-        for (int dy = -r; dy <= r; ++dy) {
-          if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+      // Only the ring's own cells, column by column from the west, each
+      // column from the south (the order decides between equal distances).
+      for (int dx = -r; dx <= r; ++dx) {
+        const int step = dx == -r || dx == r ? 1 : 2 * r;
+        for (int dy = -r; dy <= r; dy += step) {
           const int x = x0 + dx, y = y0 + dy;
           if (x < 0 || y < 0 || x > 65535 || y > 65535 || taken.count(key(x, y))) continue;
           const double d = distance(i, x, y);
           if (d < best) best = d, bx = x, by = y;
         }
+      }
       if (best <= (r + 0.5) * grid_m) break;
     }
     taken.insert(key(bx, by));

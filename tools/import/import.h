@@ -161,9 +161,7 @@ bool is_osm_file(const std::string& path);
 // only places (--places), or only border lines (--border).
 enum class osm_role { roads, places, border };
 void read_osm(const options& opt, const std::string& path, osm_role role, data& d, source_count& count);
-void read_ogr_roads(const options& opt, const source_spec& src, data& d, source_count& count);
-void read_ogr_places(const options& opt, const source_spec& src, data& d, source_count& count);
-void read_ogr_border(const options& opt, const source_spec& src, data& d, source_count& count);
+// Sources that GDAL reads: see gdal.h.
 
 // ---------------------------------------------------------------- projection
 struct projection {

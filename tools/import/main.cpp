@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "gdal.h"
 #include "import.h"
 
 namespace importer {
@@ -150,6 +151,11 @@ int run(int argc, char** argv) {
   t.reading = since(start);
   auto phase = std::chrono::steady_clock::now();
   projection proj = project_all(opt, d);
+  // Every import writes the links' FlatGeobuf with GDAL: it loads while the
+  // network is built. Not earlier: loading holds the dynamic loader's lock,
+  // which the reader's pool threads need to start and PROJ to open its
+  // database.
+  start_loading_gdal();
   t.projecting = since(phase);
   phase = std::chrono::steady_clock::now();
   network net = build_network(opt, d, proj);

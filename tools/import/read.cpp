@@ -3,6 +3,7 @@
 // through libosmium and everything else through GDAL.
 #include <filesystem>
 
+#include "gdal.h"
 #include "import.h"
 
 namespace importer {
@@ -45,17 +46,17 @@ data read_sources(const options& opt) {
     source_count& c = count_for(in.path, "roads");
     c.osm = is_osm_file(in.path);
     if (c.osm) read_osm(opt, in.path, osm_role::roads, d, c);
-    else read_ogr_roads(opt, in, d, c);
+    else gdal().read_roads(opt, in, d, c);
   }
   for (const source_spec& p : opt.places) {
     source_count& c = count_for(p.path, "places");
     if (is_osm_file(p.path)) read_osm(opt, p.path, osm_role::places, d, c);
-    else read_ogr_places(opt, p, d, c);
+    else gdal().read_places(opt, p, d, c);
   }
   for (const source_spec& b : opt.borders) {
     source_count& c = count_for(b.path, "border");
     if (is_osm_file(b.path)) read_osm(opt, b.path, osm_role::border, d, c);
-    else read_ogr_border(opt, b, d, c);
+    else gdal().read_border(opt, b, d, c);
   }
   if (d.ways.empty()) {
     // One road source that gave nothing is named with what it holds instead.

@@ -1,5 +1,11 @@
 // OpenStreetMap input through libosmium: roads by their node ids (so the
 // topology is exactly the file's), place nodes, boundaries and coastlines.
+//
+// One pass reads nodes and ways; blocks are decoded by libosmium's thread
+// pool, without metadata. The boundary relations (at the end of a sorted
+// file) are read by a second reader at the same time, and the ways wait for
+// them. Node locations are stored for every node but looked up only for the
+// ways that are kept (roads and border lines), not for every building.
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/flex_mem.hpp>
@@ -8,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -107,11 +114,27 @@ class boundary_handler : public osmium::handler::Handler {
   std::unordered_set<int64_t>& ways_;
 };
 
+using index_type = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+using locations_type = osmium::handler::NodeLocationsForWays<index_type>;
+
+// Stores the location of every node.
+class node_store : public osmium::handler::Handler {
+ public:
+  explicit node_store(locations_type& locations) : locations_(locations) {}
+  void node(const osmium::Node& n) { locations_.node(n); }
+
+ private:
+  locations_type& locations_;
+};
+
 class road_handler : public osmium::handler::Handler {
  public:
+  // `boundaries` is ready when `boundary_ways` holds the ways of the boundary relations.
   road_handler(const options& opt, osm_role role, data& d, source_count& count,
-               const std::unordered_set<int64_t>& boundary_ways)
-      : opt_(opt), role_(role), d_(d), count_(count), boundary_ways_(boundary_ways) {}
+               const std::unordered_set<int64_t>& boundary_ways, std::future<void>& boundaries,
+               locations_type& locations)
+      : opt_(opt), role_(role), d_(d), count_(count), boundary_ways_(boundary_ways), boundaries_(boundaries),
+        locations_(locations) {}
 
   void node(const osmium::Node& n) {
     if (role_ == osm_role::border || (role_ == osm_role::roads && !opt_.osm_places)) return;
@@ -135,7 +158,8 @@ class road_handler : public osmium::handler::Handler {
     if (role_ == osm_role::places) ++count_.items;
   }
 
-  void way(const osmium::Way& w) {
+  void way(osmium::Way& w) {
+    if (boundaries_.valid()) boundaries_.get();
     const auto& tags = w.tags();
     ++d_.stats.features;
     if (role_ == osm_role::border || (role_ == osm_role::roads && opt_.osm_borders)) {
@@ -144,7 +168,10 @@ class road_handler : public osmium::handler::Handler {
         const char* l = tags["admin_level"];
         border = l && std::atoi(l) >= 1 && std::atoi(l) <= opt_.admin_level;
       }
-      if (border) add_border(w);
+      if (border) {
+        locations_.way(w);
+        add_border(w);
+      }
     }
     if (role_ != osm_role::roads) return;
 
@@ -168,6 +195,7 @@ class road_handler : public osmium::handler::Handler {
     base.ref = d_.intern(first_ref(tags["ref"]));
 
     // Nodes missing from the file (an extract cut through the way) split it.
+    locations_.way(w);
     importer::way cur = base;
     uint64_t ways_before = d_.stats.ways;
     bool missing = false;
@@ -230,38 +258,47 @@ class road_handler : public osmium::handler::Handler {
   data& d_;
   source_count& count_;
   const std::unordered_set<int64_t>& boundary_ways_;
+  std::future<void>& boundaries_;
+  locations_type& locations_;
   std::unordered_map<int64_t, uint32_t> index_;
 };
 
 }  // namespace
 
 void read_osm(const options& opt, const std::string& path, osm_role role, data& d, source_count& count) {
-  using index_type = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
   try {
     osmium::io::File file{path};
     std::unordered_set<int64_t> boundary_ways;
+    std::future<void> boundaries;
     const bool borders = role == osm_role::border || (role == osm_role::roads && opt.osm_borders);
-    if (borders) {
-      osmium::io::Reader reader{file, osmium::osm_entity_bits::relation};
-      progress_bar bar(opt, "relations", reader.file_size());
-      boundary_handler handler(opt.admin_level, boundary_ways);
-      while (osmium::memory::Buffer buffer = reader.read()) {
-        osmium::apply(buffer, handler);
-        bar.update(reader.offset());
+    if (borders)
+      boundaries = std::async(std::launch::async, [&file, &boundary_ways, level = opt.admin_level] {
+        osmium::io::Reader reader{file, osmium::osm_entity_bits::relation, osmium::io::read_meta::no};
+        boundary_handler handler(level, boundary_ways);
+        while (osmium::memory::Buffer buffer = reader.read()) osmium::apply(buffer, handler);
+        reader.close();
+      });
+    // Whatever happens here, the relations' reader has ended before its data goes.
+    struct wait_for {
+      std::future<void>& f;
+      ~wait_for() {
+        if (f.valid()) f.wait();
       }
-      reader.close();
-    }
-    osmium::io::Reader reader{file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
+    } wait{boundaries};
+    osmium::io::Reader reader{file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way,
+                              osmium::io::read_meta::no};
     progress_bar bar(opt, "reading", reader.file_size());
     index_type index;
-    osmium::handler::NodeLocationsForWays<index_type> locations{index};
+    locations_type locations{index};
     locations.ignore_errors();
-    road_handler handler(opt, role, d, count, boundary_ways);
+    node_store nodes(locations);
+    road_handler handler(opt, role, d, count, boundary_ways, boundaries, locations);
     while (osmium::memory::Buffer buffer = reader.read()) {
-      osmium::apply(buffer, locations, handler);
+      osmium::apply(buffer, nodes, handler);
       bar.update(reader.offset());
     }
     reader.close();
+    if (boundaries.valid()) boundaries.get();  // a file without ways
   } catch (const tool_error&) {
     throw;
   } catch (const std::exception& e) {

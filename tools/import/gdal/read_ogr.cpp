@@ -15,7 +15,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "import.h"
+#include "gdal.h"
 
 namespace importer {
 

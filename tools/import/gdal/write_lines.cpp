@@ -1,0 +1,57 @@
+// The links' source geometry as a FlatGeobuf, written with GDAL.
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "gdal.h"
+
+namespace importer {
+
+namespace fs = std::filesystem;
+
+// The links' source geometry as a FlatGeobuf in the network's projection:
+// one line a link, in LINKS order, from its first node to its second, with
+// the link's number (1-based) in the field "link"; simplified to 5 m.
+void write_link_geometry(const std::string& file, const network& net, const projection& proj) {
+  const fs::path path(file);
+  // GDAL's messages reach the user as the importer's own, once.
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  struct pop_handler {
+    ~pop_handler() { CPLPopErrorHandler(); }
+  } pop;
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("FlatGeobuf");
+  if (!driver) tool_fail("GDAL has no FlatGeobuf driver: " + path.string() + " cannot be written");
+  std::unique_ptr<GDALDataset> ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+  if (!ds) tool_fail(path.string() + ": cannot be written: " + CPLGetLastErrorMsg());
+  OGRSpatialReference srs;
+  if (srs.SetFromUserInput(proj.definition.c_str()) != OGRERR_NONE)
+    tool_fail(path.string() + ": the projection '" + proj.definition + "' cannot be recorded");
+  // Features stay in LINKS order: no spatial index, which would sort them.
+  const char* layer_options[] = {"SPATIAL_INDEX=NO", nullptr};
+  OGRLayer* layer = ds->CreateLayer("links", &srs, wkbLineString, const_cast<char**>(layer_options));
+  if (!layer) tool_fail(path.string() + ": cannot be written: " + CPLGetLastErrorMsg());
+  OGRFieldDefn link_field("link", OFTInteger);
+  if (layer->CreateField(&link_field) != OGRERR_NONE)
+    tool_fail(path.string() + ": cannot be written: " + CPLGetLastErrorMsg());
+  for (size_t i = 0; i < net.link_geometry.size(); ++i) {
+    OGRLineString line;
+    for (const point_m& p : net.link_geometry[i]) line.addPoint(p.x, p.y);
+    if (line.getNumPoints() == 1) line.addPoint(line.getX(0), line.getY(0));
+    std::unique_ptr<OGRGeometry> simple(line.getNumPoints() > 2 ? line.SimplifyPreserveTopology(5.0) : nullptr);
+    OGRFeature feature(layer->GetLayerDefn());
+    feature.SetField("link", static_cast<int>(i + 1));
+    bool simplified = simple && wkbFlatten(simple->getGeometryType()) == wkbLineString &&
+                      simple->toLineString()->getNumPoints() >= 2;
+    feature.SetGeometry(simplified ? simple.get() : &line);
+    if (layer->CreateFeature(&feature) != OGRERR_NONE)
+      tool_fail(path.string() + ": write failed: " + CPLGetLastErrorMsg());
+  }
+  // The file is completed when the dataset closes.
+  CPLErrorReset();
+  GDALClose(GDALDataset::ToHandle(ds.release()));
+  if (CPLGetLastErrorType() >= CE_Failure) tool_fail(path.string() + ": write failed: " + CPLGetLastErrorMsg());
+}
+
+}  // namespace importer
