@@ -5,14 +5,24 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "frame/frame.h"
+#include "network/network.h"
 #include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/mouse.h"
 #include "platform/platform.h"
+#include "platform/script.h"
+#include "ui/ui.h"
 
 inline const std::string& fuzz_directory() {
   static std::string dir = [] {
@@ -68,5 +78,150 @@ bool fuzz_guarded(F body) {
     close(saved_err);
     close(saved_out);
   }
+  return completed;
+}
+
+// The fuzz input read a byte or a little-endian word at a time; zeros once it
+// is used up.
+struct fuzz_reader {
+  const uint8_t* data;
+  size_t size, at = 0;
+  uint8_t byte() { return at < size ? data[at++] : 0; }
+  uint16_t word() { return static_cast<uint16_t>(byte() | (byte() << 8)); }
+  size_t left() const { return size - at; }
+};
+
+inline void fuzz_put16(std::string& s, uint16_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>(v >> 8);
+}
+
+// Writes a network that the loader must accept, described by the input: up
+// to `max_nodes` nodes in ascending x with coordinates anywhere in the 16-bit
+// range, up to `max_links` links of any road type, node names pointing at
+// PLACES records that may or may not exist, a PLACES file of arbitrary
+// bytes, and (when `optional`) a place list and a BORDER file. Sets
+// parameter_lines as the parameter file would.
+inline void fuzz_write_network(fuzz_reader& in, uint32_t max_nodes, uint32_t max_links, bool optional) {
+  auto scrambled = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(static_cast<uint8_t>(c) ^ network_scramble_mask);
+    return s;
+  };
+  auto write = [](const char* name, const std::string& bytes) {
+    return fuzz_file(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  };
+  const uint32_t nodes = 2 + in.byte() % (max_nodes - 1);
+  const uint32_t links = 1 + in.word() % max_links;
+  const uint8_t spread = in.byte();
+
+  std::string speed_colour;
+  char line[64];
+  for (int i = 1; i <= 40; i++) {
+    std::snprintf(line, sizeof line, "%5u%5u%-20s\n", static_cast<unsigned>(in.byte()), static_cast<unsigned>(in.byte() % 16),
+                  "entry");
+    speed_colour += line;
+  }
+  struct rec {
+    uint16_t first, second, length;
+    uint8_t type;
+  };
+  std::vector<rec> records;
+  for (uint32_t i = 0; i < links; i++) {
+    const uint16_t a = static_cast<uint16_t>(1 + in.byte() % nodes), b = static_cast<uint16_t>(1 + in.byte() % nodes);
+    records.push_back({std::max(a, b), std::min(a, b), in.word(), static_cast<uint8_t>(1 + in.byte() % 48)});
+  }
+  records.push_back({static_cast<uint16_t>(nodes), 1, 10, 17});
+  std::stable_sort(records.begin(), records.end(), [](const rec& l, const rec& r) { return l.first < r.first; });
+  std::string link_bytes, type_bytes, node_bytes;
+  for (const rec& r : records) {
+    fuzz_put16(link_bytes, r.first);
+    fuzz_put16(link_bytes, r.second);
+    fuzz_put16(link_bytes, r.length);
+    fuzz_put16(link_bytes, 0);
+    type_bytes += static_cast<char>(r.type);
+  }
+  // Steps in x from 0 up to 255 << (spread % 9): tight clusters and nodes
+  // spread over the whole range.
+  uint32_t x = in.word() & (spread & 0x80 ? 0xFFFF : 0xFF);
+  for (uint32_t n = 0; n < nodes; n++) {
+    x = std::min<uint32_t>(65535, x + (static_cast<uint32_t>(in.byte()) << (spread % 9)));
+    fuzz_put16(node_bytes, static_cast<uint16_t>(x));
+    fuzz_put16(node_bytes, (spread & 0x40) ? in.word() : static_cast<uint16_t>(30000 + in.byte()));
+    fuzz_put16(node_bytes, static_cast<uint16_t>(in.byte() % 8 == 0 ? in.word() : in.byte() % 20));
+  }
+  std::string places;
+  for (uint32_t n = in.byte() % 12; n > 0; n--)
+    for (int k = 0; k < 26; k++) places += static_cast<char>(in.byte());
+  parameter_lines[0] = write("F.LNK", scrambled(link_bytes));
+  parameter_lines[1] = write("F.NOD", scrambled(node_bytes));
+  parameter_lines[2] = write("F.SPD", speed_colour);
+  parameter_lines[3] = write("F.PLC", places);
+  parameter_lines[4] = write("F.TYP", scrambled(type_bytes));
+  parameter_lines[8] = "*";
+  parameter_lines[9] = "*";
+  if (!optional) return;
+  std::string list;
+  for (uint32_t n = in.byte() % 16; n > 0; n--) {
+    std::string name;
+    for (int k = 0; k < 26; k++) {
+      const uint8_t c = in.byte();
+      name += static_cast<char>(c < 32 ? ' ' + c : c);
+    }
+    std::snprintf(line, sizeof line, " %u %u\n", static_cast<unsigned>(in.word()), static_cast<unsigned>(in.word()));
+    list += name + line;
+  }
+  std::string border;
+  for (uint32_t n = in.byte() % 32; n > 0; n--)
+    for (int k = 0; k < 4; k++) fuzz_put16(border, in.word());
+  parameter_lines[8] = write("F.LST", list);
+  parameter_lines[9] = write("F.BRD", border);
+}
+
+// The screen of one adapter as the title screen sets it up: the mode and its
+// geometry, then the map area below the bar as the start-up leaves it.
+inline void fuzz_set_display(uint8_t choice) {
+  static const int16_t adapters[][2] = {
+      {GFX_ADAPTER_VGA, GFX_MONITOR_COLOUR}, {GFX_ADAPTER_EGA, GFX_MONITOR_ENHANCED}, {GFX_ADAPTER_EGA, GFX_MONITOR_COLOUR},
+      {GFX_ADAPTER_EGA, GFX_MONITOR_MONO},   {GFX_ADAPTER_CGA, GFX_MONITOR_COLOUR},   {GFX_ADAPTER_HERCULES, GFX_MONITOR_MONO},
+      {GFX_ADAPTER_MCGA, GFX_MONITOR_COLOUR}};
+  const int16_t* a = adapters[choice % 7];
+  gfx_set_adapter(a[0], a[1]);
+  gfx_set_video_mode(GFX_DEFAULT_MODE);
+  gfx_get_video_config(&video_config);
+  int16_t mode = 0;
+  if (!choose_display_mode(video_config.adapter, video_config.monitor, &mode, &aspect_factor, &mono_display)) std::abort();
+  if (gfx_set_video_mode(mode) == 0) std::abort();
+  gfx_get_video_config(&video_config);
+  cell_width = static_cast<int16_t>(video_config.x_pixels / video_config.text_columns);
+  cell_height = static_cast<int16_t>(video_config.y_pixels / video_config.text_rows);
+  gfx_wrap_off();
+}
+
+// Opens the help pages on the hlpidx.dat of the fuzz directory (the current
+// directory of the help targets) on the 640 x 480 screen with a mouse, and
+// presses the buttons that `presses` names (0 PgDn, 1 PgUp, 2 First, 3 Last,
+// with either button), then Quit. Returns false when the help ended the
+// program (a fatal error).
+inline bool fuzz_show_help(const uint8_t* presses, size_t count) {
+  colour_table[17] = 0;
+  colour_table[23] = 15;
+  colour_table[24] = 14;
+  set_menu_labels();
+  std::string script;
+  for (size_t i = 0; i < count && i < 64; i++) {
+    script += "move " + std::to_string(56 * (presses[i] % 4) + 28) + " 8\nwait 2\nclick " +
+              (presses[i] & 0x80 ? "right" : "left") + "\nwait 3\n";
+  }
+  script += "move " + std::to_string(56 * 4 + 28) + " 8\nwait 2\nclick left\nwait 3\n";
+  if (!script_load_text("fuzz", script, nullptr)) std::abort();
+  mouse_present = 1;
+  mouse_set_installed(true);
+  const bool completed = fuzz_guarded([] {
+    pointer_init();
+    help_pages();
+  });
+  platform_free(page_offsets);  // what a help file that ends the program leaves
+  page_offsets = nullptr;
+  script_unload();
   return completed;
 }
