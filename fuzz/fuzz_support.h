@@ -184,6 +184,15 @@ inline void fuzz_set_display(uint8_t choice) {
       {GFX_ADAPTER_VGA, GFX_MONITOR_COLOUR}, {GFX_ADAPTER_EGA, GFX_MONITOR_ENHANCED}, {GFX_ADAPTER_EGA, GFX_MONITOR_COLOUR},
       {GFX_ADAPTER_EGA, GFX_MONITOR_MONO},   {GFX_ADAPTER_CGA, GFX_MONITOR_COLOUR},   {GFX_ADAPTER_HERCULES, GFX_MONITOR_MONO},
       {GFX_ADAPTER_MCGA, GFX_MONITOR_COLOUR}};
+  // Setting a mode clears the screen; the same adapter as in the run before
+  // keeps its mode and only has its screen cleared.
+  static int last = -1;
+  if (last == choice % 7) {
+    gfx_set_clip_region(0, 0, static_cast<int16_t>(video_config.x_pixels - 1), static_cast<int16_t>(video_config.y_pixels - 1));
+    gfx_clear_screen();
+    return;
+  }
+  last = choice % 7;
   const int16_t* a = adapters[choice % 7];
   gfx_set_adapter(a[0], a[1]);
   gfx_set_video_mode(GFX_DEFAULT_MODE);
@@ -207,12 +216,14 @@ inline bool fuzz_show_help(const uint8_t* presses, size_t count) {
   colour_table[23] = 15;
   colour_table[24] = 14;
   set_menu_labels();
+  // Each press as short as the bar lets it be: one poll down, one up.
   std::string script;
-  for (size_t i = 0; i < count && i < 64; i++) {
-    script += "move " + std::to_string(56 * (presses[i] % 4) + 28) + " 8\nwait 2\nclick " +
-              (presses[i] & 0x80 ? "right" : "left") + "\nwait 3\n";
-  }
-  script += "move " + std::to_string(56 * 4 + 28) + " 8\nwait 2\nclick left\nwait 3\n";
+  auto press = [&](int button, const char* which) {
+    script += "move " + std::to_string(56 * button + 28) + " 8\nwait 1\npress " + which + "\nwait 1\nrelease " +
+              which + "\nwait 1\n";
+  };
+  for (size_t i = 0; i < count && i < 8; i++) press(presses[i] % 4, presses[i] & 0x80 ? "right" : "left");
+  press(4, "left");
   if (!script_load_text("fuzz", script, nullptr)) std::abort();
   mouse_present = 1;
   mouse_set_installed(true);

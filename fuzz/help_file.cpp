@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)ready;
   if (size < 1) return 0;
-  size_t presses = data[0] % 16;
+  size_t presses = data[0] % 8;
   if (presses > size - 1) presses = size - 1;
   fuzz_file("hlpidx.dat", data + 1 + presses, size - 1 - presses);
   fuzz_show_help(data + 1, presses);

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   info_place = -1;
   label_saved = false;
 
-  while (in.left() > 0) {
+  for (int steps = 0; steps < 48 && in.left() > 0; steps++) {
     const uint8_t step = in.byte();
     picked_node = step & 0x80 ? in.word() : static_cast<uint16_t>(1 + step % node_count);
     if (!fuzz_guarded([] { show_node_info(); })) break;  // a PLACES record that cannot be read

@@ -17,7 +17,8 @@ namespace {
 // a watchdog opens them for writing after a while and closes them again,
 // so that the run ends (with another result) instead of hanging the tests.
 run_result run_guarded(const std::string& dir, const std::vector<std::string>& args,
-                       const std::vector<std::string>& pipes, bool* unblocked) {
+                       const std::vector<std::string>& pipes, bool* unblocked,
+                       const std::string& program = QUORVEL_BIN) {
   std::atomic<bool> done{false};
   *unblocked = false;
   std::thread watchdog([&] {
@@ -33,7 +34,7 @@ run_result run_guarded(const std::string& dir, const std::vector<std::string>& a
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });
-  run_result r = run_program(QUORVEL_BIN, args, dir);
+  run_result r = run_program(program, args, dir);
   done = true;
   watchdog.join();
   return r;
@@ -113,5 +114,41 @@ TEST(NamedPipes, FifoInsteadOfAnyOtherFileIsRefused) {
     EXPECT_EQ(last_line(r.err), c.message) << r.err;
   }
 }
+
+#ifdef QUORVEL_QUERY_BIN
+// quorvel-query reads the planner's files with the planner's loaders, and the
+// sidecar named on parameter line 11 as well.
+TEST(NamedPipes, FifoInsteadOfAQueryFileIsRefused) {
+  const network_description net = pipe_network();
+  struct row {
+    std::string pipe;
+    std::vector<std::string> args;
+    std::string message;  // found in standard error
+  };
+  const row rows[] = {
+      {net.links_name(), {"net.qvl", "route", "1", "2"}, "Failed to open file LINKS"},
+      {net.places_name(), {"net.qvl", "route", "1", "2"}, "Failed to open file PLACES"},
+      {"net.geo.json", {"--format", "geojson", "net.qvl", "route", "1", "2"},
+       "net.geo.json: not a regular file (a named pipe)"},
+  };
+  int index = 0;
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.pipe);
+    const std::string dir = make_test_dir("NamedPipes.Query." + std::to_string(++index));
+    write_network(dir, net);
+    // Line 11 names the sidecar.
+    std::string qvl = read_file(dir + "/net.qvl");
+    const size_t last = qvl.find_last_not_of(" \n\r\t");
+    const size_t start = qvl.find_last_of(" \n\t", last);
+    write_file(dir + "/net.qvl", qvl.substr(0, start + 1) + "net.geo.json\n");
+    make_pipe(dir + "/" + c.pipe);
+    bool unblocked = false;
+    run_result r = run_guarded(dir, c.args, {c.pipe}, &unblocked, QUORVEL_QUERY_BIN);
+    EXPECT_FALSE(unblocked) << "the query waited on the pipe";
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+#endif
 
 }  // namespace
