@@ -163,9 +163,11 @@ inline void fuzz_write_network(fuzz_reader& in, uint32_t max_nodes, uint32_t max
   std::string list;
   for (uint32_t n = in.byte() % 16; n > 0; n--) {
     std::string name;
+    // Any name but one starting with a blank: the reader skips the blanks
+    // before an entry (a list written so is read out of step, as it should).
     for (int k = 0; k < 26; k++) {
       const uint8_t c = in.byte();
-      name += static_cast<char>(c < 32 ? ' ' + c : c);
+      name += static_cast<char>(k == 0 && c <= ' ' ? 'A' + c % 26 : c < ' ' ? ' ' + c : c);
     }
     std::snprintf(line, sizeof line, " %u %u\n", static_cast<unsigned>(in.word()), static_cast<unsigned>(in.word()));
     list += name + line;
