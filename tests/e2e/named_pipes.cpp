@@ -116,8 +116,8 @@ TEST(NamedPipes, FifoInsteadOfAnyOtherFileIsRefused) {
 }
 
 #ifdef QUORVEL_QUERY_BIN
-// quorvel-query reads the planner's files with the planner's loaders, and the
-// sidecar named on parameter line 11 as well.
+// quorvel-query checks the planner's files before its loaders read them, and
+// the sidecar named on parameter line 11 as well.
 TEST(NamedPipes, FifoInsteadOfAQueryFileIsRefused) {
   const network_description net = pipe_network();
   struct row {
@@ -126,11 +126,12 @@ TEST(NamedPipes, FifoInsteadOfAQueryFileIsRefused) {
     std::string message;  // found in standard error
   };
   const row rows[] = {
-      {net.links_name(), {"net.qvl", "route", "1", "2"}, "Failed to open file LINKS"},
-      {net.places_name(), {"net.qvl", "route", "1", "2"}, "Failed to open file PLACES"},
+      {net.links_name(), {"net.qvl", "route", "1", "2"}, net.links_name() + ": not a regular file (a named pipe)"},
+      {net.places_name(), {"net.qvl", "route", "1", "2"}, net.places_name() + ": not a regular file (a named pipe)"},
       {"net.geo.json", {"--format", "geojson", "net.qvl", "route", "1", "2"},
        "net.geo.json: not a regular file (a named pipe)"},
   };
+
   int index = 0;
   for (const row& c : rows) {
     SCOPED_TRACE(c.pipe);
