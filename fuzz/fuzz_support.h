@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "frame/frame.h"
+#include "network/files.h"
 #include "network/network.h"
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -29,6 +31,13 @@ inline const std::string& fuzz_directory() {
     char pattern[] = "/tmp/quorvel-fuzz-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!made) std::abort();
+    // Gone again when the fuzzer ends normally (a crash leaves it, with
+    // the files of the input that crashed).
+    static std::string made_dir = made;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(made_dir, ignored);
+    });
     display_options headless;
     headless.headless = true;
     display_configure(headless);
@@ -91,11 +100,6 @@ struct fuzz_reader {
   size_t left() const { return size - at; }
 };
 
-inline void fuzz_put16(std::string& s, uint16_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>(v >> 8);
-}
-
 // Writes a network that the loader must accept, described by the input: up
 // to `max_nodes` nodes in ascending x with coordinates anywhere in the 16-bit
 // range, up to `max_links` links of any road type, node names pointing at
@@ -103,10 +107,6 @@ inline void fuzz_put16(std::string& s, uint16_t v) {
 // bytes, and (when `optional`) a place list and a BORDER file. Sets
 // parameter_lines as the parameter file would.
 inline void fuzz_write_network(fuzz_reader& in, uint32_t max_nodes, uint32_t max_links, bool optional) {
-  auto scrambled = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(static_cast<uint8_t>(c) ^ network_scramble_mask);
-    return s;
-  };
   auto write = [](const char* name, const std::string& bytes) {
     return fuzz_file(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   };
@@ -115,68 +115,70 @@ inline void fuzz_write_network(fuzz_reader& in, uint32_t max_nodes, uint32_t max
   const uint8_t spread = in.byte();
 
   std::string speed_colour;
-  char line[64];
-  for (int i = 1; i <= 40; i++) {
-    std::snprintf(line, sizeof line, "%5u%5u%-20s\n", static_cast<unsigned>(in.byte()), static_cast<unsigned>(in.byte() % 16),
-                  "entry");
-    speed_colour += line;
+  for (int i = 1; i <= speed_colour_entries; i++) {
+    const unsigned speed = in.byte(), colour = in.byte() % 16;
+    speed_colour += speed_colour_line(speed, colour, "entry");
   }
-  struct rec {
-    uint16_t first, second, length;
-    uint8_t type;
-  };
-  std::vector<rec> records;
+  std::vector<links_file_record> records;
+  std::vector<uint8_t> types;
   for (uint32_t i = 0; i < links; i++) {
     const uint16_t a = static_cast<uint16_t>(1 + in.byte() % nodes), b = static_cast<uint16_t>(1 + in.byte() % nodes);
-    records.push_back({std::max(a, b), std::min(a, b), in.word(), static_cast<uint8_t>(1 + in.byte() % 48)});
+    records.push_back({std::max(a, b), std::min(a, b), in.word(), 0});
+    types.push_back(static_cast<uint8_t>(1 + in.byte() % 48));
   }
-  records.push_back({static_cast<uint16_t>(nodes), 1, 10, 17});
-  std::stable_sort(records.begin(), records.end(), [](const rec& l, const rec& r) { return l.first < r.first; });
-  std::string link_bytes, type_bytes, node_bytes;
-  for (const rec& r : records) {
-    fuzz_put16(link_bytes, r.first);
-    fuzz_put16(link_bytes, r.second);
-    fuzz_put16(link_bytes, r.length);
-    fuzz_put16(link_bytes, 0);
-    type_bytes += static_cast<char>(r.type);
+  records.push_back({static_cast<uint16_t>(nodes), 1, 10, 0});  // the highest node is some link's first node
+  types.push_back(17);
+  // Sorted by first node, each road type staying with its link.
+  std::vector<size_t> order(records.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t l, size_t r) { return records[l].first_node < records[r].first_node; });
+  std::vector<links_file_record> sorted;
+  std::string type_bytes;
+  for (size_t i : order) {
+    sorted.push_back(records[i]);
+    type_bytes += static_cast<char>(types[i]);
   }
   // Steps in x from 0 up to 255 << (spread % 9): tight clusters and nodes
   // spread over the whole range.
+  std::vector<nodes_file_record> node_records;
   uint32_t x = in.word() & (spread & 0x80 ? 0xFFFF : 0xFF);
   for (uint32_t n = 0; n < nodes; n++) {
     x = std::min<uint32_t>(65535, x + (static_cast<uint32_t>(in.byte()) << (spread % 9)));
-    fuzz_put16(node_bytes, static_cast<uint16_t>(x));
-    fuzz_put16(node_bytes, (spread & 0x40) ? in.word() : static_cast<uint16_t>(30000 + in.byte()));
-    fuzz_put16(node_bytes, static_cast<uint16_t>(in.byte() % 8 == 0 ? in.word() : in.byte() % 20));
+    const uint16_t y = (spread & 0x40) ? in.word() : static_cast<uint16_t>(30000 + in.byte());
+    const uint16_t record = static_cast<uint16_t>(in.byte() % 8 == 0 ? in.word() : in.byte() % 20);
+    node_records.push_back({static_cast<uint16_t>(x), y, record});
   }
   std::string places;
   for (uint32_t n = in.byte() % 12; n > 0; n--)
-    for (int k = 0; k < 26; k++) places += static_cast<char>(in.byte());
-  parameter_lines[0] = write("F.LNK", scrambled(link_bytes));
-  parameter_lines[1] = write("F.NOD", scrambled(node_bytes));
+    for (size_t k = 0; k < places_record_size; k++) places += static_cast<char>(in.byte());
+  parameter_lines[0] = write("F.LNK", network_scrambled(links_file_bytes(sorted)));
+  parameter_lines[1] = write("F.NOD", network_scrambled(nodes_file_bytes(node_records)));
   parameter_lines[2] = write("F.SPD", speed_colour);
   parameter_lines[3] = write("F.PLC", places);
-  parameter_lines[4] = write("F.TYP", scrambled(type_bytes));
+  parameter_lines[4] = write("F.TYP", network_scrambled(type_bytes));
   parameter_lines[8] = "*";
   parameter_lines[9] = "*";
   if (!optional) return;
   std::string list;
   for (uint32_t n = in.byte() % 16; n > 0; n--) {
-    std::string name;
     // Any name but one starting with a blank: the reader skips the blanks
     // before an entry (a list written so is read out of step, as it should).
-    for (int k = 0; k < 26; k++) {
+    std::string name;
+    for (size_t k = 0; k < places_record_size; k++) {
       const uint8_t c = in.byte();
       name += static_cast<char>(k == 0 && c <= ' ' ? 'A' + c % 26 : c < ' ' ? ' ' + c : c);
     }
-    std::snprintf(line, sizeof line, " %u %u\n", static_cast<unsigned>(in.word()), static_cast<unsigned>(in.word()));
-    list += name + line;
+    const uint16_t px = in.word(), py = in.word();
+    list += place_list_line(name, px, py);
   }
-  std::string border;
-  for (uint32_t n = in.byte() % 32; n > 0; n--)
-    for (int k = 0; k < 4; k++) fuzz_put16(border, in.word());
+  std::vector<border_file_record> border;
+  for (uint32_t n = in.byte() % 32; n > 0; n--) {
+    const uint16_t x1 = in.word(), y1 = in.word(), x2 = in.word(), y2 = in.word();
+    border.push_back({x1, y1, x2, y2});
+  }
   parameter_lines[8] = write("F.LST", list);
-  parameter_lines[9] = write("F.BRD", border);
+  parameter_lines[9] = write("F.BRD", border_file_bytes(border));
 }
 
 // The screen of one adapter as the title screen sets it up: the mode and its
