@@ -161,7 +161,13 @@ void refresh_link_adjacency_types();
 // can tell a newly loaded one.
 extern uint32_t link_adjacency_generation;
 // BORDER (parameter_lines[9]) and the place list (parameter_lines[8]); a
-// line starting with "*" means none.
+// line starting with "*" means none. Larger files than any network could use
+// are refused with a message naming the file and the limit: a BORDER of more
+// than max_border_segments (64 segments for each of the most links a network
+// holds; 32 MiB), a place list of more than max_place_list_entries (the
+// range of the signed 16-bit place count).
+constexpr uint32_t max_border_segments = 64u * 65536u;
+constexpr int32_t max_place_list_entries = 32767;
 void load_border();
 void load_place_list();
 // Releases border_segments (the planner leaves them to the process end;

@@ -9,9 +9,9 @@
 #include "platform/dos.h"
 #include "platform/memory.h"
 
-// BORDER: 8-byte records x1, y1, x2, y2, stored plain. The number of
-// segments is limited by memory only; a block that cannot be allocated means
-// a map without border, not an error.
+// BORDER: 8-byte records x1, y1, x2, y2, stored plain. A block that cannot
+// be allocated means a map without border, not an error; a file of more
+// than max_border_segments records is refused before anything is read.
 void load_border() {
   border_count = 0;
   const std::string& name = parameter_lines[9];
@@ -20,8 +20,11 @@ void load_border() {
   if (!file) fatal_errorf("Failed to open file BORDER");
   long length = dos_file_length(file);
   uint64_t records = length < 0 ? 0 : (uint64_t)length / sizeof(border_segment);
+  if (records > max_border_segments)
+    fatal_errorf("Error in file BORDER: %llu segments, at most %u", static_cast<unsigned long long>(records),
+                 max_border_segments);
   border_segments = nullptr;
-  if (records > 0 && records <= UINT32_MAX)
+  if (records > 0)
     border_segments = (border_segment*)platform_alloc((size_t)records * sizeof(border_segment));
   if (border_segments) {
     border_count = (uint32_t)records;
@@ -34,8 +37,8 @@ void load_border() {
 // The place list: entries "%26c %5u %5u " (a 26-character name, x, y),
 // appended to pointer_plaats after entry 0. A number that does not convert
 // keeps the value of the entry before; a number above 65535 is refused
-// (entries are counted from 1 in the message). An unreadable place list is
-// ignored.
+// (entries are counted from 1 in the message), and so is an entry after the
+// first max_place_list_entries. An unreadable place list is ignored.
 void load_place_list() {
   place_count = 0;
   const std::string& name = parameter_lines[8];
@@ -48,6 +51,8 @@ void load_place_list() {
   for (;;) {
     int converted = place_list_read_entry(file, text, &x, &y);
     if (converted < 1) break;
+    if (place_count == max_place_list_entries)
+      fatal_errorf("Error in file place list: more than %ld places", static_cast<long>(max_place_list_entries));
     if (x > 65535 || y > 65535)
       fatal_errorf("Error in file place list entry %ld: coordinate %u above 65535", (long)place_count + 1,
                    x > 65535 ? x : y);

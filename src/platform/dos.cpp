@@ -4,9 +4,12 @@
 #include "platform/dos.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,17 +70,14 @@ bool first_file(const std::string& directory, Accept accept, std::string* found)
   return any;
 }
 
-// Opens a path and refuses directories (which fopen would open for reading).
-FILE* open_file(const std::string& path, const char* mode) {
-  FILE* file = std::fopen(path.c_str(), mode);
-  if (!file) return nullptr;
-  struct stat info;
-  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    errno = EISDIR;
-    return nullptr;
+// The open(2) flags of an fopen mode ("r", "rb", "w+", "ab" ...).
+int open_flags(const char* mode) {
+  const bool update = std::strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+    case 'w': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default: return update ? O_RDWR : O_RDONLY;
   }
-  return file;
 }
 
 }  // namespace
@@ -97,6 +97,33 @@ bool dos_find_first(const std::string& pattern, std::string* name, const std::st
     return false;
   *name = found;
   return true;
+}
+
+
+// Opens a path that is a regular file. The open does not block (a named pipe
+// would wait for a writer for ever, a device might wait too), and anything
+// that is not a regular file is refused: EISDIR for a directory, ENXIO else.
+FILE* dos_open_exact(const std::string& path, const char* mode) {
+  const int fd = ::open(path.c_str(), open_flags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  const bool known = fstat(fd, &info) == 0;
+  if (!known || !S_ISREG(info.st_mode)) {
+    const int refused = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+    ::close(fd);
+    errno = refused;
+    return nullptr;
+  }
+  // Reads of a regular file never block; the flag is cleared all the same.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE* file = fdopen(fd, mode);
+  if (!file) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+  }
+  return file;
 }
 
 void dos_split_path(const std::string& path, std::string* drive, std::string* directory, std::string* name,
@@ -125,7 +152,7 @@ FILE* dos_open(const std::string& path, const char* mode) {
     errno = ENOENT;
     return nullptr;
   }
-  FILE* file = open_file(path, mode);
+  FILE* file = dos_open_exact(path, mode);
   if (file || errno != ENOENT) return file;
   // Not there as written: the same name in another case, in its directory.
   const size_t cut = path.find_last_of('/');
@@ -137,7 +164,7 @@ FILE* dos_open(const std::string& path, const char* mode) {
     errno = ENOENT;
     return nullptr;
   }
-  return open_file(dir == "/" ? "/" + found : dir + "/" + found, mode);
+  return dos_open_exact(dir == "/" ? "/" + found : dir + "/" + found, mode);
 }
 
 long dos_file_length(FILE* file) {

@@ -41,6 +41,7 @@ const char usage_text[] =
     "                      the current directory\n"
     "                        example: --script quit.txt\n"
     "  --heap-limit BYTES  the planner's allocations fail beyond this many bytes\n"
+    "                      (0: no limit, as without the option)\n"
     "                        example: --heap-limit 65536\n"
     "  -h, --help          this text\n"
     "  --version           the version\n"

@@ -21,8 +21,11 @@
 #pragma once
 #include <string>
 
-// Reads and checks the whole script. Returns false with a message (naming the
-// file and line) on an unknown command or a bad number.
+// Reads and checks the whole script, line by line; while it plays it is read
+// again a line at a time, so its length costs no memory. Returns false with a
+// message (naming the file and line, quoting at most 80 characters of the
+// offending word) on an unknown command, a bad number or a line longer than
+// 4096 bytes. Only a regular file is a script (a named pipe is refused).
 bool script_load(const std::string& path, std::string* error);
 // The same for a script held in memory; `name` stands for the file name in messages.
 bool script_load_text(const std::string& name, const std::string& text, std::string* error);

@@ -127,13 +127,72 @@ TEST_F(Optional, PlaceListReadAsItIsWritten) {
   }
 }
 
-TEST_F(Optional, PlaceListHasNoEntryLimit) {
+// Far more entries than the 64 KB place array of old; the limit is the
+// range of the place count.
+TEST_F(Optional, PlaceListHoldsMoreThanOneBlock) {
   network_description net = base();
   for (int i = 0; i < 5000; i++) net.place("Place " + std::to_string(i), (uint16_t)i, (uint16_t)(i * 3));
   ASSERT_EQ(load(net), "");
   ASSERT_EQ(place_count, 5000);
   EXPECT_EQ(name_of(4999).substr(0, 10), "Place 4998");
   EXPECT_EQ(pointer_plaats[5000].y, (uint16_t)(4999 * 3));
+}
+
+TEST_F(Optional, PlaceListAboveItsLimitIsRefused) {
+  ASSERT_EQ(max_place_list_entries, 32767);
+  auto entries = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; i++) text += "Somewhere                  7 8\n";
+    return text;
+  };
+  network_description net = base();
+  net.raw_place_list = entries(32767);
+  ASSERT_EQ(load(net), "");
+  EXPECT_EQ(place_count, 32767);
+  EXPECT_EQ(pointer_plaats[32767].y, 8);
+  unload_test_network();
+  net.raw_place_list = entries(32768);
+  EXPECT_EQ(load(net), "Error in file place list: more than 32767 places");
+  // A file of NUL bytes reads as one entry every 26 bytes: refused after the
+  // first 32767 of them, not read to its end.
+  net.raw_place_list = std::string(26 * 40000, '\0');
+  EXPECT_EQ(load(net), "Error in file place list: more than 32767 places");
+}
+
+TEST_F(Optional, BorderAboveItsLimitIsRefusedBeforeItIsRead) {
+  ASSERT_EQ(max_border_segments, 4194304u);
+  network_description net = base();
+  dir = make_test_dir();
+  write_network(dir, net);
+  // Sparse files: the limit itself, then one segment more.
+  const std::string border = dir + "/" + net.border_name();
+  std::filesystem::resize_file(border, 8ull * max_border_segments + 7);
+  std::string message = fatal_message_of([&] {
+    use_network_parameters(dir, net);
+    load_network();
+    load_border();
+  });
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(border_count, max_border_segments);
+  unload_test_network();
+  std::filesystem::resize_file(border, 8ull * max_border_segments + 8);
+  message = fatal_message_of([&] {
+    use_network_parameters(dir, net);
+    load_network();
+    load_border();
+  });
+  EXPECT_EQ(message, "Error in file BORDER: 4194305 segments, at most 4194304");
+  EXPECT_EQ(border_count, 0u);
+  // A file far larger than any memory is refused as quickly.
+  unload_test_network();
+  std::filesystem::resize_file(border, 1ull << 36);
+  message = fatal_message_of([&] {
+    use_network_parameters(dir, net);
+    load_network();
+    load_border();
+  });
+  EXPECT_EQ(message, "Error in file BORDER: 8589934592 segments, at most 4194304");
+  std::filesystem::remove(border);
 }
 
 TEST_F(Optional, PlaceCoordinateAbove16BitsIsRefused) {

@@ -1,6 +1,7 @@
 // The DOS file services and the memory wrapper, on real files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -102,6 +103,30 @@ TEST(DosOpen, OpensExactThenCaseInsensitiveAndRefusesDirectories) {
   EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(dos_open("", "rb"), nullptr);
   EXPECT_EQ(dos_file_length(nullptr), -1);
+}
+
+// A named pipe or a device opens at once as a failure: open() of a pipe
+// without a writer would otherwise wait for ever.
+TEST(DosOpen, RefusesNamedPipesAndDevicesWithoutWaiting) {
+  const std::string dir = make_test_dir();
+  ASSERT_EQ(mkfifo((dir + "/pipe.bin").c_str(), 0644), 0);
+  for (const char* mode : {"rb", "r", "r+b"}) {
+    errno = 0;
+    EXPECT_EQ(dos_open(dir + "/pipe.bin", mode), nullptr) << mode;
+    EXPECT_EQ(errno, ENXIO) << mode;
+  }
+  EXPECT_EQ(dos_open(dir + "/PIPE.BIN", "rb"), nullptr) << "nor by another case";
+  errno = 0;
+  EXPECT_EQ(dos_open("/dev/null", "rb"), nullptr);
+  EXPECT_EQ(errno, ENXIO);
+  // A link to a regular file is a regular file.
+  write_file(dir + "/target.bin", "linked");
+  ASSERT_EQ(symlink("target.bin", (dir + "/link.bin").c_str()), 0);
+  FILE* f = dos_open(dir + "/link.bin", "rb");
+  ASSERT_NE(f, nullptr);
+  char buffer[8] = {};
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, f), 6u);
+  std::fclose(f);
 }
 
 TEST(Memory, HeapLimitMakesAllocationsFail) {

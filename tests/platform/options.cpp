@@ -54,6 +54,7 @@ TEST_F(Options, HelpListsEveryOptionWithAnExample) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   EXPECT_NE(r.out.find("example: --adapter ega-mono"), std::string::npos);
   EXPECT_NE(r.out.find("example: --heap-limit 65536"), std::string::npos);
+  EXPECT_NE(r.out.find("(0: no limit"), std::string::npos) << "--heap-limit 0 sets no limit";
   EXPECT_EQ(r.err, "");
 }
 

@@ -246,6 +246,70 @@ TEST_F(Script, BadScriptsAreRefusedNamingTheFileAndLine) {
   EXPECT_FALSE(script_load(dir, &error));  // a directory is no script
 }
 
+// Lines are read one at a time with a bound: a line longer than 4096 bytes
+// (its line end not counted) is an error at that line, and a message quotes
+// at most 80 characters of the offending word.
+TEST_F(Script, ScriptLineTooLongIsAnError) {
+  const std::string path = dir + "/long.txt";
+  const std::string blanks(4096 - 6, ' ');
+  write_file(path, "wait 1\nwait 1" + blanks + "\nwait 1" + blanks + " \nwait 1\n");
+  std::string error;
+  EXPECT_FALSE(script_load(path, &error));
+  EXPECT_EQ(error, "script " + path + ", line 3: line longer than 4096 bytes");
+  EXPECT_FALSE(script_active());
+
+  // The same line of exactly 4096 bytes, with a Windows line end, is fine.
+  write_file(path, "wait 1" + blanks + "\r\nwait 1\n");
+  EXPECT_TRUE(script_load(path, &error)) << error;
+
+  // A whole binary file without line ends stops at its first 4 KB.
+  write_file(path, std::string(1 << 20, 'x'));
+  EXPECT_FALSE(script_load(path, &error));
+  EXPECT_EQ(error, "script " + path + ", line 1: line longer than 4096 bytes");
+}
+
+TEST_F(Script, MessagesQuoteAtMostEightyCharactersOfTheInput) {
+  struct row {
+    std::string line;
+    std::string message;  // after "script PATH, line 1: "
+  };
+  const std::string word(300, 'q'), eighty(80, 'q');
+  const row rows[] = {
+      {word, "unknown command \"" + eighty + "\"... (300 characters)"},
+      {"wait " + word, "bad number \"" + eighty + "\"... (300 characters) (a number of polls from 0 to 2147483647)"},
+      {"move 1 " + word, "bad number \"" + eighty + "\"... (300 characters) (a whole number from -32768 to 32767)"},
+      {"press " + word, "unknown button \"" + eighty + "\"... (300 characters) (left or right)"},
+      {"key " + word, "unknown key \"" + eighty + "\"... (300 characters)"},
+      {"key " + word + "+a", "unknown modifier \"" + eighty + "\"... (300 characters) (shift, rshift, alt or ctrl)"},
+      {eighty, "unknown command \"" + eighty + "\""},
+  };
+  const std::string path = dir + "/quote.txt";
+  for (const row& r : rows) {
+    write_file(path, r.line + "\n");
+    std::string error;
+    EXPECT_FALSE(script_load(path, &error));
+    EXPECT_EQ(error, "script " + path + ", line 1: " + r.message);
+  }
+}
+
+// A long script is played as it is read: every command of it, in order.
+TEST_F(Script, LongScriptPlaysEveryLine) {
+  std::string text;
+  for (int i = 0; i < 20000; i++) text += "move " + std::to_string(i % 600) + " " + std::to_string(i % 400) + "\nwait 1\n";
+  text += "key a\n";
+  load(text);
+  for (int i = 0; i < 20000; i++) {
+    uint16_t buttons;
+    int16_t x, y;
+    mouse_get_status(&buttons, &x, &y);  // runs the move, then the wait
+    ASSERT_EQ(x, i % 600) << i;
+    ASSERT_EQ(y, i % 400) << i;
+    mouse_get_status(&buttons, &x, &y);  // the wait's poll
+  }
+  EXPECT_EQ(bios_key_read() & 0xFF, 'a');
+  EXPECT_EQ(exit_status([] { bios_key_read(); }), 3);
+}
+
 TEST_F(Script, CommandsAndNamesIgnoreCaseAndWindowsLineEnds) {
   load("MOVE 7 8\r\nPress LEFT\r\nKey ENTER\r\nwait 1\r\n");
   EXPECT_EQ(bios_key_read(), 0x1C0D);

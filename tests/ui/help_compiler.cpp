@@ -1,5 +1,6 @@
 // quorvel-help: the help file it writes and the sources it refuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -111,6 +112,15 @@ TEST(HelpCompiler, AcceptedSources) {
     ASSERT_EQ(h.page_count, c.pages) << c.name;
     EXPECT_EQ(page_lines(h, c.pages - 1)[0], c.first_line_of_last_page) << c.name;
   }
+  // 32767 pages fit, with a page break at the end too.
+  {
+    std::string dir = make_test_dir();
+    std::string most = "p";
+    for (int i = 1; i < 32767; ++i) most += "\n\f\np";
+    run_result r = compile(dir, most + "\n\f\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(parse(read_file(dir + "/hlpidx.dat")).page_count, 32767);
+  }
   // 21 lines fit on a page.
   std::string dir = make_test_dir();
   std::string full;
@@ -136,6 +146,26 @@ TEST(HelpCompiler, RefusedSourcesLeaveTheOldFile) {
       {"form feed inside a line", "a\fb\n", "help.txt:1: control character 0x0C"},
       {"empty page", "one\n\f\n\f\ntwo\n", "help.txt: page 2 is empty"},
       {"empty file", "", "help.txt: page 1 is empty"},
+      // A long line is counted to its end, in characters also in UTF-8.
+      {"one line of a megabyte", "ok\n" + std::string(1 << 20, 'x'), "help.txt:2: line of 1048576 characters; at most 78"},
+      {"79 UTF-8 characters", "\xC3\xA9\n" + std::string(79 * 2, 'x').replace(0, 2, "\xC3\xB6"),
+       "help.txt:2: line of 157 characters; at most 78"},
+      {"80 two-byte characters", [] {
+         std::string s = "\xC3\xA9\n";
+         for (int i = 0; i < 80; ++i) s += "\xC3\xB6";
+         return s;
+       }(), "help.txt:2: line of 80 characters; at most 78"},
+      // Page breaks alone are empty pages, refused at the first.
+      {"only page breaks", [] {
+         std::string s = "\f";
+         for (int i = 0; i < 1000; ++i) s += "\n\f";
+         return s;
+       }(), "help.txt: page 1 is empty"},
+      {"32768 pages", [] {
+         std::string s = "p";
+         for (int i = 1; i < 32768; ++i) s += "\n\f\np";
+         return s + "\n";
+       }(), "help.txt:65535: more than 32767 pages"},
   };
   for (const auto& c : cases) {
     std::string dir = make_test_dir();
@@ -164,6 +194,12 @@ TEST(HelpCompiler, MissingSourceAndUnwritableOutput) {
   r = run_program(QUORVEL_HELP_BIN, {"pages", "hlpidx.dat"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("pages is a directory"), std::string::npos) << r.err;
+
+  // A named pipe is refused at once, not waited on.
+  ASSERT_EQ(mkfifo((dir + "/pipe.txt").c_str(), 0644), 0);
+  r = run_program(QUORVEL_HELP_BIN, {"pipe.txt", "hlpidx.dat"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("pipe.txt: not a regular file (a named pipe)"), std::string::npos) << r.err;
 
   r = run_program(QUORVEL_HELP_BIN, {"only-one-argument"}, dir);
   EXPECT_EQ(r.status, 2);

@@ -5,7 +5,9 @@
 // SOURCE is plain text, one help page after the other, pages separated by a
 // line holding only a form feed. A page has at most 21 lines of at most 78
 // characters. The text is Latin-1; a source written in UTF-8 is converted,
-// characters without a Latin-1 code transliterated as the importer does.
+// characters without a Latin-1 code transliterated as the importer does. The
+// source is read a line at a time, so that only the help file being written
+// is held in memory, and it must be a regular file.
 //
 // OUTPUT (little-endian): the page count (16 bits), one 32-bit offset per
 // page counted from the first byte of the text, then the text: every line
@@ -22,8 +24,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,11 +36,6 @@ namespace {
 constexpr int max_lines = 21;
 constexpr int max_columns = 78;
 constexpr int max_pages = 32767;
-
-struct source_line {
-  std::string text;
-  int number;  // line number in the source, from 1
-};
 
 void put16(std::string* out, uint16_t v) {
   out->push_back(static_cast<char>(v & 0xFF));
@@ -65,13 +60,13 @@ bool write_all(int fd, const std::string& bytes) {
 }
 
 // Writes beside the target and renames; the target is replaced whole or not at all.
-void write_atomically(const std::string& path, const std::string& bytes) {
+void write_atomically(const std::string& path, const std::string& header, const std::string& body) {
   std::string temp = path + ".tmpXXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
   if (fd < 0) tool_fail("cannot create a temporary file beside " + path + ": " + std::strerror(errno));
-  bool ok = write_all(fd, bytes) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  bool ok = write_all(fd, header) && write_all(fd, body) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
   int saved = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -85,6 +80,25 @@ void write_atomically(const std::string& path, const std::string& bytes) {
     ::unlink(name.data());
     tool_fail("cannot write " + path + ": " + std::strerror(saved));
   }
+}
+
+// The most of a line that is kept: a UTF-8 line of max_columns characters
+// takes at most four times as many bytes.
+constexpr size_t max_kept_bytes = 4 * max_columns + 2;
+
+// Reads one line without its line feed, keeping its first max_kept_bytes;
+// returns how many characters of it were not kept (UTF-8 continuation bytes
+// not counted), or -1 at the end of the source.
+long read_line(FILE* in, std::string* line) {
+  line->clear();
+  int c = std::getc(in);
+  if (c == EOF) return -1;
+  long rest = 0;
+  for (; c != EOF && c != '\n'; c = std::getc(in)) {
+    if (line->size() < max_kept_bytes) line->push_back(static_cast<char>(c));
+    else if ((c & 0xC0) != 0x80) ++rest;
+  }
+  return rest;
 }
 
 const char* const help_text =
@@ -115,30 +129,37 @@ int compile(int argc, char** argv) {
   if (arguments.size() != 2) tool_usage_error("usage: quorvel-help SOURCE OUTPUT");
   const std::string source_path = arguments[0], output_path = arguments[1];
 
+  // The source is read a line at a time: only the help file being written
+  // is held in memory. Only a regular file is read (a named pipe would
+  // block the open for ever).
   std::error_code ec;
   if (std::filesystem::is_directory(source_path, ec)) tool_fail(source_path + " is a directory, not a help source");
-  std::ifstream in(source_path, std::ios::binary);
+  tool_check_input(source_path);
+  FILE* in = std::fopen(source_path.c_str(), "rb");
   if (!in) tool_fail("cannot open " + source_path + ": " + std::strerror(errno));
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) tool_fail("cannot read " + source_path);
-  std::string text = buffer.str();
+  struct closer {
+    FILE* f;
+    ~closer() { std::fclose(f); }
+  } close_in{in};
 
-  text = utf8_to_latin1(text);
-
-  // Split into lines; a carriage return before a line feed is dropped.
-  std::vector<std::vector<source_line>> pages(1);
+  // The help file's text grows page by page; a page is padded when the next
+  // one starts, so that only the offsets and the text are kept.
+  std::string body;
+  std::vector<uint32_t> offsets{0};
+  int lines_on_page = 0;
   int number = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
+  std::string raw;
+  for (long rest; (rest = read_line(in, &raw)) >= 0;) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // UTF-8 is converted line by line (a line feed is never part of a
+    // character); a carriage return before the line feed is dropped.
+    std::string line = utf8_to_latin1(raw);
+    if (rest == 0 && !line.empty() && line.back() == '\r') line.pop_back();
     if (line == "\f") {
-      pages.emplace_back();
+      if (lines_on_page == 0) tool_fail(source_path + ": page " + std::to_string(offsets.size()) + " is empty");
+      body.append(static_cast<size_t>(max_lines - lines_on_page), '\n');
+      offsets.push_back(static_cast<uint32_t>(body.size()));
+      lines_on_page = 0;
       continue;
     }
     std::string where = source_path + ":" + std::to_string(number) + ": ";
@@ -150,34 +171,31 @@ int compile(int argc, char** argv) {
                     (c == '\f' ? " (a page break must stand alone on its line)" : "") +
                     (c == '\t' ? " (tabs are not expanded; use blanks)" : ""));
       }
-    if (line.size() > static_cast<size_t>(max_columns))
-      tool_fail(where + "line of " + std::to_string(line.size()) + " characters; at most " +
+    const size_t length = line.size() + static_cast<size_t>(rest);
+    if (length > static_cast<size_t>(max_columns))
+      tool_fail(where + "line of " + std::to_string(length) + " characters; at most " +
                   std::to_string(max_columns) + " fit on a help page");
-    pages.back().push_back({line, number});
-    if (pages.back().size() > static_cast<size_t>(max_lines))
-      tool_fail(where + "page " + std::to_string(pages.size()) + " has more than " +
+    if (offsets.size() > static_cast<size_t>(max_pages))
+      tool_fail(where + "more than " + std::to_string(max_pages) + " pages");
+    if (++lines_on_page > max_lines)
+      tool_fail(where + "page " + std::to_string(offsets.size()) + " has more than " +
                   std::to_string(max_lines) + " lines");
+    body += line + "\n";
   }
+  if (std::ferror(in)) tool_fail("cannot read " + source_path);
   // A page break at the very end starts no page.
-  if (pages.size() > 1 && pages.back().empty()) pages.pop_back();
-  for (size_t p = 0; p < pages.size(); ++p)
-    if (pages[p].empty()) tool_fail(source_path + ": page " + std::to_string(p + 1) + " is empty");
-  if (pages.size() > static_cast<size_t>(max_pages))
-    tool_fail(source_path + ": " + std::to_string(pages.size()) + " pages; at most " +
-                std::to_string(max_pages));
-
-  std::string body;
-  std::vector<uint32_t> offsets;
-  for (const auto& page : pages) {
-    offsets.push_back(static_cast<uint32_t>(body.size()));
-    for (const auto& line : page) body += line.text + "\n";
-    for (size_t k = page.size(); k < max_lines; ++k) body += "\n";
+  if (lines_on_page == 0 && offsets.size() > 1) {
+    offsets.pop_back();
+  } else if (lines_on_page == 0) {
+    tool_fail(source_path + ": page 1 is empty");
+  } else {
+    body.append(static_cast<size_t>(max_lines - lines_on_page), '\n');
   }
-  std::string out;
-  put16(&out, static_cast<uint16_t>(pages.size()));
-  for (uint32_t o : offsets) put32(&out, o);
-  out += body;
-  write_atomically(output_path, out);
+
+  std::string header;
+  put16(&header, static_cast<uint16_t>(offsets.size()));
+  for (uint32_t o : offsets) put32(&header, o);
+  write_atomically(output_path, header, body);
   return 0;
 }
 

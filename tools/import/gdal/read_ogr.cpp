@@ -256,6 +256,10 @@ std::unordered_map<std::pair<uint64_t, uint64_t>, uint32_t, key_hash>& vertex_in
 void read_ogr_roads(const options& opt, const source_spec& src, data& d, source_count& count) {
   dataset ds = open_source(src, "roads");
   auto& index = vertex_index();
+  // The index points into d.vertices: a new data set starts a new index (an
+  // importer run in-process more than once would otherwise join its roads
+  // to the vertices of an earlier run).
+  if (d.vertices.empty()) index.clear();
   for (OGRLayer* layer : layers_of(ds, src)) {
     if (layer->GetFeatureCount(TRUE) == 0) continue;  // an empty layer has no fields to check
     int f_class = field(layer, opt.class_field), f_name = field(layer, opt.name_field),

@@ -1,0 +1,31 @@
+// The planner's help file reader and page display on arbitrary bytes as
+// hlpidx.dat: any page count (negative, zero, larger than the index), any
+// offsets (outside the file, at its very end, out of order), any text (NULs,
+// carriage returns, lines far wider than the screen, no line feeds); the
+// pages are turned with the help bar's buttons.
+//
+// Input: the first byte is the number of button presses, the next ones the
+// presses, the rest the help file.
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = [] {
+    if (chdir(fuzz_directory().c_str()) != 0) std::abort();
+    gfx_set_video_mode(GFX_MODE_VGA_16);
+    gfx_get_video_config(&video_config);
+    cell_width = 8;
+    cell_height = 16;
+    return true;
+  }();
+  (void)ready;
+  if (size < 1) return 0;
+  size_t presses = data[0] % 8;
+  if (presses > size - 1) presses = size - 1;
+  fuzz_file("hlpidx.dat", data + 1 + presses, size - 1 - presses);
+  fuzz_show_help(data + 1, presses);
+  return 0;
+}
