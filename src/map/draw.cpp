@@ -53,9 +53,9 @@ void place_nodes_on_screen() {
   update_divisors();
   for (uint32_t n = 0; n < node_count; ++n) {
     const int64_t x = pointer_coord[n].x, y = pointer_coord[n].y;
-    node_code[n] = (uint8_t)region_code(x, y);
-    node_screen[n].x = (int16_t)divide_toward_zero((x - view_x_min) * 10000, divide_x);
-    node_screen[n].y = (int16_t)divide_toward_zero((view_y_max - y) * 10000, divide_y);
+    node_code[n] = static_cast<uint8_t>(region_code(x, y));
+    node_screen[n].x = static_cast<int16_t>(divide_toward_zero((x - view_x_min) * 10000, divide_x));
+    node_screen[n].y = static_cast<int16_t>(divide_toward_zero((view_y_max - y) * 10000, divide_y));
   }
 }
 
@@ -298,10 +298,10 @@ void draw_border() {
 // twelve characters from the seventh of the name field, standing on the row
 // above the place's position.
 void draw_place_names() {
-  int64_t x_low = 2 * (int64_t)view_x_min - view_x_max;
-  int64_t x_high = 2 * (int64_t)view_x_max - view_x_min;
-  int64_t y_low = 2 * (int64_t)view_y_min - view_y_max;
-  int64_t y_high = 2 * (int64_t)view_y_max - view_y_min;
+  int64_t x_low = 2 * static_cast<int64_t>(view_x_min) - view_x_max;
+  int64_t x_high = 2 * static_cast<int64_t>(view_x_max) - view_x_min;
+  int64_t y_low = 2 * static_cast<int64_t>(view_y_min) - view_y_max;
+  int64_t y_high = 2 * static_cast<int64_t>(view_y_max) - view_y_min;
   for (int pass = 0; pass < 2; ++pass) {
     int32_t first = pass == 0 ? 1 : place_count + 1;
     int32_t last = pass == 0 ? place_count : place_count + added_place_count;
@@ -312,8 +312,8 @@ void draw_place_names() {
       int16_t sx, sy;
       world_to_screen(p.x, p.y, &sx, &sy);
       for (int16_t k = 0; k < 12; ++k)
-        draw_rom_char((int16_t)(sx + 8 * k), (int16_t)(sy - 8), (int16_t)(signed char)p.name[6 + k],
-                      colour, 1);
+        draw_rom_char(static_cast<int16_t>(sx + 8 * k), static_cast<int16_t>(sy - 8),
+                      static_cast<int16_t>(static_cast<signed char>(p.name[6 + k])), colour, 1);
     }
   }
 }
@@ -325,14 +325,14 @@ void draw_place_names() {
 void draw_scale_bar() {
   const int64_t f = 10;
   int16_t w = video_config.x_pixels, h = video_config.y_pixels;
-  int64_t l = (int64_t)scale_x * 10 / 5;
+  int64_t l = static_cast<int64_t>(scale_x) * 10 / 5;
   int64_t step = 1;
   for (int n = 0; n < 8; ++n) {
     if (step * 100 > l) break;
     step *= 10;
   }
   int64_t m = step * 20 > l ? 1 : step * 50 > l ? 2 : 5;
-  int16_t len = (int16_t)(m * step * 10000 / ((int64_t)scale_x * f));
+  int16_t len = static_cast<int16_t>(m * step * 10000 / (static_cast<int64_t>(scale_x) * f));
 
   gfx_set_clip_region(0, 0, w - 1, h - 1);
   gfx_set_colour(colour_of(colour_annotation));
@@ -342,16 +342,17 @@ void draw_scale_bar() {
   gfx_move_to(0, y0 - 2);
   gfx_line_to(len, y0 - 2);
   for (int64_t j = 0; j <= m; ++j) {
-    int16_t xj = (int16_t)(j * len / m);
+    int16_t xj = static_cast<int16_t>(j * len / m);
     gfx_move_to(xj, y0);
-    gfx_line_to(xj, (int16_t)(y0 - (j == 0 || j == m ? 6 : 4)));
+    gfx_line_to(xj, static_cast<int16_t>(y0 - (j == 0 || j == m ? 6 : 4)));
   }
 
   if (step < 100)
-    snprintf(message_buffer, sizeof message_buffer, "%6li m*", (long)(m * step * 10));
+    snprintf(message_buffer, sizeof message_buffer, "%6li m*", static_cast<long>(m * step * 10));
   else
-    snprintf(message_buffer, sizeof message_buffer, "%6li Km*", (long)(m * step / 100));
+    snprintf(message_buffer, sizeof message_buffer, "%6li Km*", static_cast<long>(m * step / 100));
   for (int16_t k = 0; message_buffer[k] != '\0' && message_buffer[k] != '*'; ++k)
-    draw_rom_char((int16_t)(len - 52 + 8 * k), (int16_t)(y0 - 12), (int16_t)(signed char)message_buffer[k],
+    draw_rom_char(static_cast<int16_t>(len - 52 + 8 * k), static_cast<int16_t>(y0 - 12),
+                  static_cast<int16_t>(static_cast<signed char>(message_buffer[k])),
                   colour_of(colour_annotation), 1);
 }

@@ -19,7 +19,7 @@ constexpr uint32_t block_records = 5000;
 
 // A progress line on the last text row but one, column 2.
 void show_progress() {
-  gfx_set_text_position((int16_t)(video_config.text_rows - 1), 2);
+  gfx_set_text_position(static_cast<int16_t>(video_config.text_rows - 1), 2);
   gfx_output_text(message_buffer);
 }
 
@@ -31,11 +31,11 @@ void read_links() {
   if (records > 65535) fatal_errorf("Error in file LINKS: %ld links, at most 65535", records);
   // A file without one whole record holds no network.
   if (records == 0) fatal_errorf("Error in read file LINKS %i", 0);
-  link_count = (uint16_t)records;
+  link_count = static_cast<uint16_t>(records);
   std::snprintf(message_buffer, sizeof message_buffer, "%u links                ", link_count);
   show_progress();
 
-  pointer_segment = (link_record*)platform_alloc(((size_t)link_count + 1) * sizeof(link_record));
+  pointer_segment = platform_alloc_array<link_record>(static_cast<size_t>(link_count) + 1);
   if (!pointer_segment) fatal_errorf("Not enough memory to allocate pointer_segment");
   pointer_segment[link_count] = link_record{0, 0, 0, 0};  // the end marker
 
@@ -43,7 +43,7 @@ void read_links() {
     uint32_t asked = link_count - start < block_records ? link_count - start : block_records;
     size_t got = std::fread(pointer_segment + start, sizeof(link_record), asked, file);
     network_scramble(pointer_segment + start, got * sizeof(link_record));
-    if (got < asked) fatal_errorf("Error in read file LINKS %i", (int)got);
+    if (got < asked) fatal_errorf("Error in read file LINKS %i", static_cast<int>(got));
   }
   std::fclose(file);
 
@@ -70,10 +70,10 @@ void read_nodes() {
   if (!file) fatal_errorf("Failed to open file NODES");
   for (uint32_t n = 0; n < node_count; n++) {
     size_t got = std::fread(&pointer_coord[n], sizeof(coord_record), 1, file);
-    if (got != 1) fatal_errorf("Error in read file NODES %i", (int)got);
+    if (got != 1) fatal_errorf("Error in read file NODES %i", static_cast<int>(got));
     network_scramble(&pointer_coord[n], sizeof(coord_record));
     got = std::fread(&pointer_ingang[n], sizeof(uint16_t), 1, file);
-    if (got != 1) fatal_errorf("Error in read file NODES %i", (int)got);
+    if (got != 1) fatal_errorf("Error in read file NODES %i", static_cast<int>(got));
     network_scramble(&pointer_ingang[n], sizeof(uint16_t));
     // Nearest-node picking searches the node numbers by x.
     if (n > 0 && pointer_coord[n].x < pointer_coord[n - 1].x)
@@ -108,8 +108,8 @@ void read_speed_colour() {
     if (converted == 0 || converted == EOF) fatal_errorf("Error in read file SPEED/COLOR");
     if (i <= 16 && speed > 65535) fatal_errorf("Error in file SPEED/COLOR entry %d: speed %u above 65535", i, speed);
     if (colour > 255) fatal_errorf("Error in file SPEED/COLOR entry %d: colour %u above 255", i, colour);
-    if (i <= 16) speed_table[i] = (uint16_t)speed;
-    colour_table[i] = (uint16_t)colour;
+    if (i <= 16) speed_table[i] = static_cast<uint16_t>(speed);
+    colour_table[i] = static_cast<uint16_t>(colour);
   }
   std::fclose(file);
 }
@@ -121,7 +121,7 @@ void read_road_types() {
     uint32_t asked = link_count - start < block_records ? link_count - start : block_records;
     size_t got = std::fread(pointer_weg_type + start, 1, asked, file);
     network_scramble(pointer_weg_type + start, got);
-    if (got < asked) fatal_errorf("Error in read file ROADTYPES %li", (long)(start + got));
+    if (got < asked) fatal_errorf("Error in read file ROADTYPES %li", static_cast<long>(start + got));
   }
   std::fclose(file);
   for (uint32_t i = 0; i < link_count; i++)

@@ -39,9 +39,11 @@ const first_link_record* adjacency_indexes;
 uint16_t adjacency_link_count, adjacency_node_count;
 bool adjacency_built;
 
-// Allocates one array; on failure the message is shown and the program ends.
-void* allocate_or_fail(size_t size, const char* message) {
-  void* block = platform_alloc(size);
+// Allocates one array of `count` elements; on failure the message is shown
+// and the program ends.
+template <typename T>
+T* allocate_or_fail(size_t count, const char* message) {
+  T* block = platform_alloc_array<T>(count);
   if (!block) {
     std::snprintf(message_buffer, sizeof message_buffer, "%s", message);
     fatal_error();
@@ -52,22 +54,20 @@ void* allocate_or_fail(size_t size, const char* message) {
 
 void allocate_work_arrays() {
   // The order decides which message a short memory produces.
-  pointer_kortste = (work_record*)allocate_or_fail((size_t)node_count * sizeof(work_record),
-                                                   "Not enough memory to allocate  pointer_kortste");
-  pointer_coord = (coord_record*)allocate_or_fail((size_t)node_count * sizeof(coord_record),
-                                                  "Not enough memory to allocate  pointer_coord ");
-  pointer_eerste_rec = (first_link_record*)allocate_or_fail((size_t)node_count * sizeof(first_link_record),
-                                                            "Not enough memory to allocate    pointer_eerste_rec");
-  pointer_weg_type = (uint8_t*)allocate_or_fail(link_count, "Not enough memory to allocate  pointer_weg_type");
-  pointer_ingang = (uint16_t*)allocate_or_fail((size_t)node_count * sizeof(uint16_t),
-                                               "Not enough memory to allocate  pointer_ingang ");
+  pointer_kortste =
+      allocate_or_fail<work_record>(node_count, "Not enough memory to allocate  pointer_kortste");
+  pointer_coord = allocate_or_fail<coord_record>(node_count, "Not enough memory to allocate  pointer_coord ");
+  pointer_eerste_rec =
+      allocate_or_fail<first_link_record>(node_count, "Not enough memory to allocate    pointer_eerste_rec");
+  pointer_weg_type = allocate_or_fail<uint8_t>(link_count, "Not enough memory to allocate  pointer_weg_type");
+  pointer_ingang = allocate_or_fail<uint16_t>(node_count, "Not enough memory to allocate  pointer_ingang ");
   // The candidate table starts with 1024 slots; the search doubles it when a
   // frontier outgrows it.
   table_slots = 1024;
-  pointer_tabel_2 = (table_slot*)allocate_or_fail(table_slots * sizeof(table_slot),
-                                                  "Not enough memory to allocate  pointer_tabel_2");
+  pointer_tabel_2 =
+      allocate_or_fail<table_slot>(table_slots, "Not enough memory to allocate  pointer_tabel_2");
   table_capacity = table_slots;
-  pointer_plaats = (place_entry*)allocate_or_fail(sizeof(place_entry), "Not enough memory to allocate  pointer_plaats");
+  pointer_plaats = allocate_or_fail<place_entry>(1, "Not enough memory to allocate  pointer_plaats");
   std::memset(pointer_plaats, ' ', sizeof(place_entry::name));
   pointer_plaats[0].x = pointer_plaats[0].y = 0;
 }
@@ -121,16 +121,16 @@ void build_link_indexes() {
     uint16_t m = link.first_node;
     if (m != prev) {
       prev = m;
-      pointer_eerste_rec[m - 1].first_out = (uint16_t)i;
+      pointer_eerste_rec[m - 1].first_out = static_cast<uint16_t>(i);
     }
     work_record& tail = pointer_kortste[link.second_node - 1];
     if (tail.status == STATUS_UNREACHED) {
-      pointer_eerste_rec[link.second_node - 1].first_in = (uint16_t)i;
+      pointer_eerste_rec[link.second_node - 1].first_in = static_cast<uint16_t>(i);
       tail.status = STATUS_CANDIDATE;
     } else {
-      pointer_segment[tail.distance].next_in = (uint16_t)i;
+      pointer_segment[tail.distance].next_in = static_cast<uint16_t>(i);
     }
-    tail.distance = (uint16_t)i;
+    tail.distance = static_cast<uint16_t>(i);
   }
   for (uint32_t n = 0; n < node_count; n++) pointer_kortste[n] = work_record{0, 0, 0, STATUS_UNREACHED, 0};
   build_link_adjacency();
@@ -149,7 +149,7 @@ void fill_link_adjacency() {
   const uint8_t* const types = pointer_weg_type;
   uint32_t at = 0;
   for (uint32_t n = 0; n < node_count; n++) {
-    const uint16_t node = (uint16_t)(n + 1);
+    const uint16_t node = static_cast<uint16_t>(n + 1);
     const uint32_t first = at;
     for (uint32_t i = pointer_eerste_rec[n].first_out; links[i].first_node == node && at < adjacency_capacity; i++)
       link_adjacency[at++] = adjacent_link{links[i].second_node, links[i].length, types[i], 0};

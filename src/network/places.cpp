@@ -19,15 +19,14 @@ void load_border() {
   FILE* file = dos_open(name, "rb");
   if (!file) fatal_errorf("Failed to open file BORDER");
   long length = dos_file_length(file);
-  uint64_t records = length < 0 ? 0 : (uint64_t)length / sizeof(border_segment);
+  uint64_t records = length < 0 ? 0 : static_cast<uint64_t>(length) / sizeof(border_segment);
   if (records > max_border_segments)
     fatal_errorf("Error in file BORDER: %llu segments, at most %u", static_cast<unsigned long long>(records),
                  max_border_segments);
   border_segments = nullptr;
-  if (records > 0)
-    border_segments = (border_segment*)platform_alloc((size_t)records * sizeof(border_segment));
+  if (records > 0) border_segments = platform_alloc_array<border_segment>(static_cast<size_t>(records));
   if (border_segments) {
-    border_count = (uint32_t)records;
+    border_count = static_cast<uint32_t>(records);
     if (std::fread(border_segments, sizeof(border_segment), border_count, file) != border_count)
       fatal_errorf("Error in read file BORDER");
   }
@@ -54,16 +53,16 @@ void load_place_list() {
     if (place_count == max_place_list_entries)
       fatal_errorf("Error in file place list: more than %ld places", static_cast<long>(max_place_list_entries));
     if (x > 65535 || y > 65535)
-      fatal_errorf("Error in file place list entry %ld: coordinate %u above 65535", (long)place_count + 1,
-                   x > 65535 ? x : y);
+      fatal_errorf("Error in file place list entry %ld: coordinate %u above 65535",
+                   static_cast<long>(place_count) + 1, x > 65535 ? x : y);
     place_count++;
-    void* grown = platform_realloc(pointer_plaats, sizeof(place_entry) * ((size_t)place_count + 1));
+    place_entry* grown = platform_realloc_array(pointer_plaats, static_cast<size_t>(place_count) + 1);
     if (!grown) fatal_errorf("Not enough memory to reallocate  pointer_plaats");
-    pointer_plaats = (place_entry*)grown;
+    pointer_plaats = grown;
     place_entry& entry = pointer_plaats[place_count];
     std::memcpy(entry.name, text, sizeof entry.name);
-    entry.x = (uint16_t)x;
-    entry.y = (uint16_t)y;
+    entry.x = static_cast<uint16_t>(x);
+    entry.y = static_cast<uint16_t>(y);
   }
   std::fclose(file);
 }

@@ -32,7 +32,8 @@ int32_t mix_distance, mix_time;
 // The cost of a path: the percentage mix of distance and time, in 32 bits,
 // the quotient kept to 16 bits.
 inline uint16_t path_cost(uint16_t d, uint16_t t) {
-  return (uint16_t)(((int32_t)d * mix_distance + (int32_t)t * mix_time) / 100);
+  const int32_t mix = static_cast<int32_t>(d) * mix_distance + static_cast<int32_t>(t) * mix_time;
+  return static_cast<uint16_t>(mix / 100);
 }
 
 // The open set: one first-in first-out bucket of candidates per 16-bit cost,
@@ -59,38 +60,38 @@ uint64_t occupied_groups;         // bit g: occupied_words[g] is not 0
 uint32_t lowest_cost;
 
 inline void mark_occupied(uint32_t c) {
-  occupied[c >> 6] |= (uint64_t)1 << (c & 63);
-  occupied_words[c >> 12] |= (uint64_t)1 << ((c >> 6) & 63);
-  occupied_groups |= (uint64_t)1 << (c >> 12);
+  occupied[c >> 6] |= static_cast<uint64_t>(1) << (c & 63);
+  occupied_words[c >> 12] |= static_cast<uint64_t>(1) << ((c >> 6) & 63);
+  occupied_groups |= static_cast<uint64_t>(1) << (c >> 12);
 }
 inline void mark_empty(uint32_t c) {
   uint64_t& word = occupied[c >> 6];
-  word &= ~((uint64_t)1 << (c & 63));
+  word &= ~(static_cast<uint64_t>(1) << (c & 63));
   if (word) return;
   uint64_t& words = occupied_words[c >> 12];
-  words &= ~((uint64_t)1 << ((c >> 6) & 63));
+  words &= ~(static_cast<uint64_t>(1) << ((c >> 6) & 63));
   if (words) return;
-  occupied_groups &= ~((uint64_t)1 << (c >> 12));
+  occupied_groups &= ~(static_cast<uint64_t>(1) << (c >> 12));
 }
 // The cheapest occupied bucket from cost c on; 65536 when there is none.
 inline uint32_t occupied_from(uint32_t c) {
   if (c > 65535) return 65536;
   uint32_t w = c >> 6;
-  uint64_t bits = occupied[w] & (~(uint64_t)0 << (c & 63));
-  if (bits) return (w << 6) | (uint32_t)__builtin_ctzll(bits);
+  uint64_t bits = occupied[w] & (~static_cast<uint64_t>(0) << (c & 63));
+  if (bits) return (w << 6) | static_cast<uint32_t>(__builtin_ctzll(bits));
   uint32_t next = w + 1;
   if (next < 1024) {
-    uint64_t words = occupied_words[next >> 6] & (~(uint64_t)0 << (next & 63));
+    uint64_t words = occupied_words[next >> 6] & (~static_cast<uint64_t>(0) << (next & 63));
     if (words) {
-      w = ((next >> 6) << 6) | (uint32_t)__builtin_ctzll(words);
-      return (w << 6) | (uint32_t)__builtin_ctzll(occupied[w]);
+      w = ((next >> 6) << 6) | static_cast<uint32_t>(__builtin_ctzll(words));
+      return (w << 6) | static_cast<uint32_t>(__builtin_ctzll(occupied[w]));
     }
     uint32_t group = (next >> 6) + 1;
-    uint64_t groups = group < 16 ? occupied_groups & (~(uint64_t)0 << group) : 0;
+    uint64_t groups = group < 16 ? occupied_groups & (~static_cast<uint64_t>(0) << group) : 0;
     if (groups) {
-      group = (uint32_t)__builtin_ctzll(groups);
-      w = (group << 6) | (uint32_t)__builtin_ctzll(occupied_words[group]);
-      return (w << 6) | (uint32_t)__builtin_ctzll(occupied[w]);
+      group = static_cast<uint32_t>(__builtin_ctzll(groups));
+      w = (group << 6) | static_cast<uint32_t>(__builtin_ctzll(occupied_words[group]));
+      return (w << 6) | static_cast<uint32_t>(__builtin_ctzll(occupied[w]));
     }
   }
   return 65536;
@@ -98,17 +99,17 @@ inline uint32_t occupied_from(uint32_t c) {
 // The dearest occupied bucket up to cost c; one must exist.
 inline uint32_t occupied_up_to(uint32_t c) {
   uint32_t w = c >> 6;
-  uint64_t bits = occupied[w] & (~(uint64_t)0 >> (63 - (c & 63)));
-  if (bits) return (w << 6) | (63 - (uint32_t)__builtin_clzll(bits));
+  uint64_t bits = occupied[w] & (~static_cast<uint64_t>(0) >> (63 - (c & 63)));
+  if (bits) return (w << 6) | (63 - static_cast<uint32_t>(__builtin_clzll(bits)));
   uint32_t group = w >> 6;
-  uint64_t words = (w & 63) ? occupied_words[group] & (~(uint64_t)0 >> (64 - (w & 63))) : 0;
+  uint64_t words = (w & 63) ? occupied_words[group] & (~static_cast<uint64_t>(0) >> (64 - (w & 63))) : 0;
   if (!words) {
-    uint64_t groups = occupied_groups & (((uint64_t)1 << group) - 1);
-    group = 63 - (uint32_t)__builtin_clzll(groups);
+    uint64_t groups = occupied_groups & ((static_cast<uint64_t>(1) << group) - 1);
+    group = 63 - static_cast<uint32_t>(__builtin_clzll(groups));
     words = occupied_words[group];
   }
-  w = (group << 6) | (63 - (uint32_t)__builtin_clzll(words));
-  return (w << 6) | (63 - (uint32_t)__builtin_clzll(occupied[w]));
+  w = (group << 6) | (63 - static_cast<uint32_t>(__builtin_clzll(words)));
+  return (w << 6) | (63 - static_cast<uint32_t>(__builtin_clzll(occupied[w])));
 }
 
 inline void bucket_append(uint16_t c, uint16_t node) {
@@ -142,7 +143,7 @@ inline uint16_t bucket_take_cheapest(uint16_t* cost) {
   b.head = bucket_links[node].next;
   if (b.head) bucket_links[b.head].prev = 0;
   if (--b.size == 0) mark_empty(c);
-  *cost = (uint16_t)c;
+  *cost = static_cast<uint16_t>(c);
   return node;
 }
 // Buckets left filled by a search that ended early are emptied.
@@ -183,9 +184,9 @@ void grow_table(uint32_t needed) {
   uint32_t slots = table_slots;
   while (slots < needed) slots *= 2;
   if (slots > table_capacity) {
-    void* grown = platform_realloc(pointer_tabel_2, (size_t)slots * sizeof(table_slot));
+    table_slot* grown = platform_realloc_array(pointer_tabel_2, static_cast<size_t>(slots));
     if (!grown) fatal_errorf("Not enough memory to reallocate  pointer_tabel_2");
-    pointer_tabel_2 = (table_slot*)grown;
+    pointer_tabel_2 = grown;
     table_capacity = slots;
   }
   table_slots = slots;
@@ -264,7 +265,8 @@ uint64_t link_rate[512];
 
 void fill_rates() {
   uint64_t kind_rate[17];
-  for (int k = 1; k <= 16; k++) kind_rate[k] = speed_table[k] ? ((uint64_t)1 << 40) / speed_table[k] + 1 : 0;
+  for (int k = 1; k <= 16; k++)
+    kind_rate[k] = speed_table[k] ? (static_cast<uint64_t>(1) << 40) / speed_table[k] + 1 : 0;
   for (int t = 0; t < 256; t++) {
     const int cls = road_class(static_cast<uint8_t>(t));
     uint64_t rate = kind_rate[road_kind(static_cast<uint8_t>(t))];
@@ -285,8 +287,9 @@ uint16_t node_cost[65536];
 // whose record is `from`, over a link of `length` and road type `road_type`.
 inline void relax_link(const work_record& from, uint16_t from_node, uint16_t length, uint8_t road_type, uint64_t rate,
                        work_record& next, uint16_t neighbour) {
-  uint16_t d = (uint16_t)(from.distance + length);
-  uint16_t t = (uint16_t)(from.time + (uint32_t)(((uint64_t)length * 50u * rate) >> 40));
+  uint16_t d = static_cast<uint16_t>(from.distance + length);
+  uint16_t t = static_cast<uint16_t>(
+      from.time + static_cast<uint32_t>((static_cast<uint64_t>(length) * 50u * rate) >> 40));
   uint16_t new_cost = path_cost(d, t);
   if (node_status[neighbour] == STATUS_UNREACHED) {
     next = work_record{d, t, from_node, STATUS_CANDIDATE, road_type};
