@@ -181,6 +181,20 @@ inline void fuzz_write_network(fuzz_reader& in, uint32_t max_nodes, uint32_t max
   parameter_lines[9] = write("F.BRD", border_file_bytes(border));
 }
 
+// Once per process: into the fuzz directory, on a 640 x 480 16-colour screen
+// with the 8 x 16 text cells of the help pages.
+inline void fuzz_enter_help_screen() {
+  static const bool ready = [] {
+    if (chdir(fuzz_directory().c_str()) != 0) std::abort();
+    gfx_set_video_mode(GFX_MODE_VGA_16);
+    gfx_get_video_config(&video_config);
+    cell_width = 8;
+    cell_height = 16;
+    return true;
+  }();
+  (void)ready;
+}
+
 // The screen of one adapter as the title screen sets it up: the mode and its
 // geometry, then the map area below the bar as the start-up leaves it.
 inline void fuzz_set_display(uint8_t choice) {

@@ -13,15 +13,7 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    if (chdir(fuzz_directory().c_str()) != 0) std::abort();
-    gfx_set_video_mode(GFX_MODE_VGA_16);
-    gfx_get_video_config(&video_config);
-    cell_width = 8;
-    cell_height = 16;
-    return true;
-  }();
-  (void)ready;
+  fuzz_enter_help_screen();
   if (size < 1) return 0;
   size_t presses = data[0] % 8;
   if (presses > size - 1) presses = size - 1;

@@ -20,6 +20,23 @@ std::string slurp(const std::string& path) {
 }
 }  // namespace
 
+void exec_program_in_child(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& directory, const std::vector<std::string>& env,
+                           const std::string& out_path, const std::string& err_path) {
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  FILE* in = std::freopen("/dev/null", "r", stdin);
+  FILE* out = std::freopen(out_path.c_str(), "w", stdout);
+  FILE* err = std::freopen(err_path.c_str(), "w", stderr);
+  if (!in || !out || !err) _exit(126);
+  for (const auto& e : env) putenv(strdup(e.c_str()));
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
 run_result run_program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& directory, const std::vector<std::string>& env) {
   namespace fs = std::filesystem;
@@ -31,20 +48,7 @@ run_result run_program(const std::string& program, const std::vector<std::string
   std::string err_path = base + "/err" + std::to_string(counter++) + ".txt";
 
   pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    FILE* in = std::freopen("/dev/null", "r", stdin);
-    FILE* out = std::freopen(out_path.c_str(), "w", stdout);
-    FILE* err = std::freopen(err_path.c_str(), "w", stderr);
-    (void)in; (void)out; (void)err;
-    for (const auto& e : env) putenv(strdup(e.c_str()));
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  if (pid == 0) exec_program_in_child(program, args, directory, env, out_path, err_path);
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -14,6 +14,13 @@ struct run_result {
 run_result run_program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& directory = ".", const std::vector<std::string>& env = {});
 
+// In a child process just forked: changes to `directory`, reads standard input
+// from /dev/null, writes standard output and error to the two files, adds
+// `env` and runs the program. Never returns (status 126 or 127 when it cannot).
+[[noreturn]] void exec_program_in_child(const std::string& program, const std::vector<std::string>& args,
+                                        const std::string& directory, const std::vector<std::string>& env,
+                                        const std::string& out_path, const std::string& err_path);
+
 // A fresh empty directory under the test build's tmp folder, named after the running test.
 std::string make_test_dir(const std::string& name = "");
 void write_file(const std::string& path, const std::string& bytes);

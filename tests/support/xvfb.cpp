@@ -155,22 +155,7 @@ background_program::background_program(const std::string& program, const std::ve
   out_path_ = base + "/out" + std::to_string(counter) + ".txt";
   err_path_ = base + "/err" + std::to_string(counter++) + ".txt";
   pid_ = fork();
-  if (pid_ == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    const int null = open("/dev/null", O_RDONLY);
-    const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(null, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    for (const auto& e : env) putenv(strdup(e.c_str()));
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  if (pid_ == 0) exec_program_in_child(program, args, directory, env, out_path_, err_path_);
 }
 
 background_program::~background_program() { stop(); }
