@@ -137,9 +137,10 @@ void plain_draw(plain_screen& s) {
     uint8_t t = pointer_weg_type[i];
     int cls = road_class(t);
     uint8_t colour = static_cast<uint8_t>(cls <= 2 ? colour_table[road_kind(t)] : colour_table[22]);
-    plain_line(s, static_cast<int>((x0 - s.x_min) * 10000 / s.sx), static_cast<int>((s.y_max - y0) * 10000 / s.sy),
-               static_cast<int>((x1 - s.x_min) * 10000 / s.sx), static_cast<int>((s.y_max - y1) * 10000 / s.sy),
-               colour);
+    plain_line(s, static_cast<int>((x0 - s.x_min) * 10000 / s.sx),
+               static_cast<int>((s.y_max - y0) * 10000 / s.sy),
+               static_cast<int>((x1 - s.x_min) * 10000 / s.sx),
+               static_cast<int>((s.y_max - y1) * 10000 / s.sy), colour);
   }
 }
 

@@ -20,7 +20,8 @@ memory_network& network_of(size_t count) {
     std::uniform_int_distribution<int> coord(0, 60000);
     std::vector<coord_record> nodes(count);
     for (coord_record& c : nodes) c = {(uint16_t)coord(rng), (uint16_t)coord(rng)};
-    std::sort(nodes.begin(), nodes.end(), [](const coord_record& a, const coord_record& b) { return a.x < b.x; });
+    std::sort(nodes.begin(), nodes.end(),
+              [](const coord_record& a, const coord_record& b) { return a.x < b.x; });
     net.install(nodes);
     installed = count;
   }

@@ -47,7 +47,8 @@ std::string sample_network() {
   if (!fs::exists(dir)) return "";
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::string name = entry.path().filename().string();
-    if (entry.path().extension() == ".qvl" && name.find("BW") == std::string::npos) return entry.path().string();
+    if (entry.path().extension() == ".qvl" && name.find("BW") == std::string::npos)
+      return entry.path().string();
   }
   return "";
 }

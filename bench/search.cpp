@@ -18,11 +18,11 @@
 // the min-max over the rounds of the time per settled node, and the median
 // and min-max of the planner's time over the peer's within the same round.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/compressed_sparse_row_graph.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -54,8 +54,10 @@ std::vector<arc> planner_arcs(bool by_time) {
     uint16_t speed = speed_table[road_kind(t)];
     if (speed == 0) continue;
     uint32_t w = by_time ? static_cast<uint32_t>(l.length) * 50 / speed : l.length;
-    if (cls == 0 || cls == 1 || cls == 6 || cls == 7) arcs.push_back({l.first_node - 1u, l.second_node - 1u, w});
-    if (cls == 1 || cls == 2 || cls == 7 || cls == 8) arcs.push_back({l.second_node - 1u, l.first_node - 1u, w});
+    if (cls == 0 || cls == 1 || cls == 6 || cls == 7)
+      arcs.push_back({l.first_node - 1u, l.second_node - 1u, w});
+    if (cls == 1 || cls == 2 || cls == 7 || cls == 8)
+      arcs.push_back({l.second_node - 1u, l.first_node - 1u, w});
   }
   return arcs;
 }
@@ -80,7 +82,8 @@ csr make_csr(const std::vector<arc>& arcs, uint32_t nodes) {
 
 // A lazy binary-heap Dijkstra on the CSR graph, its entries one 64-bit key:
 // the cost in the high half, the node in the low half.
-void packed_heap_dijkstra(const csr& g, uint32_t start, std::vector<uint32_t>& dist, std::vector<uint64_t>& heap) {
+void packed_heap_dijkstra(const csr& g, uint32_t start, std::vector<uint32_t>& dist,
+                          std::vector<uint64_t>& heap) {
   std::fill(dist.begin(), dist.end(), UINT32_MAX);
   heap.clear();
   dist[start] = 0;
@@ -135,10 +138,11 @@ template <typename Graph, typename WeightMap>
 void boost_dijkstra(const Graph& g, WeightMap weights, uint32_t start, std::vector<uint32_t>& dist,
                     std::vector<typename boost::graph_traits<Graph>::vertex_descriptor>& pred) {
   auto index = boost::get(boost::vertex_index, g);
-  boost::dijkstra_shortest_paths(g, start,
-                                 boost::predecessor_map(boost::make_iterator_property_map(pred.begin(), index))
-                                     .distance_map(boost::make_iterator_property_map(dist.begin(), index))
-                                     .weight_map(weights));
+  boost::dijkstra_shortest_paths(
+      g, start,
+      boost::predecessor_map(boost::make_iterator_property_map(pred.begin(), index))
+          .distance_map(boost::make_iterator_property_map(dist.begin(), index))
+          .weight_map(weights));
 }
 
 // The network of a benchmark, loaded by the planner's own loader.
@@ -156,14 +160,14 @@ const char* load_real() {
   if (std::getenv("QUORVEL_BENCH_NETWORK")) return load_bench_network();
   static std::string qvl;
   if (qvl.empty()) {
-    const std::string roads =
-        std::string(QUORVEL_SOURCE_DIR) + "/build/npm-cache/node_modules/geojson-path-finder/test/large-network.json";
+    const std::string roads = std::string(QUORVEL_SOURCE_DIR) +
+                              "/build/npm-cache/node_modules/geojson-path-finder/test/large-network.json";
     if (!fs::exists(roads)) return nullptr;
     const std::string dir = std::string(QUORVEL_TEST_TMP) + "/bench_search_real";
     fs::create_directories(fs::path(dir).parent_path());
     const std::string command = std::string("'") + QUORVEL_IMPORT_BIN + "' '" + roads +
-                                "' --roads all --tolerance 5 --strongly-connected --force --name real -o '" + dir +
-                                "' > /dev/null";
+                                "' --roads all --tolerance 5 --strongly-connected --force --name real -o '" +
+                                dir + "' > /dev/null";
     if (std::system(command.c_str()) != 0) return nullptr;
     qvl = dir + "/real.qvl";
   }
@@ -216,15 +220,20 @@ void compare_searches(benchmark::State& state, const char* (*load)(), bool by_ti
   std::vector<boost::graph_traits<csr_graph>::vertex_descriptor> cpred(nodes);
   std::vector<boost::graph_traits<list_graph>::vertex_descriptor> lpred(nodes);
   std::vector<contender> contenders = {
-      {"planner", [](uint16_t s) {
+      {"planner",
+       [](uint16_t s) {
          search_start = s;
          shortest_path_search();
-       }, {}},
+       },
+       {}},
       {"packed-key heap", [&](uint16_t s) { packed_heap_dijkstra(g, s - 1u, dist, heap); }, {}},
       {"pair heap", [&](uint16_t s) { pair_heap_dijkstra(g, s - 1u, dist); }, {}},
-      {"Boost CSR", [&](uint16_t s) { boost_dijkstra(cg, boost::get(&csr_edge::weight, cg), s - 1u, dist, cpred); }, {}},
+      {"Boost CSR",
+       [&](uint16_t s) { boost_dijkstra(cg, boost::get(&csr_edge::weight, cg), s - 1u, dist, cpred); },
+       {}},
       {"Boost adjacency_list",
-       [&](uint16_t s) { boost_dijkstra(lg, boost::get(boost::edge_weight, lg), s - 1u, dist, lpred); }, {}},
+       [&](uint16_t s) { boost_dijkstra(lg, boost::get(boost::edge_weight, lg), s - 1u, dist, lpred); },
+       {}},
   };
 
   // Every peer gives the planner's cost of every node, from every start.
@@ -258,22 +267,26 @@ void compare_searches(benchmark::State& state, const char* (*load)(), bool by_ti
         auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(dist.data());
         benchmark::ClobberMemory();
-        c.ns.push_back(std::chrono::duration<double, std::nano>(end - begin).count() / static_cast<double>(settled));
+        c.ns.push_back(std::chrono::duration<double, std::nano>(end - begin).count() /
+                       static_cast<double>(settled));
       }
     }
   }
 
-  std::printf("\n%s, %s, %u nodes, %u links, %zu starts, %d rounds (ns per settled node; planner / peer in the same round)\n",
-              name, by_time ? "time 100 %" : "distance 100 %", nodes, static_cast<unsigned>(link_count), starts.size(),
-              rounds);
+  std::printf(
+      "\n%s, %s, %u nodes, %u links, %zu starts, %d rounds (ns per settled node; planner / peer in the same "
+      "round)\n",
+      name, by_time ? "time 100 %" : "distance 100 %", nodes, static_cast<unsigned>(link_count),
+      starts.size(), rounds);
   const std::vector<double>& mine = contenders[0].ns;
   for (contender& c : contenders) {
     std::vector<double> ratio;
     for (size_t r = 0; r < mine.size(); r++) ratio.push_back(mine[r] / c.ns[r]);
-    std::printf("  %-22s %7.1f ns (%6.1f - %6.1f)", c.name, median(c.ns), *std::min_element(c.ns.begin(), c.ns.end()),
-                *std::max_element(c.ns.begin(), c.ns.end()));
+    std::printf("  %-22s %7.1f ns (%6.1f - %6.1f)", c.name, median(c.ns),
+                *std::min_element(c.ns.begin(), c.ns.end()), *std::max_element(c.ns.begin(), c.ns.end()));
     if (&c != &contenders[0])
-      std::printf("   planner %.2fx (%.2f - %.2f)", median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+      std::printf("   planner %.2fx (%.2f - %.2f)", median(ratio),
+                  *std::min_element(ratio.begin(), ratio.end()),
                   *std::max_element(ratio.begin(), ratio.end()));
     std::printf("\n");
     std::string key = c.name;

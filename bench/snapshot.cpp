@@ -1,6 +1,8 @@
 // Writing a PNG snapshot of a dense map: the largest network the files hold
 // (65535 links) drawn in the full view on the headless 640 x 480 screen,
 // then written by the planner's snapshot writer into a temporary file.
+#include "platform/snapshot.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,7 +14,6 @@
 #include "in_process.h"
 #include "map/map.h"
 #include "platform/graphics.h"
-#include "platform/snapshot.h"
 #include "ui/ui.h"
 
 namespace {
@@ -31,7 +32,9 @@ void BM_snapshot_dense_map(benchmark::State& state) {
   view_y_max = map_y_max + (map_y_max - map_y_min) * cell_height / video_config.y_pixels;
   menu_choice = 0;
   draw_map();
-  const std::string path = std::getenv("QUORVEL_BENCH_SNAPSHOT") ? std::getenv("QUORVEL_BENCH_SNAPSHOT") : maximal_network_directory() + "/snapshot.png";
+  const std::string path = std::getenv("QUORVEL_BENCH_SNAPSHOT")
+                               ? std::getenv("QUORVEL_BENCH_SNAPSHOT")
+                               : maximal_network_directory() + "/snapshot.png";
   for (auto _ : state) {
     if (!platform_snapshot_png(path)) {
       state.SkipWithError("the snapshot was not written");

@@ -5,10 +5,9 @@
 // ("script ended"), so the time is that of start-up, loading, the first map
 // and the exit, without a snapshot.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-
-#include <fcntl.h>
 
 #include <fstream>
 #include <string>

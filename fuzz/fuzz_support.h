@@ -122,7 +122,8 @@ inline void fuzz_write_network(fuzz_reader& in, uint32_t max_nodes, uint32_t max
   std::vector<links_file_record> records;
   std::vector<uint8_t> types;
   for (uint32_t i = 0; i < links; i++) {
-    const uint16_t a = static_cast<uint16_t>(1 + in.byte() % nodes), b = static_cast<uint16_t>(1 + in.byte() % nodes);
+    const uint16_t a = static_cast<uint16_t>(1 + in.byte() % nodes),
+                   b = static_cast<uint16_t>(1 + in.byte() % nodes);
     records.push_back({std::max(a, b), std::min(a, b), in.word(), 0});
     types.push_back(static_cast<uint8_t>(1 + in.byte() % 48));
   }
@@ -199,14 +200,16 @@ inline void fuzz_enter_help_screen() {
 // geometry, then the map area below the bar as the start-up leaves it.
 inline void fuzz_set_display(uint8_t choice) {
   static const int16_t adapters[][2] = {
-      {GFX_ADAPTER_VGA, GFX_MONITOR_COLOUR}, {GFX_ADAPTER_EGA, GFX_MONITOR_ENHANCED}, {GFX_ADAPTER_EGA, GFX_MONITOR_COLOUR},
-      {GFX_ADAPTER_EGA, GFX_MONITOR_MONO},   {GFX_ADAPTER_CGA, GFX_MONITOR_COLOUR},   {GFX_ADAPTER_HERCULES, GFX_MONITOR_MONO},
+      {GFX_ADAPTER_VGA, GFX_MONITOR_COLOUR}, {GFX_ADAPTER_EGA, GFX_MONITOR_ENHANCED},
+      {GFX_ADAPTER_EGA, GFX_MONITOR_COLOUR}, {GFX_ADAPTER_EGA, GFX_MONITOR_MONO},
+      {GFX_ADAPTER_CGA, GFX_MONITOR_COLOUR}, {GFX_ADAPTER_HERCULES, GFX_MONITOR_MONO},
       {GFX_ADAPTER_MCGA, GFX_MONITOR_COLOUR}};
   // Setting a mode clears the screen; the same adapter as in the run before
   // keeps its mode and only has its screen cleared.
   static int last = -1;
   if (last == choice % 7) {
-    gfx_set_clip_region(0, 0, static_cast<int16_t>(video_config.x_pixels - 1), static_cast<int16_t>(video_config.y_pixels - 1));
+    gfx_set_clip_region(0, 0, static_cast<int16_t>(video_config.x_pixels - 1),
+                        static_cast<int16_t>(video_config.y_pixels - 1));
     gfx_clear_screen();
     return;
   }
@@ -216,7 +219,8 @@ inline void fuzz_set_display(uint8_t choice) {
   gfx_set_video_mode(GFX_DEFAULT_MODE);
   gfx_get_video_config(&video_config);
   int16_t mode = 0;
-  if (!choose_display_mode(video_config.adapter, video_config.monitor, &mode, &aspect_factor, &mono_display)) std::abort();
+  if (!choose_display_mode(video_config.adapter, video_config.monitor, &mode, &aspect_factor, &mono_display))
+    std::abort();
   if (gfx_set_video_mode(mode) == 0) std::abort();
   gfx_get_video_config(&video_config);
   cell_width = static_cast<int16_t>(video_config.x_pixels / video_config.text_columns);
@@ -237,8 +241,8 @@ inline bool fuzz_show_help(const uint8_t* presses, size_t count) {
   // Each press as short as the bar lets it be: one poll down, one up.
   std::string script;
   auto press = [&](int button, const char* which) {
-    script += "move " + std::to_string(56 * button + 28) + " 8\nwait 1\npress " + which + "\nwait 1\nrelease " +
-              which + "\nwait 1\n";
+    script += "move " + std::to_string(56 * button + 28) + " 8\nwait 1\npress " + which +
+              "\nwait 1\nrelease " + which + "\nwait 1\n";
   };
   for (size_t i = 0; i < count && i < 8; i++) press(presses[i] % 4, presses[i] & 0x80 ? "right" : "left");
   press(4, "left");

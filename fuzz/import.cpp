@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string output = dir + "/net";
   std::filesystem::remove_all(output);
 
-  std::vector<std::string> args = {"quorvel-import", "--quiet", "--no-progress", "--force", "--help-file", help,
-                                   "-o", output, source};
+  std::vector<std::string> args = {
+      "quorvel-import", "--quiet", "--no-progress", "--force", "--help-file", help, "-o", output, source};
   if (settings & 2) args.insert(args.end(), {"--roads", "all"});
   if (settings & 4) args.insert(args.end(), {"--max-nodes", std::to_string(2 + (settings >> 5))});
   if (settings & 8) args.insert(args.end(), {"--max-links", std::to_string(1 + (settings >> 5))});

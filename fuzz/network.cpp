@@ -5,11 +5,12 @@
 // Input: four 16-bit little-endian lengths, then the four files' bytes in
 // that order (the last takes whatever is left). A file whose length is
 // 0xFFFF is absent.
+#include "network/network.h"
+
 #include <cstdint>
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "network/network.h"
 #include "platform/memory.h"
 #include "route/route.h"
 #include "ui/ui.h"

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pointer_plaats = (place_entry*)platform_alloc(sizeof(place_entry));
   fuzz_guarded([] { load_place_list(); });
   volatile uint32_t sum = 0;
-  for (int32_t i = 1; i <= place_count; i++) sum = sum + pointer_plaats[i].x + (uint8_t)pointer_plaats[i].name[25];
+  for (int32_t i = 1; i <= place_count; i++)
+    sum = sum + pointer_plaats[i].x + (uint8_t)pointer_plaats[i].name[25];
   platform_free(pointer_plaats);
   pointer_plaats = nullptr;
   return 0;

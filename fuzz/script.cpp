@@ -4,6 +4,8 @@
 // and shift-flag queries until it ends or a bound of polls is reached.
 // Scripts that could write a snapshot are checked but not played, so that
 // the fuzzer writes no file outside its directory.
+#include "platform/script.h"
+
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -12,7 +14,6 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
-#include "platform/script.h"
 
 namespace {
 bool mentions_snap(const std::string& text) {
@@ -63,9 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int16_t x, y;
       switch (poll % 5) {
         case 0:
-        case 1: mouse_get_status(&buttons, &x, &y); break;
-        case 2: bios_key_peek(); break;
-        case 3: bios_shift_flags(); break;
+        case 1:
+          mouse_get_status(&buttons, &x, &y);
+          break;
+        case 2:
+          bios_key_peek();
+          break;
+        case 3:
+          bios_shift_flags();
+          break;
         default:
           if (keyboard_key_waiting()) bios_key_read();
           break;

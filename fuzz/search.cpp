@@ -40,7 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned s = 0;
     if (i <= 16) {
       uint8_t b = in.byte();
-      s = b < 16 ? 0 : b < 32 ? 65535 : b < 48 ? b - 31 : b;  // some kinds not travelled, some very fast or slow
+      s = b < 16   ? 0
+          : b < 32 ? 65535
+          : b < 48 ? b - 31
+                   : b;  // some kinds not travelled, some very fast or slow
       speed[i] = static_cast<uint16_t>(s);
     }
     speed_colour += speed_colour_line(s, static_cast<unsigned>(i % 16), "entry");
@@ -58,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     records.push_back({std::max(a, b), std::min(a, b), length, type});
   }
   records.push_back({(uint16_t)nodes, 1, 10, 17});  // the highest node is some link's first node
-  std::stable_sort(records.begin(), records.end(), [](const rec& l, const rec& r) { return l.first < r.first; });
+  std::stable_sort(records.begin(), records.end(),
+                   [](const rec& l, const rec& r) { return l.first < r.first; });
   std::vector<links_file_record> link_records;
   std::vector<nodes_file_record> node_records;
   std::string type_bytes;

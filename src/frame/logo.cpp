@@ -26,19 +26,19 @@ struct logo_letter {
 // Strokes are 6 pixels wide and 6 frame rows high, so that every stroke keeps
 // at least one row between its edges in the 200-line modes and the fills
 // cannot run out of the letters.
-constexpr logo_point q_outer[] = {{6, 0},  {15, 0}, {21, 6}, {21, 30}, {19, 32},
+constexpr logo_point q_outer[] = {{6, 0},   {15, 0}, {21, 6}, {21, 30}, {19, 32},
                                   {26, 39}, {6, 39}, {0, 33}, {0, 6}};
 constexpr logo_point o_outer[] = {{6, 0}, {15, 0}, {21, 6}, {21, 33}, {15, 39}, {6, 39}, {0, 33}, {0, 6}};
 constexpr logo_point o_inner[] = {{8, 6}, {13, 6}, {15, 8}, {15, 31}, {13, 33}, {8, 33}, {6, 31}, {6, 8}};
-constexpr logo_point u_outer[] = {{0, 0},  {6, 0},   {6, 31},  {8, 33}, {13, 33}, {15, 31},
+constexpr logo_point u_outer[] = {{0, 0},  {6, 0},  {6, 31},  {8, 33},  {13, 33}, {15, 31},
                                   {15, 0}, {21, 0}, {21, 33}, {15, 39}, {6, 39},  {0, 33}};
 constexpr logo_point bar_outer[] = {{0, 16}, {9, 16}, {9, 21}, {0, 21}};
-constexpr logo_point r_outer[] = {{0, 0},   {15, 0},  {21, 6},  {21, 16}, {17, 20}, {23, 39},
-                                  {17, 39}, {11, 22}, {6, 22},  {6, 39},  {0, 39}};
+constexpr logo_point r_outer[] = {{0, 0},   {15, 0},  {21, 6}, {21, 16}, {17, 20}, {23, 39},
+                                  {17, 39}, {11, 22}, {6, 22}, {6, 39},  {0, 39}};
 constexpr logo_point r_inner[] = {{6, 6}, {13, 6}, {15, 8}, {15, 14}, {13, 16}, {6, 16}};
 constexpr logo_point v_outer[] = {{0, 0}, {6, 0}, {11, 28}, {16, 0}, {22, 0}, {14, 39}, {8, 39}};
-constexpr logo_point e_outer[] = {{0, 0},   {21, 0},  {21, 6},  {6, 6},   {6, 17},  {17, 17},
-                                  {17, 22}, {6, 22},  {6, 33},  {21, 33}, {21, 39}, {0, 39}};
+constexpr logo_point e_outer[] = {{0, 0},   {21, 0}, {21, 6}, {6, 6},   {6, 17},  {17, 17},
+                                  {17, 22}, {6, 22}, {6, 33}, {21, 33}, {21, 39}, {0, 39}};
 constexpr logo_point l_outer[] = {{0, 0}, {6, 0}, {6, 33}, {20, 33}, {20, 39}, {0, 39}};
 
 template <size_t N>

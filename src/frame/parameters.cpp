@@ -26,7 +26,8 @@ int16_t convert_parameter_number(const std::string& token) {
 
 void read_parameter_file() {
   FILE* file = dos_open(parameter_file_name, "r");
-  if (file == nullptr) fatal_errorf("Parameter file %s is not in this directory", parameter_file_name.c_str());
+  if (file == nullptr)
+    fatal_errorf("Parameter file %s is not in this directory", parameter_file_name.c_str());
 
   // Tokens of any length; those after the eleventh are not needed and ignored.
   parameter_count = 0;

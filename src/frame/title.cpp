@@ -107,7 +107,8 @@ void title_screen(const char* argument) {
   gfx_get_video_config(&video_config);
 
   int16_t mode = GFX_MODE_VGA_16;
-  if (!choose_display_mode(video_config.adapter, video_config.monitor, &mode, &aspect_factor, &mono_display)) {
+  if (!choose_display_mode(video_config.adapter, video_config.monitor, &mode, &aspect_factor,
+                           &mono_display)) {
     std::printf("You need a graphics-adapter to run this program.\n");
     std::printf("If you have a Hercules adapter, run MSPHERC first !\n");
     std::fflush(stdout);

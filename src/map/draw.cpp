@@ -126,7 +126,8 @@ bool ensure_link_index() {
   for (uint32_t i = 0; i < link_count; ++i) {
     const cell_box c = link_cells(i);
     for (uint32_t y = c.y0; y <= c.y1; ++y)
-      for (uint32_t x = c.x0; x <= c.x1; ++x) cell_links[fill[y * index_side + x]++] = static_cast<uint16_t>(i);
+      for (uint32_t x = c.x0; x <= c.x1; ++x)
+        cell_links[fill[y * index_side + x]++] = static_cast<uint16_t>(i);
   }
   index_links = pointer_segment;
   index_coords = pointer_coord;
@@ -155,7 +156,8 @@ inline void flush_lines(gfx_line* batch, uint32_t& batched) {
 
 // A link whose ends are inside the enlarged window, at screen positions p
 // and q: a line, or one pixel when both ends fall on the same pixel.
-inline void draw_placed_link(gfx_line* batch, uint32_t& batched, int16_t colour, screen_point p, screen_point q) {
+inline void draw_placed_link(gfx_line* batch, uint32_t& batched, int16_t colour, screen_point p,
+                             screen_point q) {
   if (p.x == q.x && p.y == q.y) [[unlikely]] {
     flush_lines(batch, batched);
     gfx_set_colour(colour);
@@ -163,11 +165,13 @@ inline void draw_placed_link(gfx_line* batch, uint32_t& batched, int16_t colour,
     return;
   }
   batch[batched++] = gfx_line{p.x, p.y, q.x, q.y, colour};
-  if (batched == batch_capacity) [[unlikely]] flush_lines(batch, batched);
+  if (batched == batch_capacity) [[unlikely]]
+    flush_lines(batch, batched);
 }
 
 // A link with an end outside the enlarged window, cut to it.
-inline void draw_cut_link(gfx_line* batch, uint32_t& batched, int16_t colour, coord_record a, coord_record b) {
+inline void draw_cut_link(gfx_line* batch, uint32_t& batched, int16_t colour, coord_record a,
+                          coord_record b) {
   flush_lines(batch, batched);
   gfx_set_colour(colour);
   clip_detail::clip_and_draw_slow(a.x, a.y, b.x, b.y);
@@ -204,7 +208,8 @@ void draw_all_links(const int16_t colour_of_type[256]) {
 // The links of the cells from column x0 to x1 and row y0 to y1, in array
 // order, each drawn as draw_all_links draws it; the ends are placed on the
 // screen link by link.
-void draw_links_of_cells(const int16_t colour_of_type[256], uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+void draw_links_of_cells(const int16_t colour_of_type[256], uint32_t x0, uint32_t y0, uint32_t x1,
+                         uint32_t y1) {
   using namespace clip_detail;
   for (uint32_t y = y0; y <= y1; ++y)
     for (uint32_t c = y * index_side + x0; c <= y * index_side + x1; ++c)
@@ -221,12 +226,14 @@ void draw_links_of_cells(const int16_t colour_of_type[256], uint32_t x0, uint32_
       const coord_record b = pointer_coord[pointer_segment[i].second_node - 1u];
       const int16_t ca = region_code(a.x, a.y), cb = region_code(b.x, b.y);
       if ((ca | cb) == 0) {
-        const screen_point p{
-            static_cast<int16_t>(divide_toward_zero((static_cast<int64_t>(a.x) - view_x_min) * 10000, divide_x)),
-            static_cast<int16_t>(divide_toward_zero((view_y_max - static_cast<int64_t>(a.y)) * 10000, divide_y))};
-        const screen_point q{
-            static_cast<int16_t>(divide_toward_zero((static_cast<int64_t>(b.x) - view_x_min) * 10000, divide_x)),
-            static_cast<int16_t>(divide_toward_zero((view_y_max - static_cast<int64_t>(b.y)) * 10000, divide_y))};
+        const screen_point p{static_cast<int16_t>(divide_toward_zero(
+                                 (static_cast<int64_t>(a.x) - view_x_min) * 10000, divide_x)),
+                             static_cast<int16_t>(divide_toward_zero(
+                                 (view_y_max - static_cast<int64_t>(a.y)) * 10000, divide_y))};
+        const screen_point q{static_cast<int16_t>(divide_toward_zero(
+                                 (static_cast<int64_t>(b.x) - view_x_min) * 10000, divide_x)),
+                             static_cast<int16_t>(divide_toward_zero(
+                                 (view_y_max - static_cast<int64_t>(b.y)) * 10000, divide_y))};
         draw_placed_link(batch, batched, colour, p, q);
       } else if ((ca & cb) == 0) {
         draw_cut_link(batch, batched, colour, a, b);
@@ -249,7 +256,8 @@ void draw_links() {
   if (menu_choice == menu_clear) {
     for (uint32_t i = 0; i < link_count; ++i) {
       const uint8_t type = pointer_weg_type[i];
-      if (road_class(type) >= route_class_offset) pointer_weg_type[i] = static_cast<uint8_t>(type - route_type_offset);
+      if (road_class(type) >= route_class_offset)
+        pointer_weg_type[i] = static_cast<uint8_t>(type - route_type_offset);
     }
   }
   // The cells the enlarged window touches (none when it lies outside the
@@ -264,8 +272,9 @@ void draw_links() {
   // link without looking at the cells (the start-up's first map builds none).
   const int64_t shown_x = std::min<int64_t>(right, map_x_max) - std::max<int64_t>(left, map_x_min);
   const int64_t shown_y = std::min<int64_t>(above, map_y_max) - std::max<int64_t>(below, map_y_min);
-  const bool wide = shown_x > 0 && shown_y > 0 &&
-                    4 * shown_x * shown_y >= static_cast<int64_t>(map_x_max - map_x_min) * (map_y_max - map_y_min);
+  const bool wide =
+      shown_x > 0 && shown_y > 0 &&
+      4 * shown_x * shown_y >= static_cast<int64_t>(map_x_max - map_x_min) * (map_y_max - map_y_min);
   if (!wide && link_count > 0 && ensure_link_index()) {
     const bool empty = left > right || below > above;
     const uint32_t x0 = empty ? 0 : static_cast<uint32_t>(left >> index_shift);
@@ -273,7 +282,8 @@ void draw_links() {
     const uint32_t y0 = empty ? 1 : static_cast<uint32_t>(below >> index_shift);
     const uint32_t y1 = empty ? 0 : static_cast<uint32_t>(above >> index_shift);
     uint64_t listed = 0;
-    for (uint32_t y = y0; y <= y1; ++y) listed += cell_first[y * index_side + x1 + 1] - cell_first[y * index_side + x0];
+    for (uint32_t y = y0; y <= y1; ++y)
+      listed += cell_first[y * index_side + x1 + 1] - cell_first[y * index_side + x0];
     if (listed * 4 <= link_count) {
       if (!empty)
         draw_links_of_cells(colour_of_type, x0, y0, x1, y1);

@@ -10,7 +10,8 @@
 #include "platform/graphics.h"
 #include "platform/memory.h"
 
-static_assert(std::endian::native == std::endian::little, "the network files are read in place as little-endian");
+static_assert(std::endian::native == std::endian::little,
+              "the network files are read in place as little-endian");
 
 namespace {
 // The link and road-type files are read in blocks of at most this many
@@ -56,8 +57,8 @@ void read_links() {
     if (link.first_node == 0 || link.second_node == 0)
       fatal_errorf("Error in file LINKS record %u: node number 0", i + 1);
     if (link.first_node < link.second_node)
-      fatal_errorf("Error in file LINKS record %u: first node %u below second node %u", i + 1, link.first_node,
-                   link.second_node);
+      fatal_errorf("Error in file LINKS record %u: first node %u below second node %u", i + 1,
+                   link.first_node, link.second_node);
     if (link.first_node < previous_first)
       fatal_errorf("Error in file LINKS record %u: first node %u below %u before it", i + 1, link.first_node,
                    previous_first);
@@ -77,8 +78,8 @@ void read_nodes() {
     network_scramble(&pointer_ingang[n], sizeof(uint16_t));
     // Nearest-node picking searches the node numbers by x.
     if (n > 0 && pointer_coord[n].x < pointer_coord[n - 1].x)
-      fatal_errorf("Error in file NODES record %u: x %u below x %u of the node before", n + 1, pointer_coord[n].x,
-                   pointer_coord[n - 1].x);
+      fatal_errorf("Error in file NODES record %u: x %u below x %u of the node before", n + 1,
+                   pointer_coord[n].x, pointer_coord[n - 1].x);
   }
   std::fclose(file);
 }
@@ -106,7 +107,8 @@ void read_speed_colour() {
   for (int i = 1; i <= speed_colour_entries; i++) {
     int converted = speed_colour_read_entry(file, &speed, &colour);
     if (converted == 0 || converted == EOF) fatal_errorf("Error in read file SPEED/COLOR");
-    if (i <= 16 && speed > 65535) fatal_errorf("Error in file SPEED/COLOR entry %d: speed %u above 65535", i, speed);
+    if (i <= 16 && speed > 65535)
+      fatal_errorf("Error in file SPEED/COLOR entry %d: speed %u above 65535", i, speed);
     if (colour > 255) fatal_errorf("Error in file SPEED/COLOR entry %d: colour %u above 255", i, colour);
     if (i <= 16) speed_table[i] = static_cast<uint16_t>(speed);
     colour_table[i] = static_cast<uint16_t>(colour);
@@ -126,7 +128,8 @@ void read_road_types() {
   std::fclose(file);
   for (uint32_t i = 0; i < link_count; i++)
     if (pointer_weg_type[i] < 1 || pointer_weg_type[i] > 48)
-      fatal_errorf("Error in file ROADTYPES record %u: road type %u not in 1 to 48", i + 1, pointer_weg_type[i]);
+      fatal_errorf("Error in file ROADTYPES record %u: road type %u not in 1 to 48", i + 1,
+                   pointer_weg_type[i]);
 }
 }  // namespace
 

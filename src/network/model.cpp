@@ -151,14 +151,17 @@ void fill_link_adjacency() {
   for (uint32_t n = 0; n < node_count; n++) {
     const uint16_t node = static_cast<uint16_t>(n + 1);
     const uint32_t first = at;
-    for (uint32_t i = pointer_eerste_rec[n].first_out; links[i].first_node == node && at < adjacency_capacity; i++)
+    for (uint32_t i = pointer_eerste_rec[n].first_out; links[i].first_node == node && at < adjacency_capacity;
+         i++)
       link_adjacency[at++] = adjacent_link{links[i].second_node, links[i].length, types[i], 0};
     const uint32_t backward = at;
-    for (uint32_t i = pointer_eerste_rec[n].first_in; links[i].second_node == node && at < adjacency_capacity;) {
+    for (uint32_t i = pointer_eerste_rec[n].first_in;
+         links[i].second_node == node && at < adjacency_capacity;) {
       link_adjacency[at++] = adjacent_link{links[i].first_node, links[i].length, types[i], 1};
       i = links[i].next_in ? links[i].next_in : link_count;
     }
-    adjacency_of[n] = adjacency_range{first, static_cast<uint16_t>(backward - first), static_cast<uint16_t>(at - backward)};
+    adjacency_of[n] =
+        adjacency_range{first, static_cast<uint16_t>(backward - first), static_cast<uint16_t>(at - backward)};
   }
   std::memcpy(adjacency_types, types, link_count);
 }

@@ -51,7 +51,8 @@ void load_place_list() {
     int converted = place_list_read_entry(file, text, &x, &y);
     if (converted < 1) break;
     if (place_count == max_place_list_entries)
-      fatal_errorf("Error in file place list: more than %ld places", static_cast<long>(max_place_list_entries));
+      fatal_errorf("Error in file place list: more than %ld places",
+                   static_cast<long>(max_place_list_entries));
     if (x > 65535 || y > 65535)
       fatal_errorf("Error in file place list entry %ld: coordinate %u above 65535",
                    static_cast<long>(place_count) + 1, x > 65535 ? x : y);

@@ -74,9 +74,12 @@ bool first_file(const std::string& directory, Accept accept, std::string* found)
 int open_flags(const char* mode) {
   const bool update = std::strchr(mode, '+') != nullptr;
   switch (mode[0]) {
-    case 'w': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
-    case 'a': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
-    default: return update ? O_RDWR : O_RDONLY;
+    case 'w':
+      return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a':
+      return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+      return update ? O_RDWR : O_RDONLY;
   }
 }
 
@@ -98,7 +101,6 @@ bool dos_find_first(const std::string& pattern, std::string* name, const std::st
   *name = found;
   return true;
 }
-
 
 // Opens a path that is a regular file. The open does not block (a named pipe
 // would wait for a writer for ever, a device might wait too), and anything

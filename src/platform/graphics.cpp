@@ -75,9 +75,13 @@ int max_colour() { return graphics.mode.colours > 0 ? graphics.mode.colours - 1 
 
 uint8_t reduce_colour(int colour) { return static_cast<uint8_t>(std::clamp(colour, 0, max_colour())); }
 
-bool on_screen(int x, int y) { return x >= 0 && y >= 0 && x < graphics.mode.width && y < graphics.mode.height; }
+bool on_screen(int x, int y) {
+  return x >= 0 && y >= 0 && x < graphics.mode.width && y < graphics.mode.height;
+}
 
-bool in_clip(int x, int y) { return x >= graphics.clip_x1 && x <= graphics.clip_x2 && y >= graphics.clip_y1 && y <= graphics.clip_y2; }
+bool in_clip(int x, int y) {
+  return x >= graphics.clip_x1 && x <= graphics.clip_x2 && y >= graphics.clip_y1 && y <= graphics.clip_y2;
+}
 
 // The clip region lies within the screen, so a clipped pixel is always on it.
 void plot_clipped(int x, int y, uint8_t colour) {
@@ -96,7 +100,8 @@ void line_settings_changed() {
 
 // Whether a pixel lies in the clip region, when that is not empty.
 bool in_nonempty_clip(int x, int y) {
-  return (static_cast<unsigned>(x - graphics.clip_x1) <= graphics.clip_w) & (static_cast<unsigned>(y - graphics.clip_y1) <= graphics.clip_h);
+  return (static_cast<unsigned>(x - graphics.clip_x1) <= graphics.clip_w) &
+         (static_cast<unsigned>(y - graphics.clip_y1) <= graphics.clip_h);
 }
 
 // The pixels of a line from (x0, y0) to (x1, y1), both ends included, in
@@ -224,7 +229,8 @@ void draw_line_clipped(int x0, int y0, int x1, int y1) {
     fill_row(top, std::max(left, cx1), std::min(right, cx2), colour);
   } else if (mask == 0xFFFF && left == right) {
     const int y_to = std::min(bottom, cy2);
-    for (int y = std::max(top, cy1); y <= y_to; y++) graphics.pixels[static_cast<size_t>(y) * graphics.mode.width + left] = colour;
+    for (int y = std::max(top, cy1); y <= y_to; y++)
+      graphics.pixels[static_cast<size_t>(y) * graphics.mode.width + left] = colour;
   } else {
     uint8_t* const pixels = graphics.pixels.data();
     const ptrdiff_t width = graphics.mode.width;
@@ -269,7 +275,8 @@ void draw_cell(int row, int column, uint8_t code) {
     for (int c = 0; c < cell_width; c++) {
       const int x = x0 + c;
       if (x < 0 || x >= graphics.mode.width) continue;
-      graphics.pixels[static_cast<size_t>(y) * graphics.mode.width + x] = (rows[r] & (0x80 >> c)) ? graphics.text_colour : 0;
+      graphics.pixels[static_cast<size_t>(y) * graphics.mode.width + x] =
+          (rows[r] & (0x80 >> c)) ? graphics.text_colour : 0;
     }
   }
 }
@@ -288,7 +295,8 @@ bool adapter_shows(int16_t mode) {
       // A monochrome monitor shows the 350-line monochrome mode only; a
       // colour monitor only the 200-line modes; an enhanced monitor all but that.
       if (graphics.monitor == GFX_MONITOR_MONO) return mode == GFX_MODE_EGA_MONO;
-      if (graphics.monitor == GFX_MONITOR_COLOUR) return mode == GFX_MODE_CGA_2 || mode == GFX_MODE_EGA_16_200;
+      if (graphics.monitor == GFX_MONITOR_COLOUR)
+        return mode == GFX_MODE_CGA_2 || mode == GFX_MODE_EGA_16_200;
       return mode == GFX_MODE_CGA_2 || mode == GFX_MODE_EGA_16_200 || mode == GFX_MODE_EGA_16_350;
     default:
       return false;  // a monochrome text adapter has no graphics modes
@@ -384,10 +392,13 @@ void gfx_line_to(int16_t x, int16_t y) {
   const int x0 = graphics.x, y0 = graphics.y;
   graphics.x = x;
   graphics.y = y;
-  const unsigned dx = static_cast<unsigned>(x - x0 + short_reach), dy = static_cast<unsigned>(y - y0 + short_reach);
-  if (graphics.solid_lines & (dx < short_side) & (dy < short_side) && in_nonempty_clip(x0, y0) && in_nonempty_clip(x, y)) {
+  const unsigned dx = static_cast<unsigned>(x - x0 + short_reach),
+                 dy = static_cast<unsigned>(y - y0 + short_reach);
+  if (graphics.solid_lines & (dx < short_side) & (dy < short_side) && in_nonempty_clip(x0, y0) &&
+      in_nonempty_clip(x, y)) {
     changed();
-    draw_short_line(graphics.pixels.data() + static_cast<ptrdiff_t>(y0) * graphics.mode.width + x0, dx, dy, graphics.colour);
+    draw_short_line(graphics.pixels.data() + static_cast<ptrdiff_t>(y0) * graphics.mode.width + x0, dx, dy,
+                    graphics.colour);
     return;
   }
   draw_line(x0, y0, x, y);
@@ -407,9 +418,11 @@ void gfx_draw_lines(const gfx_line* lines, size_t count) {
   for (const gfx_line* l = lines; l != lines + count; l++) {
     const int x0 = l->x0, y0 = l->y0, x1 = l->x1, y1 = l->y1;
     const uint8_t colour = static_cast<uint8_t>(std::clamp(static_cast<int>(l->colour), 0, largest));
-    const unsigned dx = static_cast<unsigned>(x1 - x0 + short_reach), dy = static_cast<unsigned>(y1 - y0 + short_reach);
-    const bool inside = (static_cast<unsigned>(x0 - clip_x1) <= clip_w) & (static_cast<unsigned>(y0 - clip_y1) <= clip_h) &
-                        (static_cast<unsigned>(x1 - clip_x1) <= clip_w) & (static_cast<unsigned>(y1 - clip_y1) <= clip_h);
+    const unsigned dx = static_cast<unsigned>(x1 - x0 + short_reach),
+                   dy = static_cast<unsigned>(y1 - y0 + short_reach);
+    const bool inside =
+        (static_cast<unsigned>(x0 - clip_x1) <= clip_w) & (static_cast<unsigned>(y0 - clip_y1) <= clip_h) &
+        (static_cast<unsigned>(x1 - clip_x1) <= clip_w) & (static_cast<unsigned>(y1 - clip_y1) <= clip_h);
     if (solid & (dx < short_side) & (dy < short_side) & inside) {
       draw_short_line(pixels + y0 * width + x0, dx, dy, colour);
     } else {
@@ -517,8 +530,10 @@ void gfx_put_image(int16_t x, int16_t y, const void* buffer, int16_t action) {
   std::memcpy(&header, bytes, sizeof header);
   const uint8_t* in = bytes + sizeof header;
   const uint8_t mask = static_cast<uint8_t>(max_colour());
-  const int64_t r_from = std::max<int64_t>(0, -y), r_to = std::min<int64_t>(header.height, graphics.mode.height - y);
-  const int64_t c_from = std::max<int64_t>(0, -x), c_to = std::min<int64_t>(header.width, graphics.mode.width - x);
+  const int64_t r_from = std::max<int64_t>(0, -y),
+                r_to = std::min<int64_t>(header.height, graphics.mode.height - y);
+  const int64_t c_from = std::max<int64_t>(0, -x),
+                c_to = std::min<int64_t>(header.width, graphics.mode.width - x);
   for (int64_t r = r_from; r < r_to; r++) {
     const uint8_t* row = in + static_cast<size_t>(r) * header.width;
     const size_t line = static_cast<size_t>(y + r) * graphics.mode.width;

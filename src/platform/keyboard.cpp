@@ -27,7 +27,7 @@ struct keyboard_state {
   // The modifiers of the key read last, kept until a poll finds the buffer empty.
   bool have_read = false;
   uint8_t read_flags = 0;
-  int pending_scan = -1;   // the second byte of a console read, or -1
+  int pending_scan = -1;  // the second byte of a console read, or -1
 };
 
 keyboard_state keyboard;
@@ -61,14 +61,14 @@ struct layout_key {
 };
 
 const layout_key layout[] = {
-    {2, '1', '!'},  {3, '2', '@'},   {4, '3', '#'},  {5, '4', '$'},  {6, '5', '%'},  {7, '6', '^'},
-    {8, '7', '&'},  {9, '8', '*'},   {10, '9', '('}, {11, '0', ')'}, {12, '-', '_'}, {13, '=', '+'},
-    {16, 'q', 'Q'}, {17, 'w', 'W'},  {18, 'e', 'E'}, {19, 'r', 'R'}, {20, 't', 'T'}, {21, 'y', 'Y'},
-    {22, 'u', 'U'}, {23, 'i', 'I'},  {24, 'o', 'O'}, {25, 'p', 'P'}, {26, '[', '{'}, {27, ']', '}'},
-    {30, 'a', 'A'}, {31, 's', 'S'},  {32, 'd', 'D'}, {33, 'f', 'F'}, {34, 'g', 'G'}, {35, 'h', 'H'},
-    {36, 'j', 'J'}, {37, 'k', 'K'},  {38, 'l', 'L'}, {39, ';', ':'}, {40, '\'', '"'}, {41, '`', '~'},
-    {43, '\\', '|'}, {44, 'z', 'Z'}, {45, 'x', 'X'}, {46, 'c', 'C'}, {47, 'v', 'V'}, {48, 'b', 'B'},
-    {49, 'n', 'N'}, {50, 'm', 'M'},  {51, ',', '<'}, {52, '.', '>'}, {53, '/', '?'}, {57, ' ', ' '},
+    {2, '1', '!'},   {3, '2', '@'},  {4, '3', '#'},  {5, '4', '$'},  {6, '5', '%'},   {7, '6', '^'},
+    {8, '7', '&'},   {9, '8', '*'},  {10, '9', '('}, {11, '0', ')'}, {12, '-', '_'},  {13, '=', '+'},
+    {16, 'q', 'Q'},  {17, 'w', 'W'}, {18, 'e', 'E'}, {19, 'r', 'R'}, {20, 't', 'T'},  {21, 'y', 'Y'},
+    {22, 'u', 'U'},  {23, 'i', 'I'}, {24, 'o', 'O'}, {25, 'p', 'P'}, {26, '[', '{'},  {27, ']', '}'},
+    {30, 'a', 'A'},  {31, 's', 'S'}, {32, 'd', 'D'}, {33, 'f', 'F'}, {34, 'g', 'G'},  {35, 'h', 'H'},
+    {36, 'j', 'J'},  {37, 'k', 'K'}, {38, 'l', 'L'}, {39, ';', ':'}, {40, '\'', '"'}, {41, '`', '~'},
+    {43, '\\', '|'}, {44, 'z', 'Z'}, {45, 'x', 'X'}, {46, 'c', 'C'}, {47, 'v', 'V'},  {48, 'b', 'B'},
+    {49, 'n', 'N'},  {50, 'm', 'M'}, {51, ',', '<'}, {52, '.', '>'}, {53, '/', '?'},  {57, ' ', ' '},
 };
 
 struct named_key {
@@ -78,11 +78,11 @@ struct named_key {
 };
 
 const named_key named_keys[] = {
-    {"enter", KEY_SCAN_ENTER, '\r'},      {"esc", KEY_SCAN_ESC, 0x1B},     {"up", KEY_SCAN_UP, 0},
-    {"down", KEY_SCAN_DOWN, 0},           {"left", KEY_SCAN_LEFT, 0},      {"right", KEY_SCAN_RIGHT, 0},
-    {"pgup", KEY_SCAN_PGUP, 0},           {"pgdn", KEY_SCAN_PGDN, 0},      {"home", KEY_SCAN_HOME, 0},
-    {"end", KEY_SCAN_END, 0},             {"insert", KEY_SCAN_INSERT, 0},  {"delete", KEY_SCAN_DELETE, 0},
-    {"space", KEY_SCAN_SPACE, ' '},       {"tab", KEY_SCAN_TAB, '\t'},     {"backspace", KEY_SCAN_BACKSPACE, 0x08},
+    {"enter", KEY_SCAN_ENTER, '\r'}, {"esc", KEY_SCAN_ESC, 0x1B},    {"up", KEY_SCAN_UP, 0},
+    {"down", KEY_SCAN_DOWN, 0},      {"left", KEY_SCAN_LEFT, 0},     {"right", KEY_SCAN_RIGHT, 0},
+    {"pgup", KEY_SCAN_PGUP, 0},      {"pgdn", KEY_SCAN_PGDN, 0},     {"home", KEY_SCAN_HOME, 0},
+    {"end", KEY_SCAN_END, 0},        {"insert", KEY_SCAN_INSERT, 0}, {"delete", KEY_SCAN_DELETE, 0},
+    {"space", KEY_SCAN_SPACE, ' '},  {"tab", KEY_SCAN_TAB, '\t'},    {"backspace", KEY_SCAN_BACKSPACE, 0x08},
 };
 
 }  // namespace
@@ -143,11 +143,16 @@ uint16_t keyboard_key_word(uint8_t scan, uint8_t base, uint8_t flags) {
   if (flags & KEY_FLAG_ALT) {
     character = 0;
   } else if (flags & KEY_FLAG_CTRL) {
-    if (base >= 'a' && base <= 'z') character = static_cast<uint8_t>(base - 'a' + 1);
-    else if (base >= 'A' && base <= 'Z') character = static_cast<uint8_t>(base - 'A' + 1);
-    else if (base == '\r') character = '\n';
-    else if (base == 0x08) character = 0x7F;
-    else if (base != 0x1B) character = 0;
+    if (base >= 'a' && base <= 'z')
+      character = static_cast<uint8_t>(base - 'a' + 1);
+    else if (base >= 'A' && base <= 'Z')
+      character = static_cast<uint8_t>(base - 'A' + 1);
+    else if (base == '\r')
+      character = '\n';
+    else if (base == 0x08)
+      character = 0x7F;
+    else if (base != 0x1B)
+      character = 0;
   } else if (shift) {
     if (base == '\t') {
       character = 0;  // Shift+Tab: the back-tab key has no character

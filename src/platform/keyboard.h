@@ -10,7 +10,7 @@ enum : uint8_t {
   KEY_SCAN_TAB = 15,
   KEY_SCAN_ENTER = 28,
   KEY_SCAN_SPACE = 57,
-  KEY_SCAN_F1 = 59,   // F1 to F10 are 59 to 68
+  KEY_SCAN_F1 = 59,  // F1 to F10 are 59 to 68
   KEY_SCAN_HOME = 71,
   KEY_SCAN_UP = 72,
   KEY_SCAN_PGUP = 73,

@@ -62,9 +62,9 @@ struct adapter_name {
 };
 
 const adapter_name adapters[] = {
-    {"vga", GFX_ADAPTER_VGA, GFX_MONITOR_COLOUR},       {"mcga", GFX_ADAPTER_MCGA, GFX_MONITOR_COLOUR},
-    {"ega", GFX_ADAPTER_EGA, GFX_MONITOR_ENHANCED},     {"ega-color", GFX_ADAPTER_EGA, GFX_MONITOR_COLOUR},
-    {"ega-mono", GFX_ADAPTER_EGA, GFX_MONITOR_MONO},    {"cga", GFX_ADAPTER_CGA, GFX_MONITOR_COLOUR},
+    {"vga", GFX_ADAPTER_VGA, GFX_MONITOR_COLOUR},         {"mcga", GFX_ADAPTER_MCGA, GFX_MONITOR_COLOUR},
+    {"ega", GFX_ADAPTER_EGA, GFX_MONITOR_ENHANCED},       {"ega-color", GFX_ADAPTER_EGA, GFX_MONITOR_COLOUR},
+    {"ega-mono", GFX_ADAPTER_EGA, GFX_MONITOR_MONO},      {"cga", GFX_ADAPTER_CGA, GFX_MONITOR_COLOUR},
     {"hercules", GFX_ADAPTER_HERCULES, GFX_MONITOR_MONO}, {"mono", GFX_ADAPTER_MONO_TEXT, GFX_MONITOR_MONO},
 };
 
@@ -120,7 +120,8 @@ void platform_init(int argc, char** argv, std::vector<std::string>* positional) 
       value = arg.substr(equals + 1);
       has_value = true;
     }
-    const bool takes_value = name == "--adapter" || name == "--scale" || name == "--script" || name == "--heap-limit";
+    const bool takes_value =
+        name == "--adapter" || name == "--scale" || name == "--script" || name == "--heap-limit";
     const bool is_flag = name == "--no-mouse" || name == "--fullscreen" || name == "--headless" ||
                          name == "--help" || name == "--version";
     if (!takes_value && !is_flag) bad_usage("unknown option " + name);

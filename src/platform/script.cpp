@@ -64,8 +64,8 @@ struct script_state {
   std::vector<command> pending;  // the commands of the line being played
   size_t next = 0;               // the next of them
   bool used_up = false;          // every line has been played
-  int64_t waiting = 0;  // polls still to pass before the next command
-  int polls_after_end = 0;  // polls answered after the script was used up
+  int64_t waiting = 0;           // polls still to pass before the next command
+  int polls_after_end = 0;       // polls answered after the script was used up
 };
 
 // How many polls a used-up script still answers while keys wait.
@@ -146,16 +146,26 @@ bool parse_number(const std::string& text, int64_t min, int64_t max, int32_t* va
 
 void run(const command& c) {
   switch (c.what) {
-    case op::move: mouse_input_move(static_cast<int16_t>(c.a), static_cast<int16_t>(c.b)); break;
-    case op::press: mouse_input_button(c.a, true); break;
-    case op::release: mouse_input_button(c.a, false); break;
-    case op::key: keyboard_input_key(c.key_word, c.key_flags); break;
-    case op::wait: s.waiting = c.a; break;
+    case op::move:
+      mouse_input_move(static_cast<int16_t>(c.a), static_cast<int16_t>(c.b));
+      break;
+    case op::press:
+      mouse_input_button(c.a, true);
+      break;
+    case op::release:
+      mouse_input_button(c.a, false);
+      break;
+    case op::key:
+      keyboard_input_key(c.key_word, c.key_flags);
+      break;
+    case op::wait:
+      s.waiting = c.a;
+      break;
     case op::snap: {
       std::string error;
       if (!platform_snapshot_png(c.file, &error)) {
-        std::fprintf(stderr, "quorvel: script %s, line %d: cannot write the snapshot %s: %s\n", s.name.c_str(),
-                     c.line, c.file.c_str(), error.c_str());
+        std::fprintf(stderr, "quorvel: script %s, line %d: cannot write the snapshot %s: %s\n",
+                     s.name.c_str(), c.line, c.file.c_str(), error.c_str());
         program_exit(4);
       }
       break;
@@ -183,8 +193,10 @@ bool parse_line(const std::string& raw, int line, std::vector<command>* out, std
   };
   auto button = [&](int32_t* b) {
     const std::string which = lower_case(args[0]);
-    if (which == "left") *b = 0;
-    else if (which == "right") *b = 1;
+    if (which == "left")
+      *b = 0;
+    else if (which == "right")
+      *b = 1;
     else {
       *reason = "unknown button " + quoted(args[0]) + " (left or right)";
       return false;
@@ -226,10 +238,14 @@ bool parse_line(const std::string& raw, int line, std::vector<command>* out, std
       const size_t plus = key.find('+');
       if (plus == std::string::npos || plus == 0 || plus + 1 == key.size()) break;
       const std::string prefix = lower_case(key.substr(0, plus));
-      if (prefix == "shift") flags |= KEY_FLAG_LEFT_SHIFT;
-      else if (prefix == "rshift") flags |= KEY_FLAG_RIGHT_SHIFT;
-      else if (prefix == "alt") flags |= KEY_FLAG_ALT;
-      else if (prefix == "ctrl") flags |= KEY_FLAG_CTRL;
+      if (prefix == "shift")
+        flags |= KEY_FLAG_LEFT_SHIFT;
+      else if (prefix == "rshift")
+        flags |= KEY_FLAG_RIGHT_SHIFT;
+      else if (prefix == "alt")
+        flags |= KEY_FLAG_ALT;
+      else if (prefix == "ctrl")
+        flags |= KEY_FLAG_CTRL;
       else {
         *reason = "unknown modifier " + quoted(key.substr(0, plus)) + " (shift, rshift, alt or ctrl)";
         return false;
@@ -283,8 +299,10 @@ bool check_all(std::string* error) {
     const int got = read_line(s.source, &text);
     if (got == 0) break;
     std::string reason;
-    if (got < 0) reason = "line longer than " + std::to_string(max_line_bytes) + " bytes";
-    else if (!parse_line(text, number, &commands, &reason)) reason = reason.empty() ? "bad line" : reason;
+    if (got < 0)
+      reason = "line longer than " + std::to_string(max_line_bytes) + " bytes";
+    else if (!parse_line(text, number, &commands, &reason))
+      reason = reason.empty() ? "bad line" : reason;
     if (!reason.empty()) {
       if (error) *error = line_error(number, reason);
       return false;
@@ -315,10 +333,13 @@ const command* peek_command() {
       return nullptr;
     }
     ++s.line;
-    if (got < 0) reason = "line longer than " + std::to_string(max_line_bytes) + " bytes";
-    else if (!parse_line(text, s.line, &s.pending, &reason) && reason.empty()) reason = "bad line";
+    if (got < 0)
+      reason = "line longer than " + std::to_string(max_line_bytes) + " bytes";
+    else if (!parse_line(text, s.line, &s.pending, &reason) && reason.empty())
+      reason = "bad line";
     if (!reason.empty()) {
-      std::fprintf(stderr, "quorvel: %s (the script changed while it played)\n", line_error(s.line, reason).c_str());
+      std::fprintf(stderr, "quorvel: %s (the script changed while it played)\n",
+                   line_error(s.line, reason).c_str());
       program_exit(2);
     }
   }
@@ -362,10 +383,14 @@ bool script_load(const std::string& path, std::string* error) {
   FILE* file = dos_open_exact(path, "rb");
   if (!file) {
     if (error) {
-      if (errno == EISDIR) *error = "the script " + path + " is a directory";
-      else if (errno == ENXIO) *error = "the script " + path + " is not a regular file";
-      else if (errno == ENOENT) *error = "cannot open the script " + path;
-      else *error = "cannot open the script " + path + ": " + std::strerror(errno);
+      if (errno == EISDIR)
+        *error = "the script " + path + " is a directory";
+      else if (errno == ENXIO)
+        *error = "the script " + path + " is not a regular file";
+      else if (errno == ENOENT)
+        *error = "cannot open the script " + path;
+      else
+        *error = "cannot open the script " + path + ": " + std::strerror(errno);
     }
     return false;
   }

@@ -20,9 +20,12 @@ namespace {
 void read_places_record(uint16_t r) {
   if (places_file == nullptr) fatal_errorf("Error in seek file PLACES");
   switch (places_read_record(places_file, r, pointer_plaats[0].name)) {
-    case places_read_result::seek_failed: fatal_errorf("Error in seek file PLACES");
-    case places_read_result::short_read: fatal_errorf("Error in read file PLACES");
-    case places_read_result::ok: break;
+    case places_read_result::seek_failed:
+      fatal_errorf("Error in seek file PLACES");
+    case places_read_result::short_read:
+      fatal_errorf("Error in read file PLACES");
+    case places_read_result::ok:
+      break;
   }
 }
 

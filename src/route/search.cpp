@@ -130,8 +130,14 @@ inline void bucket_append(uint16_t c, uint16_t node) {
 inline void bucket_remove(uint16_t c, uint16_t node) {
   cost_bucket& b = buckets[c];
   const bucket_link l = bucket_links[node];
-  if (l.prev) bucket_links[l.prev].next = l.next; else b.head = l.next;
-  if (l.next) bucket_links[l.next].prev = l.prev; else b.tail = l.prev;
+  if (l.prev)
+    bucket_links[l.prev].next = l.next;
+  else
+    b.head = l.next;
+  if (l.next)
+    bucket_links[l.next].prev = l.prev;
+  else
+    b.tail = l.prev;
   if (--b.size == 0) mark_empty(c);
 }
 // Takes the first node of the cheapest bucket, with its cost.
@@ -285,8 +291,8 @@ uint16_t node_cost[65536];
 
 // Offers `neighbour` (not settled) the path through the node being expanded,
 // whose record is `from`, over a link of `length` and road type `road_type`.
-inline void relax_link(const work_record& from, uint16_t from_node, uint16_t length, uint8_t road_type, uint64_t rate,
-                       work_record& next, uint16_t neighbour) {
+inline void relax_link(const work_record& from, uint16_t from_node, uint16_t length, uint8_t road_type,
+                       uint64_t rate, work_record& next, uint16_t neighbour) {
   uint16_t d = static_cast<uint16_t>(from.distance + length);
   uint16_t t = static_cast<uint16_t>(
       from.time + static_cast<uint32_t>((static_cast<uint64_t>(length) * 50u * rate) >> 40));

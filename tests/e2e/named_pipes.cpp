@@ -69,7 +69,8 @@ TEST(NamedPipes, FifoInsteadOfLinksIsRefused) {
   make_pipe(dir + "/" + net.links_name());
   write_file(dir + "/script.txt", fatal_script);
   bool unblocked = false;
-  run_result r = run_guarded(dir, {"--headless", "--script", "script.txt", "net.qvl"}, {net.links_name()}, &unblocked);
+  run_result r =
+      run_guarded(dir, {"--headless", "--script", "script.txt", "net.qvl"}, {net.links_name()}, &unblocked);
   EXPECT_FALSE(unblocked) << "the planner waited on the pipe";
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(last_line(r.err), "Failed to open file LINKS");
@@ -81,12 +82,13 @@ TEST(NamedPipes, FifoInsteadOfLinksIsRefused) {
 TEST(NamedPipes, FifoInsteadOfAnyOtherFileIsRefused) {
   const network_description net = pipe_network();
   struct row {
-    std::string pipe;     // the file replaced by a pipe
-    std::string script;   // the session up to the failure
+    std::string pipe;    // the file replaced by a pipe
+    std::string script;  // the session up to the failure
     int status;
     std::string message;  // the last line on standard error
   };
-  const std::string help = std::string(mouse_start()) + click_cell(clear_cell, "right") + "wait 5\n" + fatal_script;
+  const std::string help =
+      std::string(mouse_start()) + click_cell(clear_cell, "right") + "wait 5\n" + fatal_script;
   const row rows[] = {
       {net.nodes_name(), fatal_script, 1, "Failed to open file NODES"},
       {net.speed_colour_name(), fatal_script, 1, "Failed to open file SPEED/COLOR"},
@@ -108,7 +110,8 @@ TEST(NamedPipes, FifoInsteadOfAnyOtherFileIsRefused) {
     write_file(dir + "/script.txt", c.script);
     make_pipe(dir + "/" + c.pipe);
     bool unblocked = false;
-    run_result r = run_guarded(dir, {"--headless", "--script", "script.txt", "net.qvl"}, {c.pipe}, &unblocked);
+    run_result r =
+        run_guarded(dir, {"--headless", "--script", "script.txt", "net.qvl"}, {c.pipe}, &unblocked);
     EXPECT_FALSE(unblocked) << "the planner waited on the pipe";
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(last_line(r.err), c.message) << r.err;
@@ -126,9 +129,14 @@ TEST(NamedPipes, FifoInsteadOfAQueryFileIsRefused) {
     std::string message;  // found in standard error
   };
   const row rows[] = {
-      {net.links_name(), {"net.qvl", "route", "1", "2"}, net.links_name() + ": not a regular file (a named pipe)"},
-      {net.places_name(), {"net.qvl", "route", "1", "2"}, net.places_name() + ": not a regular file (a named pipe)"},
-      {"net.geo.json", {"--format", "geojson", "net.qvl", "route", "1", "2"},
+      {net.links_name(),
+       {"net.qvl", "route", "1", "2"},
+       net.links_name() + ": not a regular file (a named pipe)"},
+      {net.places_name(),
+       {"net.qvl", "route", "1", "2"},
+       net.places_name() + ": not a regular file (a named pipe)"},
+      {"net.geo.json",
+       {"--format", "geojson", "net.qvl", "route", "1", "2"},
        "net.geo.json: not a regular file (a named pipe)"},
   };
 

@@ -17,10 +17,13 @@ TEST(ParameterNumber, ConvertsLikeTheParameterFile) {
     int16_t value;
   };
   const row rows[] = {
-      {"0", 0},           {"100", 100},     {"+7", 7},         {"-20", -20},       {"-0", 0},
-      {" \t42", 42},      {"12abc", 12},    {"abc", 0},        {"", 0},            {"-", 0},
-      {"32767", 32767},   {"32768", -32768}, {"40000", -25536}, {"70000", 4464},   {"65536", 0},
-      {"-32768", -32768}, {"-70000", -4464}, {"99999999999999999999", -1},          {"1e3", 1},
+      {"0", 0},           {"100", 100},      {"+7", 7},
+      {"-20", -20},       {"-0", 0},         {" \t42", 42},
+      {"12abc", 12},      {"abc", 0},        {"", 0},
+      {"-", 0},           {"32767", 32767},  {"32768", -32768},
+      {"40000", -25536},  {"70000", 4464},   {"65536", 0},
+      {"-32768", -32768}, {"-70000", -4464}, {"99999999999999999999", -1},
+      {"1e3", 1},
   };
   for (const row& r : rows) EXPECT_EQ(convert_parameter_number(r.token), r.value) << '"' << r.token << '"';
 }
@@ -37,7 +40,8 @@ struct parameter_case {
 };
 
 std::string lines(const std::string& six, const std::string& seven = "100", const std::string& eight = "100",
-                  const std::string& nine = "*", const std::string& ten = "*", const std::string& eleven = "end") {
+                  const std::string& nine = "*", const std::string& ten = "*",
+                  const std::string& eleven = "end") {
   return "NET.LNK\nNET.NOD\nNET.SPD\nNET.PLC\nNET.TYP\n" + six + "\n" + seven + "\n" + eight + "\n" + nine +
          "\n" + ten + "\n" + eleven + "\n";
 }
@@ -47,7 +51,8 @@ const std::string long_name = std::string(300, 'n') + ".LNK";
 
 const parameter_case parameter_cases[] = {
     {"eleven tokens", lines("50"), "", 50, 50, 100, 100, 11, "end"},
-    {"ten tokens", "NET.LNK\nNET.NOD\nNET.SPD\nNET.PLC\nNET.TYP\n50\n100\n100\n*\n*\n", not_enough, 0, 0, 0, 0, 0, ""},
+    {"ten tokens", "NET.LNK\nNET.NOD\nNET.SPD\nNET.PLC\nNET.TYP\n50\n100\n100\n*\n*\n", not_enough, 0, 0, 0,
+     0, 0, ""},
     {"empty file", "", not_enough, 0, 0, 0, 0, 0, ""},
     {"only blanks", " \n\t\r\n  \n", not_enough, 0, 0, 0, 0, 0, ""},
     {"time above 100", lines("150"), "", 100, 0, 100, 100, 0, ""},
@@ -58,15 +63,19 @@ const parameter_case parameter_cases[] = {
     {"coordinate factor 40000", lines("50", "100", "40000"), "", 50, 50, 100, -25536, 0, ""},
     {"distance factor as given", lines("50", "250"), "", 50, 50, 250, 100, 0, ""},
     {"star lines kept", lines("50", "100", "100", "*", "*none"), "", 50, 50, 100, 100, 10, "*none"},
-    {"two tokens on one line shift the rest", "NET.LNK NET.NOD\nNET.SPD\nNET.PLC\nNET.TYP\n50\n100\n100\n*\n*\nend\n",
-     "", 50, 50, 100, 100, 2, "NET.NOD"},
+    {"two tokens on one line shift the rest",
+     "NET.LNK NET.NOD\nNET.SPD\nNET.PLC\nNET.TYP\n50\n100\n100\n*\n*\nend\n", "", 50, 50, 100, 100, 2,
+     "NET.NOD"},
     {"two tokens on one line count as two",
-     "NET.LNK NET.NOD\nNET.SPD\nNET.PLC\nNET.TYP\n50\n100\n100\n*\n*\nend\n", "", 50, 50, 100, 100, 11, "end"},
-    {"tokens after the eleventh ignored", lines("50") + "twelve\nthirteen\n", "", 50, 50, 100, 100, 11, "end"},
-    {"CR LF line ends", "NET.LNK\r\nNET.NOD\r\nNET.SPD\r\nNET.PLC\r\nNET.TYP\r\n20\r\n100\r\n100\r\n*\r\n*\r\nx\r\n", "",
-     20, 80, 100, 100, 11, "x"},
-    {"no final line end", "NET.LNK\nNET.NOD\nNET.SPD\nNET.PLC\nNET.TYP\n50\n100\n100\n*\n*\nend", "", 50, 50, 100,
-     100, 11, "end"},
+     "NET.LNK NET.NOD\nNET.SPD\nNET.PLC\nNET.TYP\n50\n100\n100\n*\n*\nend\n", "", 50, 50, 100, 100, 11,
+     "end"},
+    {"tokens after the eleventh ignored", lines("50") + "twelve\nthirteen\n", "", 50, 50, 100, 100, 11,
+     "end"},
+    {"CR LF line ends",
+     "NET.LNK\r\nNET.NOD\r\nNET.SPD\r\nNET.PLC\r\nNET.TYP\r\n20\r\n100\r\n100\r\n*\r\n*\r\nx\r\n", "", 20, 80,
+     100, 100, 11, "x"},
+    {"no final line end", "NET.LNK\nNET.NOD\nNET.SPD\nNET.PLC\nNET.TYP\n50\n100\n100\n*\n*\nend", "", 50, 50,
+     100, 100, 11, "end"},
     {"long token kept whole", long_name + lines("50").substr(7), "", 50, 50, 100, 100, 1, long_name},
 };
 

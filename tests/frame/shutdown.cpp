@@ -57,8 +57,9 @@ TEST(ExitNotice, TwentyThreeLinesInTheirStructure) {
   enum kind { heading, blank, item };
   // Line by line: 1 heading, 2 blank, 3-7 items, 8 blank, 9 heading,
   // 10-16 items, 17 blank, 18-19 heading, 20 blank, 21-23 items.
-  const kind layout[23] = {heading, blank, item, item, item,    item,    item,  blank, heading, item, item, item,
-                           item,    item,  item, item, blank,   heading, heading, blank, item,  item, item};
+  const kind layout[23] = {heading, blank,   item,    item,  item, item, item, blank,
+                           heading, item,    item,    item,  item, item, item, item,
+                           blank,   heading, heading, blank, item, item, item};
   for (size_t i = 0; i < lines.size(); i++) {
     SCOPED_TRACE("line " + std::to_string(i + 1) + ": \"" + lines[i] + "\"");
     const std::string& line = lines[i];

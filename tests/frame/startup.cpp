@@ -47,7 +47,8 @@ void expect_fatal_screen(const indexed_png& screen, const std::string& message) 
     if (row == 2 || row == 3) continue;
     EXPECT_EQ(screen_text(screen, row, 1, columns), std::string(columns, ' ')) << "row " << row;
   }
-  EXPECT_EQ(screen_text(screen, 2, 2 + static_cast<int>(message.size()), columns - 1 - static_cast<int>(message.size())),
+  EXPECT_EQ(screen_text(screen, 2, 2 + static_cast<int>(message.size()),
+                        columns - 1 - static_cast<int>(message.size())),
             std::string(columns - 1 - message.size(), ' '));
 }
 
@@ -74,14 +75,22 @@ TEST(StartUp, ParameterFileAndPlacesFailures) {
   net.link(1, 2, 100);
   const std::string blanks(13, ' ');
   const failure failures[] = {
-      {"no argument and no parameter file", {}, "", "", "Parameter file " + blanks + " is not in this directory"},
+      {"no argument and no parameter file",
+       {},
+       "",
+       "",
+       "Parameter file " + blanks + " is not in this directory"},
       {"no parameter file on a two-colour screen",
        {"--adapter", "cga"},
        "",
        "",
        "Parameter file " + blanks + "BW.QVL is not in this directory"},
       {"named file absent", {"absent.qvl"}, "", "", "Parameter file absent.qvl is not in this directory"},
-      {"a directory", {"folder.qvl"}, "folder.qvl/", "", "Parameter file folder.qvl is not in this directory"},
+      {"a directory",
+       {"folder.qvl"},
+       "folder.qvl/",
+       "",
+       "Parameter file folder.qvl is not in this directory"},
       {"empty file", {"empty.qvl"}, "empty.qvl", "", "Parameter file has not enough parameters"},
       {"ten tokens",
        {"short.qvl"},
@@ -145,7 +154,9 @@ TEST(StartUp, TitleScreenWithPromptInEveryMode) {
     n.parameter_name = two_colour ? "netBW.QVL" : "net.qvl";
     write_network(dir, n);
     write_file(dir + "/script.txt", "snap title-" + mode + ".png\n");
-    run_result r = run_program(QUORVEL_BIN, {"--headless", "--no-mouse", "--adapter", adapter, "--script", "script.txt", "net.qvl"}, dir);
+    run_result r = run_program(
+        QUORVEL_BIN, {"--headless", "--no-mouse", "--adapter", adapter, "--script", "script.txt", "net.qvl"},
+        dir);
     EXPECT_EQ(r.status, 3) << "the script ends at the pause\n" << r.err;
     indexed_png screen;
     std::string error;
@@ -166,7 +177,8 @@ TEST(StartUp, RunEndsThroughQuitWithTheNotice) {
   const std::string dir = make_test_dir();
   write_network(dir, net);
   // The pause ends with a click; then Quit, the tenth cell of the bar.
-  write_file(dir + "/script.txt", "click left\nwait 20\nsnap map.png\nmove 530 8\nwait 5\nclick left\nwait 50\n");
+  write_file(dir + "/script.txt",
+             "click left\nwait 20\nsnap map.png\nmove 530 8\nwait 5\nclick left\nwait 50\n");
   run_result r = run_program(QUORVEL_BIN, {"--headless", "--script", "script.txt", "net.qvl"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   FILE* f = std::tmpfile();
@@ -218,7 +230,8 @@ TEST_F(StartPause, MouseButtonsEndIt) {
   for (const char* button : {"left", "right"}) {
     SCOPED_TRACE(button);
     keyboard_clear();
-    ASSERT_TRUE(script_load_text("buttons", std::string("key Enter\nwait 5\npress ") + button + "\n", nullptr));
+    ASSERT_TRUE(
+        script_load_text("buttons", std::string("key Enter\nwait 5\npress ") + button + "\n", nullptr));
     wait_for_start_key();
     EXPECT_NE(bios_key_peek(), -1) << "the key is left in the buffer";
     mouse_input_button(0, false);

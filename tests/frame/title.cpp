@@ -100,7 +100,8 @@ TEST_F(TitleScreen, TextsInTheirRowsAndColours) {
     const indexed_png screen = current_screen();
     EXPECT_EQ(screen_text(screen, 2, 2, 13), "Q U O R V E L");
     EXPECT_EQ(screen_text_colour(screen, 2, 2), c.mono ? 1 : 3);
-    for (int row = 2; row <= 4; row++) EXPECT_NE(screen_text(screen, row, 50, 1), " ") << "notice row " << row;
+    for (int row = 2; row <= 4; row++)
+      EXPECT_NE(screen_text(screen, row, 50, 1), " ") << "notice row " << row;
     EXPECT_EQ(screen_text(screen, 1, 1, 80), std::string(80, ' '));
     EXPECT_NE(screen_text(screen, c.caption_row, c.caption_column, 1), " ");
     EXPECT_EQ(screen_text(screen, c.caption_row, c.caption_column - 1, 1), " ");
@@ -117,27 +118,61 @@ struct logo_probe {
 };
 const logo_probe logo_probes[] = {
     // Q: top stroke, left side, hole, tail, the notch above the tail.
-    {280, 167, true}, {273, 185, true}, {280, 185, false}, {292, 202, true}, {293, 196, false},
+    {280, 167, true},
+    {273, 185, true},
+    {280, 185, false},
+    {292, 202, true},
+    {293, 196, false},
     // gaps between the letters
-    {297, 185, false}, {323, 185, false}, {349, 175, false}, {363, 185, false},
-    {391, 185, false}, {418, 185, false}, {444, 185, false},
+    {297, 185, false},
+    {323, 185, false},
+    {349, 175, false},
+    {363, 185, false},
+    {391, 185, false},
+    {418, 185, false},
+    {444, 185, false},
     // U: both stems and the bottom; the open top stays dark.
-    {303, 167, true}, {318, 180, true}, {310, 201, true}, {310, 175, false},
+    {303, 167, true},
+    {318, 180, true},
+    {310, 201, true},
+    {310, 175, false},
     // O: the ring and its hole.
-    {336, 167, true}, {336, 201, true}, {329, 185, true}, {343, 185, true}, {336, 185, false},
+    {336, 167, true},
+    {336, 201, true},
+    {329, 185, true},
+    {343, 185, true},
+    {336, 185, false},
     // the bar, and above and below it
-    {357, 183, true}, {357, 175, false}, {357, 193, false},
+    {357, 183, true},
+    {357, 175, false},
+    {357, 193, false},
     // R: stem, bowl, its hole, leg, the notch below the bowl
-    {369, 195, true}, {385, 175, true}, {376, 176, false}, {386, 201, true}, {376, 200, false},
+    {369, 195, true},
+    {385, 175, true},
+    {376, 176, false},
+    {386, 201, true},
+    {376, 200, false},
     // V: both arms, the notch, the point
-    {397, 168, true}, {413, 168, true}, {405, 172, false}, {405, 201, true},
+    {397, 168, true},
+    {413, 168, true},
+    {405, 172, false},
+    {405, 201, true},
     // E: stem, three arms, the notches
-    {424, 185, true}, {435, 167, true}, {433, 184, true}, {435, 201, true}, {433, 177, false},
+    {424, 185, true},
+    {435, 167, true},
+    {433, 184, true},
+    {435, 201, true},
+    {433, 177, false},
     {433, 193, false},
     // L: stem, foot, the open corner
-    {450, 180, true}, {461, 201, true}, {459, 185, false},
+    {450, 180, true},
+    {461, 201, true},
+    {459, 185, false},
     // beside the word
-    {268, 185, false}, {469, 185, false}, {370, 163, false}, {370, 206, false},
+    {268, 185, false},
+    {469, 185, false},
+    {370, 163, false},
+    {370, 206, false},
 };
 
 TEST_F(TitleScreen, LogoLettersFilledInsideTheirOutlinesInEveryMode) {

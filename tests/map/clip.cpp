@@ -43,15 +43,29 @@ TEST_F(Clipping, Cases) {
   struct {
     const char* what;
     int32_t x1, y1, x2, y2;
-    int lit;                    // pixels drawn, -1 for not counted
-    std::vector<pixel> on;      // pixels that must be lit
-    std::vector<pixel> off;     // pixels that must stay dark
+    int lit;                 // pixels drawn, -1 for not counted
+    std::vector<pixel> on;   // pixels that must be lit
+    std::vector<pixel> off;  // pixels that must stay dark
   } cases[] = {
       {"inside", 150, 150, 350, 350, 201, {{50, 250}, {250, 50}, {150, 150}}, {}},
       {"both left", 10, 200, 90, 300, 0, {}, {}},
       {"both above", 150, 500, 350, 900, 0, {}, {}},
-      {"one end far right, cut at the enlarged edge", 200, 200, 2000, 200, 206, {{100, 200}, {305, 200}}, {{306, 200}}},
-      {"one end far below, cut at the enlarged edge", 200, 300, 200, -900, 206, {{100, 100}, {100, 305}}, {{100, 306}}},
+      {"one end far right, cut at the enlarged edge",
+       200,
+       200,
+       2000,
+       200,
+       206,
+       {{100, 200}, {305, 200}},
+       {{306, 200}}},
+      {"one end far below, cut at the enlarged edge",
+       200,
+       300,
+       200,
+       -900,
+       206,
+       {{100, 100}, {100, 305}},
+       {{100, 306}}},
       {"outside a corner", 0, 150, 150, 0, 0, {}, {}},
       {"through a corner region into the window", 0, 300, 300, 0, -1, {{50, 250}}, {}},
       {"on the enlarged right edge", 405, 200, 405, 300, 101, {{305, 100}, {305, 200}}, {}},
@@ -68,8 +82,10 @@ TEST_F(Clipping, Cases) {
     if (c.lit >= 0) {
       EXPECT_EQ((int)lit.size(), c.lit) << c.what;
     }
-    for (auto& p : c.on) EXPECT_EQ(gfx_get_pixel(p.first, p.second), 10) << c.what << " " << p.first << "," << p.second;
-    for (auto& p : c.off) EXPECT_EQ(gfx_get_pixel(p.first, p.second), 0) << c.what << " " << p.first << "," << p.second;
+    for (auto& p : c.on)
+      EXPECT_EQ(gfx_get_pixel(p.first, p.second), 10) << c.what << " " << p.first << "," << p.second;
+    for (auto& p : c.off)
+      EXPECT_EQ(gfx_get_pixel(p.first, p.second), 0) << c.what << " " << p.first << "," << p.second;
   }
 }
 

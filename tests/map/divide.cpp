@@ -1,11 +1,11 @@
 // The division by the scales that the map drawing uses gives exactly the
 // quotients of the division operator.
+#include "map/divide.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
-
-#include "map/divide.h"
 
 TEST(ExactDivision, SameQuotientsAsTheDivisionOperator) {
   std::mt19937_64 rng(7);

@@ -29,10 +29,10 @@ class LinkColours : public MapDrawing {
       uint16_t a = net.node(100, y), b = net.node(300, y);
       return net.link(a, b, type);
     };
-    plain = row(400, 1);              // kind 1, one way
-    two_way = row(380, 16 + 2);       // kind 2, both ways
-    blocked = row(360, 48 + 3);       // kind 3, one way, blocked
-    marked = row(340, 96 + 16 + 4);   // kind 4, both ways, on a route
+    plain = row(400, 1);                     // kind 1, one way
+    two_way = row(380, 16 + 2);              // kind 2, both ways
+    blocked = row(360, 48 + 3);              // kind 3, one way, blocked
+    marked = row(340, 96 + 16 + 4);          // kind 4, both ways, on a route
     blocked_marked = row(320, 96 + 48 + 5);  // kind 5, blocked and on a route
     net.install();
     unit_view(0, 500, 636, 484);

@@ -23,7 +23,8 @@ class IsochroneCell : public ::testing::Test {
     cell_half_width = cell_half_height = 2;
   }
   // A node at pixel (sx, sy) with a work record.
-  uint16_t node_at(int16_t sx, int16_t sy, uint16_t distance, uint16_t time, uint8_t status = STATUS_SETTLED) {
+  uint16_t node_at(int16_t sx, int16_t sy, uint16_t distance, uint16_t time,
+                   uint8_t status = STATUS_SETTLED) {
     uint16_t n = net.node((uint16_t)sx, (uint16_t)(480 - sy));
     work.push_back({distance, time, 0, status, 1});
     return n;
@@ -42,10 +43,10 @@ TEST_F(IsochroneCell, BandsByDistanceAndByTime) {
     uint16_t value;
     int16_t band;  // colour 25..31 -> 1..7
   } cases[] = {
-      {'d', 0, 1},    {'d', 399, 1},  {'d', 400, 2},  {'d', 999, 2},  {'d', 1000, 3}, {'d', 1599, 3},
-      {'d', 1600, 4}, {'d', 2199, 4}, {'d', 2200, 5}, {'d', 2799, 5}, {'d', 2800, 6}, {'d', 3999, 6},
-      {'d', 4000, 7}, {'d', 65535, 7}, {'t', 199, 1}, {'t', 200, 2}, {'t', 499, 2},  {'t', 500, 3},
-      {'t', 1999, 6}, {'t', 2000, 7},
+      {'d', 0, 1},    {'d', 399, 1},  {'d', 400, 2},  {'d', 999, 2},   {'d', 1000, 3},
+      {'d', 1599, 3}, {'d', 1600, 4}, {'d', 2199, 4}, {'d', 2200, 5},  {'d', 2799, 5},
+      {'d', 2800, 6}, {'d', 3999, 6}, {'d', 4000, 7}, {'d', 65535, 7}, {'t', 199, 1},
+      {'t', 200, 2},  {'t', 499, 2},  {'t', 500, 3},  {'t', 1999, 6},  {'t', 2000, 7},
   };
   int16_t x = 10;
   std::vector<uint16_t> nodes;
@@ -159,10 +160,8 @@ TEST(IsochroneCellSize, PixelsPerWorldUnitAtLeastTwo) {
   } cases[] = {
       {10000, 10000, 2, 2},  // one pixel per unit: raised to 2
       {6000, 20000, 2, 2},   // zoomed far out
-      {2500, 1000, 4, 10},
-      {625, 625, 16, 16},
-      {1, 1, 10000, 10000},
-      {2000000000, 2000000000, 2, 2},  // the product leaves 32 bits
+      {2500, 1000, 4, 10},  {625, 625, 16, 16},
+      {1, 1, 10000, 10000}, {2000000000, 2000000000, 2, 2},  // the product leaves 32 bits
   };
   // The square belongs to the picture: the network's distance factor does
   // not change it.

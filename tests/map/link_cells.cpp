@@ -44,8 +44,10 @@ TEST(LinkCells, ZoomedViewsDrawAsEveryLinkDrawn) {
   net.link(2, static_cast<uint16_t>(net.nodes.size() / 2), 4000, 5, one_way);
   std::string dir = make_test_dir();
   load_test_network(dir, net);
-  for (uint32_t i = 0; i < link_count; i += 7) pointer_weg_type[i] = static_cast<uint8_t>(pointer_weg_type[i] + 48);
-  for (uint32_t i = 3; i < link_count; i += 11) pointer_weg_type[i] = static_cast<uint8_t>(pointer_weg_type[i] + 96);
+  for (uint32_t i = 0; i < link_count; i += 7)
+    pointer_weg_type[i] = static_cast<uint8_t>(pointer_weg_type[i] + 48);
+  for (uint32_t i = 3; i < link_count; i += 11)
+    pointer_weg_type[i] = static_cast<uint8_t>(pointer_weg_type[i] + 96);
   headless_video_mode(GFX_MODE_VGA_16);
   gfx_get_video_config(&video_config);
   vga_bar_geometry();
@@ -65,13 +67,14 @@ TEST(LinkCells, ZoomedViewsDrawAsEveryLinkDrawn) {
     int64_t x_min, y_min, x_max, y_max;
   };
   std::vector<view> views = {
-      {map_x_min - w / 100 - 50, map_y_min + h / 2, map_x_min - 50, map_y_min + h / 2 + h / 100},  // beside it
+      {map_x_min - w / 100 - 50, map_y_min + h / 2, map_x_min - 50,
+       map_y_min + h / 2 + h / 100},  // beside it
       {map_x_min + w / 2, map_y_min + h / 2, map_x_min + w / 2 + w / 16, map_y_min + h / 2 + h / 16},
       {map_x_min - w / 32, map_y_min - h / 32, map_x_min + w / 32, map_y_min + h / 32},  // a corner
       {map_x_max - 300, map_y_max - 300, map_x_max + 300, map_y_max + 300},
-      {map_x_min + 1000, map_y_min + 1000, map_x_min + 1003, map_y_min + 1002},        // deep zoom
-      {-2000000000, 10, -1999990000, 10000},                                             // far outside
-      {map_x_min, map_y_min, map_x_max, map_y_max},                                      // the whole network
+      {map_x_min + 1000, map_y_min + 1000, map_x_min + 1003, map_y_min + 1002},  // deep zoom
+      {-2000000000, 10, -1999990000, 10000},                                     // far outside
+      {map_x_min, map_y_min, map_x_max, map_y_max},                              // the whole network
   };
   std::mt19937 rng(9);
   for (int k = 0; k < 40; ++k) {
@@ -91,7 +94,8 @@ TEST(LinkCells, ZoomedViewsDrawAsEveryLinkDrawn) {
     pointer_weg_type = types.data();
     picture every = draw_links_in(static_cast<int32_t>(v.x_min), static_cast<int32_t>(v.y_min),
                                   static_cast<int32_t>(v.x_max), static_cast<int32_t>(v.y_max));
-    ASSERT_EQ(cells.pixels, every.pixels) << "view " << v.x_min << " " << v.y_min << " " << v.x_max << " " << v.y_max;
+    ASSERT_EQ(cells.pixels, every.pixels)
+        << "view " << v.x_min << " " << v.y_min << " " << v.x_max << " " << v.y_max;
     ASSERT_EQ(cells.colour, every.colour);
   }
   pointer_segment = loaded_links;

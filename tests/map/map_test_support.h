@@ -110,7 +110,8 @@ inline int16_t pixel_at_world(int32_t x, int32_t y) {
 }
 
 // Every pixel of the screen that is not `colour`.
-inline int count_pixels_not(int16_t colour, int16_t x1 = 0, int16_t y1 = 0, int16_t x2 = -1, int16_t y2 = -1) {
+inline int count_pixels_not(int16_t colour, int16_t x1 = 0, int16_t y1 = 0, int16_t x2 = -1,
+                            int16_t y2 = -1) {
   if (x2 < 0) x2 = (int16_t)(gfx_width() - 1);
   if (y2 < 0) y2 = (int16_t)(gfx_height() - 1);
   int n = 0;

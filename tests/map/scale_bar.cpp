@@ -33,7 +33,7 @@ TEST_F(ScaleBar, LengthsTicksAndLabels) {
       {50000, 200, {0, 200}, "   100 Km"},
       {400, 125, {0, 25, 50, 75, 100, 125}, "   500 m"},
       {10000, 200, {0, 100, 200}, "    20 Km"},  // L 20000: step 1000, m 2
-      {6000, 166, {0, 166}, "    10 Km"},       // L 12000: step 1000, m 1
+      {6000, 166, {0, 166}, "    10 Km"},        // L 12000: step 1000, m 1
   };
   const int16_t y0 = 479;
   for (auto& c : cases) {
@@ -63,7 +63,8 @@ TEST_F(ScaleBar, LengthsTicksAndLabels) {
     // its lowest rows meet the end tick.
     int16_t lx = c.length - 52, ly = y0 - 12;
     EXPECT_TRUE(text_at(lx, ly, c.label, SCALE, BACKGROUND, 6)) << c.label;
-    EXPECT_EQ(count_pixels_not(BACKGROUND, (int16_t)(lx + 8 * c.label.size()), ly, 639, (int16_t)(ly + 7)), 0);
+    EXPECT_EQ(count_pixels_not(BACKGROUND, (int16_t)(lx + 8 * c.label.size()), ly, 639, (int16_t)(ly + 7)),
+              0);
   }
 }
 

@@ -49,17 +49,25 @@ struct vga_first_map {
     world_to_screen(x, y, &sx, &sy);
     return {sx, sy};
   }
-  point node(const network_description& net, int n) const { return at(net.nodes[n - 1].x, net.nodes[n - 1].y); }
+  point node(const network_description& net, int n) const {
+    return at(net.nodes[n - 1].x, net.nodes[n - 1].y);
+  }
 };
 
 // Script pieces. The title screen takes a key, the start-up wait a click.
 const char* const start = "wait 5\nkey Enter\nwait 5\nclick left\nwait 20\n";
 enum { CLEAR = 0, SHRINK = 1, ROUTE = 3, BLOCK = 4, ISODIS = 7, ISOTIM = 8, QUIT = 9 };
-std::string menu(int cell) { return "move " + std::to_string(56 * cell + 28) + " 4\nwait 5\nclick left\nwait 10\n"; }
-std::string move_to(point p) { return "move " + std::to_string(p.x) + " " + std::to_string(p.y) + "\nwait 5\n"; }
+std::string menu(int cell) {
+  return "move " + std::to_string(56 * cell + 28) + " 4\nwait 5\nclick left\nwait 10\n";
+}
+std::string move_to(point p) {
+  return "move " + std::to_string(p.x) + " " + std::to_string(p.y) + "\nwait 5\n";
+}
 std::string click_at(point p) { return move_to(p) + "click left\nwait 10\n"; }
 const char* const right_click = "click right\nwait 10\n";
-std::string snap(const std::string& dir, const std::string& name) { return "snap " + dir + "/" + name + "\n"; }
+std::string snap(const std::string& dir, const std::string& name) {
+  return "snap " + dir + "/" + name + "\n";
+}
 
 indexed_png snapshot(const std::string& dir, const std::string& name) {
   indexed_png picture;
@@ -71,7 +79,8 @@ indexed_png snapshot(const std::string& dir, const std::string& name) {
 void run_session(const std::string& dir, const std::string& qvl, const std::string& script,
                  const std::string& adapter = "vga") {
   write_file(dir + "/script.txt", script);
-  run_result r = run_program(QUORVEL_BIN, {"--headless", "--adapter", adapter, "--script", dir + "/script.txt", qvl}, dir);
+  run_result r = run_program(QUORVEL_BIN,
+                             {"--headless", "--adapter", adapter, "--script", dir + "/script.txt", qvl}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
 }
 
@@ -239,9 +248,9 @@ TEST(IsochroneSession, ValuesOfAnEarlierSearchDoNotCount) {
   std::string qvl = write_network(dir, net);
   vga_first_map view(net);
   run_session(dir, qvl,
-              start + menu(ROUTE) + click_at(view.node(net, island)) + "wait 10\n" + right_click + menu(ISODIS) +
-                  click_at(view.node(net, chain[0])) + right_click + snap(dir, "iso.png") + right_click +
-                  menu(QUIT));
+              start + menu(ROUTE) + click_at(view.node(net, island)) + "wait 10\n" + right_click +
+                  menu(ISODIS) + click_at(view.node(net, chain[0])) + right_click + snap(dir, "iso.png") +
+                  right_click + menu(QUIT));
   indexed_png iso = snapshot(dir, "iso.png");
   EXPECT_EQ(square_colour(iso, view.node(net, chain[1])), colour(net, 25));
   EXPECT_EQ(square_colour(iso, view.node(net, island)), 0);
@@ -252,7 +261,9 @@ TEST(IsochroneSession, CancelledFirstPickChangesNothing) {
   network_description net = chain_network(399, 1, 3599, 1);
   std::string dir = make_test_dir();
   std::string qvl = write_network(dir, net);
-  run_session(dir, qvl, start + snap(dir, "before.png") + menu(ISODIS) + right_click + snap(dir, "after.png") + menu(QUIT));
+  run_session(
+      dir, qvl,
+      start + snap(dir, "before.png") + menu(ISODIS) + right_click + snap(dir, "after.png") + menu(QUIT));
   indexed_png before = snapshot(dir, "before.png"), after = snapshot(dir, "after.png");
   // Below the menu bar (whose highlight moves) the picture is the same.
   int differing = 0;
@@ -294,14 +305,16 @@ TEST(BlockSession, ToggleALink) {
   script += menu(BLOCK) + click_at(start_node) + move_to(goal) + "wait 5\n" + snap(dir, "highlight.png") +
             move_to(detour) + "wait 5\n" + snap(dir, "other.png") + right_click + snap(dir, "left.png");
   // 2: closed with the left button; a Route goes around it.
-  script += menu(BLOCK) + click_at(start_node) + move_to(goal) + "click left\nwait 10\n" + snap(dir, "closed.png");
+  script +=
+      menu(BLOCK) + click_at(start_node) + move_to(goal) + "click left\nwait 10\n" + snap(dir, "closed.png");
   script += route_to(view, net, 3) + snap(dir, "route-closed.png") + right_click;
   // 3: a redraw keeps it closed; the right button leaves a closed link closed.
   script += menu(SHRINK) + menu(CLEAR) + snap(dir, "redrawn.png");
-  script += menu(BLOCK) + click_at(start_node) + move_to(goal) + "wait 5\n" + snap(dir, "highlight-closed.png") +
-            right_click + snap(dir, "left-closed.png");
+  script += menu(BLOCK) + click_at(start_node) + move_to(goal) + "wait 5\n" +
+            snap(dir, "highlight-closed.png") + right_click + snap(dir, "left-closed.png");
   // 4: opened again.
-  script += menu(BLOCK) + click_at(start_node) + move_to(goal) + "click left\nwait 10\n" + snap(dir, "opened.png");
+  script +=
+      menu(BLOCK) + click_at(start_node) + move_to(goal) + "click left\nwait 10\n" + snap(dir, "opened.png");
   script += route_to(view, net, 3) + snap(dir, "route-open.png") + right_click + menu(QUIT);
   run_session(dir, qvl, script);
 
@@ -347,7 +360,8 @@ TEST(BlockSession, EveryNeighbourOfABusyNode) {
   std::vector<spot> spots{{30000, 30000, true}};
   for (int k = 0; k < 40; ++k) {
     double a = 2 * 3.14159265358979 * k / 40;
-    spots.push_back({(uint16_t)(30000 + 10000 * std::cos(a)), (uint16_t)(30000 + 10000 * std::sin(a)), false});
+    spots.push_back(
+        {(uint16_t)(30000 + 10000 * std::cos(a)), (uint16_t)(30000 + 10000 * std::sin(a)), false});
   }
   std::stable_sort(spots.begin(), spots.end(), [](const spot& a, const spot& b) { return a.x < b.x; });
   network_description net;
@@ -362,8 +376,8 @@ TEST(BlockSession, EveryNeighbourOfABusyNode) {
   std::string qvl = write_network(dir, net);
   vga_first_map view(net);
   run_session(dir, qvl,
-              start + menu(BLOCK) + click_at(view.node(net, hub)) + move_to(view.node(net, rightmost)) + "wait 5\n" +
-                  snap(dir, "highlight.png") + right_click + menu(QUIT));
+              start + menu(BLOCK) + click_at(view.node(net, hub)) + move_to(view.node(net, rightmost)) +
+                  "wait 5\n" + snap(dir, "highlight.png") + right_click + menu(QUIT));
   indexed_png p = snapshot(dir, "highlight.png");
   const net_node& r = net.nodes[rightmost - 1];
   point mid = view.at((30000 + r.x) / 2, (30000 + r.y) / 2);

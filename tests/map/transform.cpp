@@ -78,10 +78,8 @@ TEST(FitView, DegenerateWindowsGetPositiveScales) {
     const char* what;
     window w;
   } cases[] = {
-      {"vertical line", {500, 100, 500, 900}},
-      {"horizontal line", {100, 500, 900, 500}},
-      {"one unit high", {500, 500, 500, 501}},
-      {"one unit wide", {500, 500, 501, 500}},
+      {"vertical line", {500, 100, 500, 900}}, {"horizontal line", {100, 500, 900, 500}},
+      {"one unit high", {500, 500, 500, 501}}, {"one unit wide", {500, 500, 501, 500}},
       {"single point", {700, 300, 700, 300}},
   };
   for (auto geometry : {cga_geometry, vga_geometry}) {
@@ -193,10 +191,10 @@ TEST(Outcode, RegionCodesAgainstTheEnlargedWindow) {
     int32_t x, y;
     int16_t code;
   } cases[] = {
-      {200, 300, 0},  {95, 300, 0},  {94, 300, 1},  {305, 300, 0}, {306, 300, 2},
-      {200, 195, 0},  {200, 194, 4}, {200, 405, 0}, {200, 406, 8}, {0, 0, 5},
-      {1000, 0, 6},   {0, 1000, 9},  {1000, 1000, 10}, {95, 195, 0}, {305, 405, 0},
-      {-2147483647 - 1, 2147483647, 9},
+      {200, 300, 0},    {95, 300, 0},  {94, 300, 1},  {305, 300, 0},
+      {306, 300, 2},    {200, 195, 0}, {200, 194, 4}, {200, 405, 0},
+      {200, 406, 8},    {0, 0, 5},     {1000, 0, 6},  {0, 1000, 9},
+      {1000, 1000, 10}, {95, 195, 0},  {305, 405, 0}, {-2147483647 - 1, 2147483647, 9},
   };
   for (auto& c : cases) EXPECT_EQ(outcode(c.x, c.y), c.code) << c.x << "," << c.y;
 }

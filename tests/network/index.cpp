@@ -18,7 +18,8 @@ class Index : public ::testing::Test {
   // The links leaving n as first node, scanned as the program scans them.
   std::vector<int> out_of(uint16_t n) {
     std::vector<int> links;
-    for (uint32_t i = pointer_eerste_rec[n - 1].first_out; pointer_segment[i].first_node == n; i++) links.push_back((int)i);
+    for (uint32_t i = pointer_eerste_rec[n - 1].first_out; pointer_segment[i].first_node == n; i++)
+      links.push_back((int)i);
     return links;
   }
   // The links reaching n as second node, through the chain.
@@ -50,9 +51,9 @@ TEST_F(Index, ChainsInFileOrderWithLinkZeroAsHead) {
   EXPECT_EQ(out_of(2), (std::vector<int>{0}));
   EXPECT_EQ(out_of(3), (std::vector<int>{1, 2}));
   EXPECT_EQ(out_of(5), (std::vector<int>{4, 5, 6}));
-  EXPECT_EQ(pointer_eerste_rec[0].first_in, 0);   // link 0 heads node 1's chain
-  EXPECT_EQ(pointer_segment[5].next_in, 0);       // the chain's last link
-  EXPECT_EQ(pointer_eerste_rec[4].first_in, 0);   // node 5: no incoming link, and link 0 is not its
+  EXPECT_EQ(pointer_eerste_rec[0].first_in, 0);  // link 0 heads node 1's chain
+  EXPECT_EQ(pointer_segment[5].next_in, 0);      // the chain's last link
+  EXPECT_EQ(pointer_eerste_rec[4].first_in, 0);  // node 5: no incoming link, and link 0 is not its
 }
 
 TEST_F(Index, NodesWithoutLinks) {

@@ -200,7 +200,8 @@ static std::string records(std::vector<raw_link_record> r) { return link_bytes(r
 INSTANTIATE_TEST_SUITE_P(
     Files, Refusals,
     ::testing::Values(
-        refusal{"empty LINKS", [](network_description& n) { n.raw_links = ""; }, "Error in read file LINKS 0"},
+        refusal{"empty LINKS", [](network_description& n) { n.raw_links = ""; },
+                "Error in read file LINKS 0"},
         refusal{"LINKS of 7 bytes", [](network_description& n) { n.raw_links = std::string(7, 'x'); },
                 "Error in read file LINKS 0"},
         refusal{"65536 links",
@@ -210,16 +211,24 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "Error in file LINKS: 65536 links, at most 65535"},
         refusal{"node number 0",
-                [](network_description& n) { n.raw_links = records({{2, 1, 10, 0}, {3, 0, 10, 0}, {3, 1, 10, 0}}); },
+                [](network_description& n) {
+                  n.raw_links = records({{2, 1, 10, 0}, {3, 0, 10, 0}, {3, 1, 10, 0}});
+                },
                 "Error in file LINKS record 2: node number 0"},
         refusal{"first node below second",
-                [](network_description& n) { n.raw_links = records({{2, 1, 10, 0}, {2, 3, 10, 0}, {3, 1, 10, 0}}); },
+                [](network_description& n) {
+                  n.raw_links = records({{2, 1, 10, 0}, {2, 3, 10, 0}, {3, 1, 10, 0}});
+                },
                 "Error in file LINKS record 2: first node 2 below second node 3"},
         refusal{"not sorted by first node",
-                [](network_description& n) { n.raw_links = records({{3, 1, 10, 0}, {2, 1, 10, 0}, {3, 2, 10, 0}}); },
+                [](network_description& n) {
+                  n.raw_links = records({{3, 1, 10, 0}, {2, 1, 10, 0}, {3, 2, 10, 0}});
+                },
                 "Error in file LINKS record 2: first node 2 below 3 before it"},
         refusal{"32768 nodes",
-                [](network_description& n) { n.raw_links = records({{2, 1, 10, 0}, {32768, 3, 10, 0}, {32768, 1, 10, 0}}); },
+                [](network_description& n) {
+                  n.raw_links = records({{2, 1, 10, 0}, {32768, 3, 10, 0}, {32768, 1, 10, 0}});
+                },
                 "Error in file LINKS: 32768 nodes, at most 32767"},
         refusal{"NODES short by one byte",
                 [](network_description& n) {
@@ -227,10 +236,11 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "Error in read file NODES 0"},
         refusal{"NODES without the last coordinates",
-                [](network_description& n) { n.raw_nodes = node_bytes(n.nodes, {1, 0, 2}).substr(0, 12); },
+                [](network_description& n) {
+                  n.raw_nodes = node_bytes(n.nodes, {1, 0, 2}).substr(0, 12);
+                },
                 "Error in read file NODES 0"},
-        refusal{"nodes not in ascending x",
-                [](network_description& n) { n.nodes[2].x = 19; },
+        refusal{"nodes not in ascending x", [](network_description& n) { n.nodes[2].x = 19; },
                 "Error in file NODES record 3: x 19 below x 20 of the node before"},
         refusal{"39 SPEED/COLOR entries",
                 [](network_description& n) {

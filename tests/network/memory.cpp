@@ -1,13 +1,14 @@
 // Allocation failures while loading, provoked with the memory wrapper's limit.
+#include "platform/memory.h"
+
 #include <gtest/gtest.h>
 
 #include "frame/frame.h"
 #include "network/network.h"
 #include "network_writer.h"
-#include "platform/memory.h"
 #include "route/route.h"
-#include "ui/ui.h"
 #include "support.h"
+#include "ui/ui.h"
 
 namespace {
 class Memory : public ::testing::Test {

@@ -52,8 +52,8 @@ TEST_F(Optional, BorderSizes) {
     EXPECT_EQ(border_count, r.segments) << r.bytes;
     if (r.segments > 0) {
       EXPECT_EQ(border_segments[0].x1, 0x0700);
-      EXPECT_EQ(border_segments[r.segments - 1].y2, (uint16_t)((uint8_t)((8 * r.segments - 2) * 7) |
-                                                                ((uint8_t)((8 * r.segments - 1) * 7) << 8)));
+      EXPECT_EQ(border_segments[r.segments - 1].y2,
+                (uint16_t)((uint8_t)((8 * r.segments - 2) * 7) | ((uint8_t)((8 * r.segments - 1) * 7) << 8)));
     }
   }
 }
@@ -99,17 +99,21 @@ TEST_F(Optional, PlaceListReadAsItIsWritten) {
       // A number that does not convert keeps the value of the entry before.
       // The "x" left unread then starts the name of a third entry.
       {"missing y keeps the one before",
-       "First" + std::string(21, ' ') + " 5 6\nSecond" + std::string(20, ' ') + " 7 x\n", 3, {{5, 6}, {7, 6}, {7, 6}}},
+       "First" + std::string(21, ' ') + " 5 6\nSecond" + std::string(20, ' ') + " 7 x\n",
+       3,
+       {{5, 6}, {7, 6}, {7, 6}}},
       {"missing numbers, first entry", "Lone name                 ", 1, {{0, 0}}},
       // A name shorter than 26 characters takes the line end and the next line.
       {"short name reads out of step",
-       "Short 1 2\n" + std::string("Next") + std::string(22, ' ') + " 3 4\n" + "Third" + std::string(21, ' ') +
-           " 5 6\n",
+       "Short 1 2\n" + std::string("Next") + std::string(22, ' ') + " 3 4\n" + "Third" +
+           std::string(21, ' ') + " 5 6\n",
        2,
        {{3, 4}, {5, 6}}},
       // The blanks after an entry's numbers are skipped, so a name that starts
       // with blanks loses them and the entry is read out of step.
-      {"name starting with blanks", "One" + std::string(23, ' ') + " 1 2\n" + std::string(26, ' ') + " 3 4\n", 2,
+      {"name starting with blanks",
+       "One" + std::string(23, ' ') + " 1 2\n" + std::string(26, ' ') + " 3 4\n",
+       2,
        {{1, 2}, {1, 2}}},
       {"empty file", "", 0, {}},
       // Any character left at the end starts one more entry.

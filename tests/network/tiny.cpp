@@ -59,7 +59,8 @@ TEST(Tiny, LoadsWithNamesBorderAndPlaces) {
     for (uint16_t start = 1; start <= node_count; start++) {
       search_start = start;
       shortest_path_search();
-      for (uint16_t n = 1; n <= node_count; n++) ASSERT_EQ(pointer_kortste[n - 1].status, STATUS_SETTLED) << start << " " << n;
+      for (uint16_t n = 1; n <= node_count; n++)
+        ASSERT_EQ(pointer_kortste[n - 1].status, STATUS_SETTLED) << start << " " << n;
     }
     std::fclose(places_file);
     places_file = nullptr;

@@ -1,5 +1,4 @@
 // The graphics services on the framebuffer, checked by what they draw.
-#include "in_process.h"
 #include "platform/graphics.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "in_process.h"
 #include "platform/display.h"
 #include "platform/memory.h"
 #include "platform/snapshot.h"

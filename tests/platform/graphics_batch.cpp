@@ -56,7 +56,9 @@ void begin(const start_state& s) {
 // Mostly short lines near each other, as a map draws them, some reaching
 // far off the screen, some of no length.
 std::vector<gfx_line> random_lines(std::mt19937& rng, int width, int height, size_t count) {
-  auto in = [&](int lo, int hi) { return static_cast<int16_t>(lo + static_cast<int>(rng() % (hi - lo + 1))); };
+  auto in = [&](int lo, int hi) {
+    return static_cast<int16_t>(lo + static_cast<int>(rng() % (hi - lo + 1)));
+  };
   std::vector<gfx_line> lines;
   for (size_t k = 0; k < count; k++) {
     gfx_line l{};
@@ -83,10 +85,13 @@ TEST_F(GraphicsBatch, DrawsWhatSingleLinesDraw) {
     const size_t size = static_cast<size_t>(w) * h;
     for (int round = 0; round < 40; round++) {
       SCOPED_TRACE(round);
-      auto in = [&](int lo, int hi) { return static_cast<int16_t>(lo + static_cast<int>(rng() % (hi - lo + 1))); };
+      auto in = [&](int lo, int hi) {
+        return static_cast<int16_t>(lo + static_cast<int>(rng() % (hi - lo + 1)));
+      };
       // Clip regions inside the screen, reaching past it, and one empty (off the screen).
       start_state s{{in(-10, w / 2), in(-10, h / 2), in(w / 2, w + 10), in(h / 2, h + 10)},
-                    styles[round % 5], in(0, 15)};
+                    styles[round % 5],
+                    in(0, 15)};
       if (round % 10 == 9) s.clip[0] = s.clip[2] = static_cast<int16_t>(w + 5);
       const std::vector<gfx_line> lines = random_lines(rng, w, h, 1 + rng() % 300);
 
@@ -111,8 +116,8 @@ TEST_F(GraphicsBatch, DrawsWhatSingleLinesDraw) {
       const uint8_t* single = gfx_framebuffer();
       size_t i = 0;
       while (i < size && batched[i] == single[i]) i++;
-      ASSERT_EQ(i, size) << "pixel (" << i % w << ", " << i / w << ") is " << int(batched[i]) << ", drawn singly "
-                         << int(single[i]);
+      ASSERT_EQ(i, size) << "pixel (" << i % w << ", " << i / w << ") is " << int(batched[i])
+                         << ", drawn singly " << int(single[i]);
     }
   }
 }
@@ -125,7 +130,8 @@ TEST_F(GraphicsBatch, EmptyBatchChangesNothing) {
   gfx_draw_lines(nullptr, 0);
   EXPECT_EQ(gfx_get_colour(), 5);
   gfx_line_to(12, 10);
-  for (int x = 0; x < 20; x++) EXPECT_EQ(gfx_get_pixel(static_cast<int16_t>(x), 10), x >= 10 && x <= 12 ? 5 : 0) << x;
+  for (int x = 0; x < 20; x++)
+    EXPECT_EQ(gfx_get_pixel(static_cast<int16_t>(x), 10), x >= 10 && x <= 12 ? 5 : 0) << x;
 }
 
 // In the text mode a batch draws nothing and breaks nothing.

@@ -114,7 +114,8 @@ const mode_case modes[] = {
 
 // Styles: solid, none, the dotted and dashed ones, single bits at both ends,
 // and one with bit 15 clear but every other bit set.
-const uint16_t styles[] = {0xFFFF, 0x9249, 0xAAAA, 0x5555, 0xF0F0, 0xFF00, 0x0000, 0x8000, 0x0001, 0x7FFF, 0xFFFE};
+const uint16_t styles[] = {0xFFFF, 0x9249, 0xAAAA, 0x5555, 0xF0F0, 0xFF00,
+                           0x0000, 0x8000, 0x0001, 0x7FFF, 0xFFFE};
 
 class GraphicsEquivalence : public ::testing::Test {
  protected:
@@ -195,8 +196,8 @@ class GraphicsEquivalence : public ::testing::Test {
     }
     size_t i = 0;
     while (i < n && fb[i] == ref.pixels[i]) i++;
-    ADD_FAILURE() << "pixel (" << i % ref.width << ", " << i / ref.width << ") is " << int(fb[i]) << ", expected "
-                  << int(ref.pixels[i]) << " after\n"
+    ADD_FAILURE() << "pixel (" << i % ref.width << ", " << i / ref.width << ") is " << int(fb[i])
+                  << ", expected " << int(ref.pixels[i]) << " after\n"
                   << log.str();
     return false;
   }
@@ -370,8 +371,8 @@ TEST_F(GraphicsEquivalence, ShortLines) {
     enter(m);
     const int w = m.width, h = m.height;
     const int x1 = 30, y1 = 20, x2 = w - 31, y2 = h - 21;
-    const int starts[][2] = {{w / 2, h / 2}, {x1, y1}, {x1 + 3, y1 + 2}, {x2, y2}, {x2 - 2, y2 - 4},
-                             {x1 - 2, h / 2}, {w / 2, y2 + 3}, {x1 + 5, y2 - 5}};
+    const int starts[][2] = {{w / 2, h / 2},   {x1, y1},        {x1 + 3, y1 + 2}, {x2, y2},
+                             {x2 - 2, y2 - 4}, {x1 - 2, h / 2}, {w / 2, y2 + 3},  {x1 + 5, y2 - 5}};
     for (uint16_t s : {uint16_t(0xFFFF), uint16_t(0x9249), uint16_t(0x5555)})
       for (const auto& start : starts) {
         style(s);

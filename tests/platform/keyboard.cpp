@@ -49,7 +49,7 @@ TEST_F(Keyboard, ScriptKeysGivePcScanCodesCharactersAndShiftFlags) {
     SCOPED_TRACE(c.script_key);
     keyboard_clear();
     load(std::string("key ") + c.script_key + "\nwait 10\n");
-    EXPECT_EQ(bios_key_peek(), c.word);  // typed by the first poll
+    EXPECT_EQ(bios_key_peek(), c.word);      // typed by the first poll
     EXPECT_EQ(bios_shift_flags(), c.flags);  // held while it waits
     EXPECT_EQ(bios_key_read(), c.word);
     EXPECT_EQ(bios_shift_flags(), c.flags);  // and after it has been read

@@ -1,9 +1,9 @@
 // The typed allocation forms over the counted heap.
+#include "platform/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-
-#include "platform/memory.h"
 
 namespace {
 

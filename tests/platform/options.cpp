@@ -101,10 +101,14 @@ TEST_F(Options, AdapterNamesChooseAdapterAndMonitor) {
     int16_t monitor;
   };
   const adapter_case cases[] = {
-      {"vga", GFX_ADAPTER_VGA, GFX_MONITOR_COLOUR},      {"mcga", GFX_ADAPTER_MCGA, GFX_MONITOR_COLOUR},
-      {"ega", GFX_ADAPTER_EGA, GFX_MONITOR_ENHANCED},    {"ega-color", GFX_ADAPTER_EGA, GFX_MONITOR_COLOUR},
-      {"ega-mono", GFX_ADAPTER_EGA, GFX_MONITOR_MONO},   {"cga", GFX_ADAPTER_CGA, GFX_MONITOR_COLOUR},
-      {"hercules", GFX_ADAPTER_HERCULES, GFX_MONITOR_MONO}, {"mono", GFX_ADAPTER_MONO_TEXT, GFX_MONITOR_MONO},
+      {"vga", GFX_ADAPTER_VGA, GFX_MONITOR_COLOUR},
+      {"mcga", GFX_ADAPTER_MCGA, GFX_MONITOR_COLOUR},
+      {"ega", GFX_ADAPTER_EGA, GFX_MONITOR_ENHANCED},
+      {"ega-color", GFX_ADAPTER_EGA, GFX_MONITOR_COLOUR},
+      {"ega-mono", GFX_ADAPTER_EGA, GFX_MONITOR_MONO},
+      {"cga", GFX_ADAPTER_CGA, GFX_MONITOR_COLOUR},
+      {"hercules", GFX_ADAPTER_HERCULES, GFX_MONITOR_MONO},
+      {"mono", GFX_ADAPTER_MONO_TEXT, GFX_MONITOR_MONO},
   };
   for (const adapter_case& c : cases) {
     SCOPED_TRACE(c.name);

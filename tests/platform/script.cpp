@@ -1,9 +1,8 @@
 // The script player: poll counting, clicks, blocking reads, the end of a
 // script, snapshots and the messages of a bad script.
-#include "input_fixture.h"
-
 #include <filesystem>
 
+#include "input_fixture.h"
 #include "platform/snapshot.h"
 
 namespace {
@@ -276,11 +275,14 @@ TEST_F(Script, MessagesQuoteAtMostEightyCharactersOfTheInput) {
   const std::string word(300, 'q'), eighty(80, 'q');
   const row rows[] = {
       {word, "unknown command \"" + eighty + "\"... (300 characters)"},
-      {"wait " + word, "bad number \"" + eighty + "\"... (300 characters) (a number of polls from 0 to 2147483647)"},
-      {"move 1 " + word, "bad number \"" + eighty + "\"... (300 characters) (a whole number from -32768 to 32767)"},
+      {"wait " + word,
+       "bad number \"" + eighty + "\"... (300 characters) (a number of polls from 0 to 2147483647)"},
+      {"move 1 " + word,
+       "bad number \"" + eighty + "\"... (300 characters) (a whole number from -32768 to 32767)"},
       {"press " + word, "unknown button \"" + eighty + "\"... (300 characters) (left or right)"},
       {"key " + word, "unknown key \"" + eighty + "\"... (300 characters)"},
-      {"key " + word + "+a", "unknown modifier \"" + eighty + "\"... (300 characters) (shift, rshift, alt or ctrl)"},
+      {"key " + word + "+a",
+       "unknown modifier \"" + eighty + "\"... (300 characters) (shift, rshift, alt or ctrl)"},
       {eighty, "unknown command \"" + eighty + "\""},
   };
   const std::string path = dir + "/quote.txt";
@@ -295,7 +297,8 @@ TEST_F(Script, MessagesQuoteAtMostEightyCharactersOfTheInput) {
 // A long script is played as it is read: every command of it, in order.
 TEST_F(Script, LongScriptPlaysEveryLine) {
   std::string text;
-  for (int i = 0; i < 20000; i++) text += "move " + std::to_string(i % 600) + " " + std::to_string(i % 400) + "\nwait 1\n";
+  for (int i = 0; i < 20000; i++)
+    text += "move " + std::to_string(i % 600) + " " + std::to_string(i % 400) + "\nwait 1\n";
   text += "key a\n";
   load(text);
   for (int i = 0; i < 20000; i++) {

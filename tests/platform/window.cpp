@@ -37,8 +37,8 @@ TEST(DisplayFit, WholeNumberScaleAtFourToThreeCentred) {
   };
   const fit_case cases[] = {
       {1280, 960, 640, 480, 0, 0, 1280, 960},
-      {1280, 960, 640, 350, 0, 0, 1280, 960},   // 350 lines stretched to 4:3
-      {1280, 960, 640, 200, 0, 0, 1280, 960},   // 200 lines as well
+      {1280, 960, 640, 350, 0, 0, 1280, 960},  // 350 lines stretched to 4:3
+      {1280, 960, 640, 200, 0, 0, 1280, 960},  // 200 lines as well
       {1440, 1080, 720, 348, 0, 0, 1440, 1080},
       {1000, 700, 640, 480, 180, 110, 640, 480},  // scale 1, centred on black
       {2560, 1440, 640, 480, 320, 0, 1920, 1440},
@@ -173,11 +173,11 @@ TEST_F(Window, KeysBecomeBiosKeyWordsAndFullScreenKeysNeverArrive) {
     int32_t word;
   };
   const key_case cases[] = {
-      {"Escape", 0x011B}, {"Return", 0x1C0D}, {"KP_Enter", 0x1C0D}, {"Up", 0x4800},  {"Left", 0x4B00},
-      {"Right", 0x4D00},  {"Down", 0x5000},   {"KP_Up", 0x4800},    {"KP_Left", 0x4B00}, {"Prior", 0x4900},
-      {"Next", 0x5100},   {"Home", 0x4700},   {"End", 0x4F00},      {"F1", 0x3B00},  {"F10", 0x4400},
-      {"a", 0x1E61},      {"shift+a", 0x1E41}, {"ctrl+c", 0x2E03},  {"alt+x", 0x2D00}, {"7", 0x0837},
-      {"space", 0x3920},  {"Tab", 0x0F09},    {"BackSpace", 0x0E08},
+      {"Escape", 0x011B}, {"Return", 0x1C0D},  {"KP_Enter", 0x1C0D},  {"Up", 0x4800},      {"Left", 0x4B00},
+      {"Right", 0x4D00},  {"Down", 0x5000},    {"KP_Up", 0x4800},     {"KP_Left", 0x4B00}, {"Prior", 0x4900},
+      {"Next", 0x5100},   {"Home", 0x4700},    {"End", 0x4F00},       {"F1", 0x3B00},      {"F10", 0x4400},
+      {"a", 0x1E61},      {"shift+a", 0x1E41}, {"ctrl+c", 0x2E03},    {"alt+x", 0x2D00},   {"7", 0x0837},
+      {"space", 0x3920},  {"Tab", 0x0F09},     {"BackSpace", 0x0E08},
   };
   for (const key_case& c : cases) {
     SCOPED_TRACE(c.xkey);
@@ -200,7 +200,8 @@ TEST_F(Window, ShiftFlagsFollowTheModifiersHeld) {
   };
   const flag_case cases[] = {
       {"Shift_L", KEY_FLAG_LEFT_SHIFT},
-      {"62", KEY_FLAG_RIGHT_SHIFT},  // right Shift by its key code: the name makes xdotool hold Shift_L as well
+      {"62",
+       KEY_FLAG_RIGHT_SHIFT},  // right Shift by its key code: the name makes xdotool hold Shift_L as well
       {"Control_L", KEY_FLAG_CTRL},
       {"Alt_L", KEY_FLAG_ALT},
   };
@@ -223,7 +224,8 @@ TEST_F(Window, MouseFollowsTheSystemPointerOneToOneOverThePicture) {
   EXPECT_TRUE(pump_until([&] {
     mouse_get_status(&buttons, &x, &y);
     return x == 100 && y == 150;
-  })) << x << "," << y;
+  })) << x
+      << "," << y;
   xdotool(server, {"mousedown", "1"});
   EXPECT_TRUE(pump_until([&] {
     mouse_get_status(&buttons, &x, &y);
@@ -246,7 +248,8 @@ TEST_F(Window, MouseFollowsTheSystemPointerOneToOneOverThePicture) {
   EXPECT_TRUE(pump_until([&] {
     mouse_get_status(&buttons, &x, &y);
     return x == 50 && y == 150;
-  })) << x << "," << y;
+  })) << x
+      << "," << y;
   mouse_set_x_range(0, 639);
 
   // Setting the position moves the system pointer there too, and the motion
@@ -377,8 +380,8 @@ TEST(NoDisplay, ThePlannerWithoutAnyDisplaySaysSoAndEnds) {
   write_network(dir, net);
   write_file(dir + "/quit.txt", "wait 5\nclick left\nwait 20\nmove 530 8\nwait 20\nclick left\nwait 1000\n");
   run_result r = run_program("/usr/bin/env",
-                             {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "timeout", "20",
-                              QUORVEL_BIN, "--script", "quit.txt", net.parameter_name},
+                             {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "timeout",
+                              "20", QUORVEL_BIN, "--script", "quit.txt", net.parameter_name},
                              dir);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("cannot open a window: "), std::string::npos) << r.err;
@@ -410,7 +413,8 @@ TEST(PlannerWindow, RunsAScriptInAWindowAndQuits) {
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(r.out.empty());  // the exit notice
   // Without a display the planner says so and suggests --headless.
-  run_result none = run_program(QUORVEL_BIN, {"--script", "quit.txt"}, dir, {"DISPLAY=:32000", "SDL_VIDEODRIVER=x11"});
+  run_result none =
+      run_program(QUORVEL_BIN, {"--script", "quit.txt"}, dir, {"DISPLAY=:32000", "SDL_VIDEODRIVER=x11"});
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.err.find("cannot open a window: "), std::string::npos) << none.err;
   EXPECT_NE(none.err.find("use --headless"), std::string::npos) << none.err;

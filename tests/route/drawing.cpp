@@ -32,14 +32,14 @@ class DrawRoute : public ::testing::Test {
 
     net.install({{100, 379}, {200, 379}, {200, 279}});
     for (int i = 1; i <= 40; ++i) colour_table[i] = 15;
-    colour_table[1] = 2;   // road kind 1
-    colour_table[5] = 5;   // road kind 5
-    colour_table[18] = 14; // route
-    colour_table[22] = 4;  // blocked
+    colour_table[1] = 2;    // road kind 1
+    colour_table[5] = 5;    // road kind 5
+    colour_table[18] = 14;  // route
+    colour_table[22] = 4;   // blocked
     search_start = 1;
     net.work[0] = {0, 0, 1, STATUS_SETTLED, 0};
-    net.work[1] = {10, 10, 1, STATUS_SETTLED, 1};    // reached by a kind-1 one-way link
-    net.work[2] = {20, 20, 2, STATUS_SETTLED, 53};   // reached by a blocked kind-5 link
+    net.work[1] = {10, 10, 1, STATUS_SETTLED, 1};   // reached by a kind-1 one-way link
+    net.work[2] = {20, 20, 2, STATUS_SETTLED, 53};  // reached by a blocked kind-5 link
     route_end = 3;
   }
   void TearDown() override { gfx_set_video_mode(GFX_DEFAULT_MODE); }
@@ -101,7 +101,8 @@ TEST_F(DrawRoute, PreviewIsDottedWhenTheRouteColourIsZero) {
   EXPECT_EQ(zero + untouched, (int)h.size());
   // 0x9249 sets 6 pixels of every 16 (one in three, the mask repeating).
   EXPECT_NEAR(zero, (int)h.size() * 6 / 16, 2);
-  for (size_t i = 0; i + 16 < h.size(); ++i) ASSERT_EQ(h[i] == 0, h[i + 16] == 0) << "the mask repeats at " << i;
+  for (size_t i = 0; i + 16 < h.size(); ++i)
+    ASSERT_EQ(h[i] == 0, h[i + 16] == 0) << "the mask repeats at " << i;
   const std::vector<int> v = vertical();
   EXPECT_NEAR(std::count(v.begin(), v.end(), 0), (int)v.size() * 6 / 16, 2);
 

@@ -59,13 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RouteFigures,
     ::testing::Values(
         // 80 x 100 x 60 / 5000 = 96 minutes.
-        figures_case{"57 units, 80 time units at factor 100", 57, 80, 100, 0, 0, "   57.0 Km  1:36", "  57.0 Km  1:36"},
+        figures_case{"57 units, 80 time units at factor 100", 57, 80, 100, 0, 0, "   57.0 Km  1:36",
+                     "  57.0 Km  1:36"},
         figures_case{"minutes below 10 are padded with a blank", 57, 55, 100, 0, 0, "   57.0 Km  1: 6",
                      "  57.0 Km  1: 6"},
         figures_case{"tenths of a kilometre", 57, 80, 33, 0, 0, "   18.8 Km  0:31", "  18.8 Km  0:31"},
         figures_case{"trip totals add the legs fixed before", 57, 80, 100, 120, 300, "   57.0 Km  1:36",
                      " 177.0 Km  7:36"},
-        figures_case{"a zero leg (the start itself)", 0, 0, 100, 40, 5, "    0.0 Km  0: 0", "  40.0 Km  0: 6"},
+        figures_case{"a zero leg (the start itself)", 0, 0, 100, 40, 5, "    0.0 Km  0: 0",
+                     "  40.0 Km  0: 6"},
         // 3 000 000 x 1000 and its product with 60 are far beyond 32 bits.
         figures_case{"long trips do not wrap", 57, 80, 1000, 2999943, 2999920, "  570.0 Km 16: 0",
                      "30000000.0 Km60"}),

@@ -14,8 +14,8 @@
 #include "map/map.h"
 #include "network/network.h"
 #include "network_writer.h"
-#include "session_network.h"
 #include "screen_text.h"
+#include "session_network.h"
 #include "support.h"
 #include "ui/ui.h"
 
@@ -156,7 +156,8 @@ void check_two_leg_trip(const session& s, const std::vector<point>& at) {
   EXPECT_GT(colour_near(redrawn, middle(shrunk[A], shrunk[B]), route_colour), 0) << "marks after a redraw";
   EXPECT_GT(colour_near(redrawn, middle(shrunk[B], shrunk[C]), route_colour), 0);
   EXPECT_EQ(colour_near(redrawn, middle(shrunk[A], shrunk[B]), road_colour), 0);
-  EXPECT_GT(colour_near(redrawn, middle(shrunk[A], shrunk[D]), road_colour), 0) << "the detour in its road colour";
+  EXPECT_GT(colour_near(redrawn, middle(shrunk[A], shrunk[D]), road_colour), 0)
+      << "the detour in its road colour";
   // The trip's places were added: A, B and C are named on the map.
   EXPECT_EQ(label_at(redrawn, shrunk[A], 5), "Alpha");
   EXPECT_EQ(label_at(redrawn, shrunk[B], 5), "Bravo");

@@ -425,7 +425,8 @@ TEST_F(Search, RandomNetworksAgainstTextbookDijkstra) {
         textbook_result text = textbook_dijkstra(arcs(), speed_table, start, time_pc == 100 ? 1 : 0);
         for (uint16_t n = 1; n <= node_count; n++) {
           bool reached = text.cost[n - 1] != UINT64_MAX;
-          ASSERT_EQ(node(n).status, reached ? STATUS_SETTLED : STATUS_UNREACHED) << "seed " << r.seed << " node " << n;
+          ASSERT_EQ(node(n).status, reached ? STATUS_SETTLED : STATUS_UNREACHED)
+              << "seed " << r.seed << " node " << n;
           if (!reached || time_pc == 35) continue;
           ASSERT_LT(text.cost[n - 1], 65536u);
           ASSERT_EQ(time_pc == 100 ? node(n).time : node(n).distance, text.cost[n - 1])
@@ -447,7 +448,8 @@ TEST_F(Search, WeightsOutsideTheirRangeAreKeptToIt) {
     int32_t time, distance;  // as set
     int32_t kept_time, kept_distance;
   };
-  for (row r : {row{-50, 150, 0, 100}, row{150, -50, 100, 0}, row{30, 1000, 30, 100}, row{-32768, 32767, 0, 100}}) {
+  for (row r :
+       {row{-50, 150, 0, 100}, row{150, -50, 100, 0}, row{30, 1000, 30, 100}, row{-32768, 32767, 0, 100}}) {
     time_percentage = r.kept_time;
     distance_percentage = r.kept_distance;
     search_from(5);

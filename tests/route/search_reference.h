@@ -44,7 +44,8 @@ inline uint16_t reference_speed(const reference_arc& a, const uint16_t speeds[17
   int t = a.road_type;
   if (t == 0) return 0;
   int cls = (t - 1) / 16, kind = (t - 1) % 16 + 1;
-  bool ok = a.forward ? (cls == 0 || cls == 1 || cls == 6 || cls == 7) : (cls == 1 || cls == 2 || cls == 7 || cls == 8);
+  bool ok = a.forward ? (cls == 0 || cls == 1 || cls == 6 || cls == 7)
+                      : (cls == 1 || cls == 2 || cls == 7 || cls == 8);
   return ok ? speeds[kind] : 0;
 }
 
@@ -53,8 +54,8 @@ struct textbook_result {
 };
 
 // weight: 0 = length, 1 = time (length * 50 / speed).
-inline textbook_result textbook_dijkstra(const std::vector<std::vector<reference_arc>>& arcs, const uint16_t speeds[17],
-                                         uint16_t start, int weight) {
+inline textbook_result textbook_dijkstra(const std::vector<std::vector<reference_arc>>& arcs,
+                                         const uint16_t speeds[17], uint16_t start, int weight) {
   textbook_result r;
   r.cost.assign(arcs.size(), UINT64_MAX);
   using item = std::pair<uint64_t, uint16_t>;
@@ -87,7 +88,9 @@ inline std::vector<ordered_record> ordered_search(const std::vector<std::vector<
                                                   const uint16_t speeds[17], uint16_t start, int32_t time_pc,
                                                   std::vector<uint16_t>* settle_order = nullptr) {
   int32_t dist_pc = 100 - time_pc;
-  auto cost = [&](uint16_t d, uint16_t t) { return (uint16_t)(((int32_t)d * dist_pc + (int32_t)t * time_pc) / 100); };
+  auto cost = [&](uint16_t d, uint16_t t) {
+    return (uint16_t)(((int32_t)d * dist_pc + (int32_t)t * time_pc) / 100);
+  };
   std::vector<ordered_record> rec(arcs.size());
   std::vector<std::pair<uint16_t, uint64_t>> key(arcs.size());  // cost, sequence
   std::set<std::tuple<uint16_t, uint64_t, uint16_t>> open;

@@ -32,8 +32,9 @@ class SearchTypeChanges : public ::testing::Test {
   void expect_as_reference(uint16_t start) {
     search_start = start;
     shortest_path_search();
-    const std::vector<std::vector<reference_arc>> arcs = reference_arcs(
-        store_links(description), node_count, std::vector<uint8_t>(pointer_weg_type, pointer_weg_type + link_count));
+    const std::vector<std::vector<reference_arc>> arcs =
+        reference_arcs(store_links(description), node_count,
+                       std::vector<uint8_t>(pointer_weg_type, pointer_weg_type + link_count));
     const std::vector<ordered_record> ref = ordered_search(arcs, speed_table, start, time_percentage);
     for (uint16_t n = 1; n <= node_count; n++) {
       const work_record& w = pointer_kortste[n - 1];
@@ -69,13 +70,13 @@ TEST_F(SearchTypeChanges, FollowsTheTypesInMemory) {
 
   struct round {
     const char* what;
-    uint32_t links;  // how many links change
+    uint32_t links;   // how many links change
     bool neighbours;  // a run of records rather than random ones
     bool any_type;    // any byte rather than blocking or a route mark
   };
-  const round rounds[] = {{"one blocked", 1, false, false},    {"one opened again", 0, false, false},
-                          {"a run of 70", 70, true, false},     {"random few", 5, false, true},
-                          {"random many", 900, false, true},    {"a run of any type", 130, true, true}};
+  const round rounds[] = {{"one blocked", 1, false, false},  {"one opened again", 0, false, false},
+                          {"a run of 70", 70, true, false},  {"random few", 5, false, true},
+                          {"random many", 900, false, true}, {"a run of any type", 130, true, true}};
   for (const round& r : rounds) {
     SCOPED_TRACE(r.what);
     if (r.links == 0) {

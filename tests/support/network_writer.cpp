@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 
@@ -33,21 +33,22 @@ const uint16_t default_colours[40] = {
     4,                                                     // 22 blocked links
     15,                                                    // 23 bar labels
     14,                                                    // 24 highlight
-    4, 12, 6, 14, 2, 10, 3,                                // 25..31 isochrone bands
+    4,  12, 6,  14, 2,  10, 3,                             // 25..31 isochrone bands
     15,                                                    // 32 scale bar, added places
     8,                                                     // 33 border
     15,                                                    // 34 crosshair
-    7, 7, 7, 7, 7, 7,                                      // 35..40 unused
+    7,  7,  7,  7,  7,  7,                                 // 35..40 unused
 };
 
 namespace {
 const char* const entry_names[40] = {
-    "motorway", "trunk road", "main road", "main road 2", "secondary", "secondary 2", "tertiary", "tertiary 2",
-    "local road", "local road 2", "street", "street 2", "minor road", "track", "ferry", "other",
-    "background", "route", "trip totals", "rubber band", "place names", "blocked link", "bar labels",
-    "bar highlight", "isochrone 1", "isochrone 2", "isochrone 3", "isochrone 4", "isochrone 5",
-    "isochrone 6", "isochrone 7", "scale bar", "border", "crosshair", "spare 35", "spare 36", "spare 37",
-    "spare 38", "spare 39", "spare 40"};
+    "motorway",    "trunk road",  "main road",   "main road 2",  "secondary",   "secondary 2",
+    "tertiary",    "tertiary 2",  "local road",  "local road 2", "street",      "street 2",
+    "minor road",  "track",       "ferry",       "other",        "background",  "route",
+    "trip totals", "rubber band", "place names", "blocked link", "bar labels",  "bar highlight",
+    "isochrone 1", "isochrone 2", "isochrone 3", "isochrone 4",  "isochrone 5", "isochrone 6",
+    "isochrone 7", "scale bar",   "border",      "crosshair",    "spare 35",    "spare 36",
+    "spare 37",    "spare 38",    "spare 39",    "spare 40"};
 
 }  // namespace
 
@@ -61,7 +62,7 @@ network_description& network_description::node(uint16_t x, uint16_t y, const std
   return *this;
 }
 network_description& network_description::link(uint16_t a, uint16_t b, uint16_t length, uint8_t kind,
-                                                link_direction direction) {
+                                               link_direction direction) {
   links.push_back({a, b, length, kind, direction});
   return *this;
 }
@@ -99,7 +100,8 @@ std::string node_bytes(const std::vector<net_node>& nodes, const std::vector<uin
 
 std::string speed_colour_text(const uint16_t speeds[16], const uint16_t colours[40]) {
   std::string s;
-  for (int i = 0; i < speed_colour_entries; i++) s += speed_colour_line(i < 16 ? speeds[i] : 0u, colours[i], entry_names[i]);
+  for (int i = 0; i < speed_colour_entries; i++)
+    s += speed_colour_line(i < 16 ? speeds[i] : 0u, colours[i], entry_names[i]);
   return s;
 }
 
@@ -121,7 +123,8 @@ stored_links store_links(const network_description& net) {
       r.second = l.a;
       if (direction != two_way) direction = 2 - direction;
     }
-    if (l.length > 6553) ADD_FAILURE() << "network_writer: link length " << l.length << " does not fit the file (at most 6553)";
+    if (l.length > 6553)
+      ADD_FAILURE() << "network_writer: link length " << l.length << " does not fit the file (at most 6553)";
     r.length = (uint16_t)(l.length * 10);
     out.records.push_back(r);
     out.road_types.push_back((uint8_t)(16 * direction + l.kind));
@@ -150,7 +153,8 @@ std::string write_network(const std::string& directory, const network_descriptio
       place_records.push_back(static_cast<uint16_t>(places.size() / places_record_size));
     }
   }
-  write_file(path(net.nodes_name()), scramble(net.raw_nodes ? *net.raw_nodes : node_bytes(net.nodes, place_records)));
+  write_file(path(net.nodes_name()),
+             scramble(net.raw_nodes ? *net.raw_nodes : node_bytes(net.nodes, place_records)));
   write_file(path(net.places_name()), net.raw_places ? *net.raw_places : places);
   write_file(path(net.speed_colour_name()),
              net.raw_speed_colour ? *net.raw_speed_colour : speed_colour_text(net.speeds, net.colours));
@@ -166,13 +170,12 @@ std::string write_network(const std::string& directory, const network_descriptio
     write_file(path(net.border_name()), net.raw_border ? *net.raw_border : border_file_bytes(records));
   }
 
-  std::string parameters = net.links_name() + "\n" + net.nodes_name() + "\n" + net.speed_colour_name() + "\n" +
-                           net.places_name() + "\n" + net.roadtypes_name() + "\n" +
-                           std::to_string(net.time_percentage) + "\n" + std::to_string(net.distance_factor) + "\n" +
-                           std::to_string(net.coordinate_factor) + "\n" +
-                           (net.write_place_list ? net.place_list_name() : std::string("*")) + "\n" +
-                           (net.write_border ? net.border_name() : std::string("*")) + "\n" + net.base +
-                           ".geo.json\n";
+  std::string parameters =
+      net.links_name() + "\n" + net.nodes_name() + "\n" + net.speed_colour_name() + "\n" + net.places_name() +
+      "\n" + net.roadtypes_name() + "\n" + std::to_string(net.time_percentage) + "\n" +
+      std::to_string(net.distance_factor) + "\n" + std::to_string(net.coordinate_factor) + "\n" +
+      (net.write_place_list ? net.place_list_name() : std::string("*")) + "\n" +
+      (net.write_border ? net.border_name() : std::string("*")) + "\n" + net.base + ".geo.json\n";
   write_file(path(net.parameter_name), net.raw_parameters ? *net.raw_parameters : parameters);
 
   if (net.copy_help_file) {
@@ -283,7 +286,8 @@ network_description road_like_network(uint32_t seed, int width, int height, int 
   };
   std::vector<point> grid((size_t)width * height);
   for (int r = 0; r < height; r++)
-    for (int c = 0; c < width; c++) grid[(size_t)r * width + c] = {10 + c * 20 + uniform(-7, 7), 10 + r * 20 + uniform(-7, 7)};
+    for (int c = 0; c < width; c++)
+      grid[(size_t)r * width + c] = {10 + c * 20 + uniform(-7, 7), 10 + r * 20 + uniform(-7, 7)};
   // Node numbers in ascending x.
   std::vector<size_t> order(grid.size());
   for (size_t i = 0; i < order.size(); i++) order[i] = i;

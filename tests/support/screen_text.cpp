@@ -78,7 +78,9 @@ std::string screen_text(const indexed_png& p, int row, int column, int length) {
   return text;
 }
 
-std::string screen_text(int row, int column, int length) { return screen_text(current_screen(), row, column, length); }
+std::string screen_text(int row, int column, int length) {
+  return screen_text(current_screen(), row, column, length);
+}
 
 int screen_text_colour(const indexed_png& p, int row, int column) {
   const int rows = cell_rows_of(p);

@@ -23,4 +23,3 @@ network_description session_network() {
   net.coordinate_factor = 10;
   return net;
 }
-

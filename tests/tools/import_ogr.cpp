@@ -19,8 +19,8 @@ namespace {
 std::string agency_roads() {
   auto feature = [](const char* klass, const char* namn, const char* riktning, int fart,
                     const std::string& coords) {
-    return std::string("{\"type\":\"Feature\",\"properties\":{\"klass\":\"") + klass + "\",\"namn\":\"" + namn +
-           "\",\"riktning\":\"" + riktning + "\",\"fart\":" + std::to_string(fart) +
+    return std::string("{\"type\":\"Feature\",\"properties\":{\"klass\":\"") + klass + "\",\"namn\":\"" +
+           namn + "\",\"riktning\":\"" + riktning + "\",\"fart\":" + std::to_string(fart) +
            "},\"geometry\":{\"type\":\"LineString\",\"coordinates\":" + coords + "}}";
   };
   std::vector<std::string> f = {
@@ -37,9 +37,9 @@ std::string agency_roads() {
   return s + "]}";
 }
 
-const std::vector<std::string> mapping = {"--class-field", "klass", "--class-map", "1=primary,2=secondary",
-                                          "--name-field", "namn", "--oneway-field", "riktning",
-                                          "--oneway-map", "M=forward,B=both,S=closed"};
+const std::vector<std::string> mapping = {
+    "--class-field", "klass",          "--class-map", "1=primary,2=secondary", "--name-field",
+    "namn",          "--oneway-field", "riktning",    "--oneway-map",          "M=forward,B=both,S=closed"};
 
 std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -138,16 +138,16 @@ TEST(ImportOgr, SameNetworkFromEveryFormat) {
 TEST(ImportOgr, PlacesAndTopoJsonBorder) {
   std::string dir = make_test_dir();
   std::string roads = fixture(dir, "roads.geojson", agency_roads());
-  std::string places = fixture(
-      dir, "towns.geojson",
-      R"({"type":"FeatureCollection","features":[
+  std::string places = fixture(dir, "towns.geojson",
+                               R"({"type":"FeatureCollection","features":[
         {"type":"Feature","properties":{"namn":"Storby","folk":50000},"geometry":{"type":"Point","coordinates":[11.905,57.705]}},
         {"type":"Feature","properties":{"namn":"Lillby","folk":900},"geometry":{"type":"Point","coordinates":[11.9053,57.705]}},
         {"type":"Feature","properties":{"namn":"Mellanby","folk":5000},"geometry":{"type":"Point","coordinates":[11.93,57.715]}},
         {"type":"Feature","properties":{"namn":"Fjärran","folk":99999},"geometry":{"type":"Point","coordinates":[13.5,58.5]}}]})");
   // A coast as a TopoJSON polygon across the roads' area, and far beyond it.
-  std::string coast = fixture(dir, "coast.topojson",
-                              R"({"type":"Topology","objects":{"land":{"type":"GeometryCollection","geometries":[
+  std::string coast =
+      fixture(dir, "coast.topojson",
+              R"({"type":"Topology","objects":{"land":{"type":"GeometryCollection","geometries":[
         {"type":"Polygon","arcs":[[0]]}]}},
         "arcs":[[[11.91,57.60],[11.91,57.71],[11.94,57.71],[11.94,57.60],[13.0,57.0],[11.91,57.60]]]})");
   auto r = import(with({roads, "-o", dir + "/net", "--places", places, "--place-name-field", "namn",
@@ -202,9 +202,12 @@ TEST(ImportOgr, FieldErrors) {
     int status = 1;  // 2 for a bad command line
   } cases[] = {
       {{in, "-o", dir + "/x"}, "has no field 'highway' for the road class"},
-      {{in, "-o", dir + "/x", "--class-field", "class"}, "has no class field 'class' (fields: klass, namn, riktning, fart)"},
+      {{in, "-o", dir + "/x", "--class-field", "class"},
+       "has no class field 'class' (fields: klass, namn, riktning, fart)"},
       {{in, "-o", dir + "/x", "--class-field", "klass"}, "class values without a kind: '1' 4 '2' 2 '9' 1"},
-      {{in, "-o", dir + "/x", "--class-field", "klass", "--class-map", "1=highway"}, "unknown road kind 'highway'", 2},
+      {{in, "-o", dir + "/x", "--class-field", "klass", "--class-map", "1=highway"},
+       "unknown road kind 'highway'",
+       2},
       {{in, "-o", dir + "/x", "--oneway-map", "M=up"}, "--oneway-map needs VALUE=forward", 2},
       {{in + ":nolayer", "-o", dir + "/x"}, "no layer 'nolayer'"},
       {{in, "-o", dir + "/x", "--places", in, "--class-field", "klass", "--class-map", "1=primary",

@@ -17,10 +17,11 @@ namespace {
 // A cross of two streets meeting at node 3, about 700 m and 1100 m arms.
 std::string cross(const std::string& dir, const std::string& tags_a = "", const std::string& tags_b = "") {
   (void)tags_a, (void)tags_b;
-  return fixture(dir, "cross.osm",
-                 osm_xml({{1, 50.00, 9.99}, {2, 49.99, 10.00}, {3, 50.00, 10.00}, {4, 50.01, 10.00}, {5, 50.00, 10.01}},
-                         {{10, {1, 3, 5}, {{"highway", "primary"}, {"name", "Långgatan"}, {"ref", "E6"}}},
-                          {11, {2, 3, 4}, {{"highway", "secondary"}, {"name", "Åvägen"}}}}));
+  return fixture(
+      dir, "cross.osm",
+      osm_xml({{1, 50.00, 9.99}, {2, 49.99, 10.00}, {3, 50.00, 10.00}, {4, 50.01, 10.00}, {5, 50.00, 10.01}},
+              {{10, {1, 3, 5}, {{"highway", "primary"}, {"name", "Långgatan"}, {"ref", "E6"}}},
+               {11, {2, 3, 4}, {{"highway", "secondary"}, {"name", "Åvägen"}}}}));
 }
 
 }  // namespace
@@ -76,15 +77,16 @@ TEST(ImportOsm, RoadNumbersFitTheirSixCharacters) {
     const char* field;  // the record's first six characters
   };
   const ref_case cases[] = {
-      {"E 6", "E 6   "},    {"E 6;E 20", "E 6   "}, {"40;27", "40    "},  {"E 6.21", "E 6.21"},
+      {"E 6", "E 6   "},     {"E 6;E 20", "E 6   "},   {"40;27", "40    "},      {"E 6.21", "E 6.21"},
       {"E 45.01", "E45.01"}, {"155;E 6.21", "155   "}, {"AB 1234567", "AB1234"},
   };
   for (const ref_case& c : cases) {
     SCOPED_TRACE(c.ref);
     std::string dir = make_test_dir(std::string("ref") + std::to_string(&c - cases));
-    std::string path = fixture(dir, "road.osm",
-                               osm_xml({{1, 50.00, 9.99}, {2, 50.00, 10.01}},
-                                       {{10, {1, 2}, {{"highway", "primary"}, {"name", "Kungsgatan"}, {"ref", c.ref}}}}));
+    std::string path =
+        fixture(dir, "road.osm",
+                osm_xml({{1, 50.00, 9.99}, {2, 50.00, 10.01}},
+                        {{10, {1, 2}, {{"highway", "primary"}, {"name", "Kungsgatan"}, {"ref", c.ref}}}}));
     auto r = import({path, "-o", dir + "/net"});
     ASSERT_EQ(r.status, 0) << r.err;
     auto n = read_network(dir + "/net", "net.qvl");
@@ -127,9 +129,11 @@ TEST(ImportOsm, DegreeTwoChainMerges) {
 TEST(ImportOsm, ShapeKeptWithinTolerance) {
   // Bends of 300 m and 200 m off the straight line stay as nodes; a wiggle of 4 m does not.
   std::string dir = make_test_dir();
-  std::string path = fixture(dir, "bend.osm",
-                             osm_xml({{1, 50.0, 10.00}, {2, 50.0027, 10.01}, {3, 50.0, 10.02}, {4, 50.00004, 10.03}, {5, 50.0, 10.04}},
-                                     {{10, {1, 2, 3, 4, 5}, {{"highway", "primary"}}}}));
+  std::string path = fixture(
+      dir, "bend.osm",
+      osm_xml(
+          {{1, 50.0, 10.00}, {2, 50.0027, 10.01}, {3, 50.0, 10.02}, {4, 50.00004, 10.03}, {5, 50.0, 10.04}},
+          {{10, {1, 2, 3, 4, 5}, {{"highway", "primary"}}}}));
   auto r = import({path, "-o", dir + "/net"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto n = read_network(dir + "/net", "net.qvl");
@@ -176,18 +180,22 @@ TEST(ImportOsm, OneWayClassesAfterReordering) {
 
 TEST(ImportOsm, PlaceNodeInPlaceList) {
   std::string dir = make_test_dir();
-  std::string path = fixture(
-      dir, "place.osm",
-      osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.02}, {3, 50.001, 10.01, {{"place", "town"}, {"name", "Łódź"}, {"population", "12345"}}},
-               {4, 50.002, 10.03, {{"place", "locality"}, {"name", "Nowhere"}}}},
-              {{10, {1, 2}, {{"highway", "primary"}}}}));
+  std::string path =
+      fixture(dir, "place.osm",
+              osm_xml({{1, 50.0, 10.00},
+                       {2, 50.0, 10.02},
+                       {3, 50.001, 10.01, {{"place", "town"}, {"name", "Łódź"}, {"population", "12345"}}},
+                       {4, 50.002, 10.03, {{"place", "locality"}, {"name", "Nowhere"}}}},
+                      {{10, {1, 2}, {{"highway", "primary"}}}}));
   auto r = import({path, "-o", dir + "/net"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto n = read_network(dir + "/net", "net.qvl");
   ASSERT_EQ(n.place_list.size(), 1u);
   // Six characters, then the name: the map shows characters 7 to 18.
-  EXPECT_EQ(n.place_list[0].name, std::string("12k   L\xF3" "dz                "));
-  EXPECT_EQ(n.place_list[0].name.substr(6, 12), std::string("L\xF3" "dz        "));
+  EXPECT_EQ(n.place_list[0].name, std::string("12k   L\xF3"
+                                              "dz                "));
+  EXPECT_EQ(n.place_list[0].name.substr(6, 12), std::string("L\xF3"
+                                                            "dz        "));
   // Between the two nodes, one cell above them.
   EXPECT_GT(n.place_list[0].x, n.nodes[0].x);
   EXPECT_LT(n.place_list[0].x, n.nodes[1].x);
@@ -230,12 +238,13 @@ TEST(ImportOsm, RoutePreviewShowsOnATwoColourScreen) {
   ASSERT_EQ(import({cross(dir), "-o", dir + "/net"}).status, 0);
   const std::string script =
       "wait 3\nclick left\nwait 10\nsnap map.png\n"
-      "move 196 4\nwait 3\nclick left\nwait 5\n"  // Route
+      "move 196 4\nwait 3\nclick left\nwait 5\n"   // Route
       "move 2 100\nwait 5\nclick left\nwait 30\n"  // the start: the west end
-      "move 637 100\nwait 30\nsnap preview.png\n"   // over the east end
+      "move 637 100\nwait 30\nsnap preview.png\n"  // over the east end
       "click right\nwait 10\n";
   write_file(dir + "/net/route.txt", script);
-  auto run = run_program(QUORVEL_BIN, {"--headless", "--adapter", "cga", "--script", "route.txt"}, dir + "/net");
+  auto run =
+      run_program(QUORVEL_BIN, {"--headless", "--adapter", "cga", "--script", "route.txt"}, dir + "/net");
   EXPECT_EQ(run.status, 3) << run.err;
   indexed_png map, preview;
   std::string error;
@@ -286,10 +295,13 @@ TEST(ImportOsm, FittingDropsKindsAndSaysSo) {
 TEST(ImportOsm, ErrorsAreClearAndNonZero) {
   std::string dir = make_test_dir();
   std::string good = cross(dir);
-  std::string footway = fixture(dir, "footway.osm", osm_xml({{1, 50.0, 10.0}, {2, 50.0, 10.01}}, {{10, {1, 2}, {{"highway", "footway"}}}}));
-  std::string two_roads = fixture(dir, "two.osm",
-                                  osm_xml({{1, 50.0, 10.0}, {2, 50.0, 10.01}, {3, 50.01, 10.0}, {4, 50.01, 10.01}},
-                                          {{10, {1, 2}, {{"highway", "primary"}}}, {11, {3, 4}, {{"highway", "primary"}}}}));
+  std::string footway =
+      fixture(dir, "footway.osm",
+              osm_xml({{1, 50.0, 10.0}, {2, 50.0, 10.01}}, {{10, {1, 2}, {{"highway", "footway"}}}}));
+  std::string two_roads =
+      fixture(dir, "two.osm",
+              osm_xml({{1, 50.0, 10.0}, {2, 50.0, 10.01}, {3, 50.01, 10.0}, {4, 50.01, 10.01}},
+                      {{10, {1, 2}, {{"highway", "primary"}}}, {11, {3, 4}, {{"highway", "primary"}}}}));
   std::string garbage = fixture(dir, "garbage.osm", "this is not XML\n");
   std::string text = fixture(dir, "notes.geojson", "hello\n");
   fs::create_directories(dir + "/full");
@@ -343,14 +355,45 @@ TEST(ImportOsm, ForceReplacesAnEarlierNetwork) {
 TEST(ImportOsm, HelpDocumentsEveryOption) {
   auto r = import({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* o : {"--output", "--name", "--force", "--help-file", "--attribution", "--roads", "--speed",
-                        "--tolerance", "--max-tolerance", "--min-component", "--strongly-connected", "--time-percentage", "--max-nodes",
-                        "--class-field", "--name-field", "--ref-field", "--oneway-field", "--junction-field",
-                        "--speed-field", "--class-map", "--oneway-map", "--default-kind", "--source-crs", "--crs",
-                        "--places", "--no-osm-places", "--place-kinds", "--place-name-field",
-                        "--place-population-field", "--place-kind-field", "--all-places", "--max-places",
-                        "--border", "--no-osm-border", "--admin-level", "--border-margin", "--quiet",
-                        "--no-progress", "Examples:"})
+  for (const char* o : {"--output",
+                        "--name",
+                        "--force",
+                        "--help-file",
+                        "--attribution",
+                        "--roads",
+                        "--speed",
+                        "--tolerance",
+                        "--max-tolerance",
+                        "--min-component",
+                        "--strongly-connected",
+                        "--time-percentage",
+                        "--max-nodes",
+                        "--class-field",
+                        "--name-field",
+                        "--ref-field",
+                        "--oneway-field",
+                        "--junction-field",
+                        "--speed-field",
+                        "--class-map",
+                        "--oneway-map",
+                        "--default-kind",
+                        "--source-crs",
+                        "--crs",
+                        "--places",
+                        "--no-osm-places",
+                        "--place-kinds",
+                        "--place-name-field",
+                        "--place-population-field",
+                        "--place-kind-field",
+                        "--all-places",
+                        "--max-places",
+                        "--border",
+                        "--no-osm-border",
+                        "--admin-level",
+                        "--border-margin",
+                        "--quiet",
+                        "--no-progress",
+                        "Examples:"})
     EXPECT_NE(r.out.find(o), std::string::npos) << o;
 }
 
@@ -374,11 +417,12 @@ TEST(ImportOsm, StronglyConnectedDropsOneWayStubs) {
   // A two-way street with a one-way road leaving it (cut off at the data's
   // edge) and one arriving from outside: neither leads anywhere and back.
   std::string dir = make_test_dir();
-  std::string in = fixture(dir, "stubs.osm",
-                           osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.01}, {3, 50.0, 10.02}, {4, 50.01, 10.01}, {5, 49.99, 10.01}},
-                                   {{10, {1, 2, 3}, {{"highway", "primary"}, {"name", "Main"}}},
-                                    {11, {2, 4}, {{"highway", "primary"}, {"oneway", "yes"}}},
-                                    {12, {5, 2}, {{"highway", "primary"}, {"oneway", "yes"}}}}));
+  std::string in = fixture(
+      dir, "stubs.osm",
+      osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.01}, {3, 50.0, 10.02}, {4, 50.01, 10.01}, {5, 49.99, 10.01}},
+              {{10, {1, 2, 3}, {{"highway", "primary"}, {"name", "Main"}}},
+               {11, {2, 4}, {{"highway", "primary"}, {"oneway", "yes"}}},
+               {12, {5, 2}, {{"highway", "primary"}, {"oneway", "yes"}}}}));
   ASSERT_EQ(import({in, "-o", dir + "/all"}).status, 0);
   EXPECT_EQ(read_network(dir + "/all", "all.qvl").nodes.size(), 5u);
   auto r = import({in, "-o", dir + "/strong", "--strongly-connected"});
@@ -414,11 +458,17 @@ TEST(ImportOsm, BorderFromCoastlinesAndBoundaries) {
   std::string dir = make_test_dir();
   std::string in = fixture(
       dir, "border.osm",
-      osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.02}, {3, 49.999, 10.01},
-               {11, 50.004, 9.99}, {12, 50.004, 10.03},
-               {21, 49.99, 10.012}, {22, 50.01, 10.012},
-               {31, 49.99, 10.008}, {32, 50.01, 10.008},
-               {41, 49.99, 10.016}, {42, 50.01, 10.016}},
+      osm_xml({{1, 50.0, 10.00},
+               {2, 50.0, 10.02},
+               {3, 49.999, 10.01},
+               {11, 50.004, 9.99},
+               {12, 50.004, 10.03},
+               {21, 49.99, 10.012},
+               {22, 50.01, 10.012},
+               {31, 49.99, 10.008},
+               {32, 50.01, 10.008},
+               {41, 49.99, 10.016},
+               {42, 50.01, 10.016}},
               {{10, {1, 3, 2}, {{"highway", "primary"}}},
                {20, {11, 12}, {{"natural", "coastline"}}},
                {30, {21, 22}, {}},
@@ -447,8 +497,8 @@ TEST(ImportOsm, BorderFromCoastlinesAndBoundaries) {
   ASSERT_EQ(h.size(), 1u);
   EXPECT_NEAR(h[0], 4, 1);  // the coast, 445 m north
   ASSERT_EQ(v.size(), 2u);
-  EXPECT_NEAR(v[0], 9, 1);  // the state boundary, 0.012 degree east
-  EXPECT_NEAR(v[1], 11, 1); // the country boundary, 0.016 degree east
+  EXPECT_NEAR(v[0], 9, 1);   // the state boundary, 0.012 degree east
+  EXPECT_NEAR(v[1], 11, 1);  // the country boundary, 0.016 degree east
   ASSERT_EQ(import({in, "-o", dir + "/b", "--admin-level", "8"}).status, 0);
   lines(read_network(dir + "/b", "b.qvl"), h, v);
   ASSERT_EQ(v.size(), 3u);
@@ -489,9 +539,11 @@ TEST(ImportOsm, PbfOfManyBlocksReadInParallelGivesTheSameFiles) {
   auto id = [&](int r, int c) { return static_cast<int64_t>(1 + r * fine + c); };
   for (int r = 0; r < fine; ++r)
     for (int c = 0; c < fine; ++c)
-      if (r % shape == 0 || c % shape == 0) nodes.push_back({id(r, c), 50.0 + r * 0.00045, 10.0 + c * 0.0007});
+      if (r % shape == 0 || c % shape == 0)
+        nodes.push_back({id(r, c), 50.0 + r * 0.00045, 10.0 + c * 0.0007});
   int64_t next = id(fine, fine);
-  for (int i = 0; i < 20000; ++i) nodes.push_back({next++, 50.001 + (i % 200) * 0.0003, 10.001 + (i / 200) * 0.0004});
+  for (int i = 0; i < 20000; ++i)
+    nodes.push_back({next++, 50.001 + (i % 200) * 0.0003, 10.001 + (i / 200) * 0.0004});
   nodes.push_back({next++, 50.03, 10.05, {{"place", "town"}, {"name", "Blockby"}, {"population", "5000"}}});
   const int64_t coast = next, boundary = next + 2;
   nodes.push_back({next++, 50.03, 10.03});  // symmetric about the projection's meridian
@@ -513,18 +565,21 @@ TEST(ImportOsm, PbfOfManyBlocksReadInParallelGivesTheSameFiles) {
   std::string osm = fixture(
       dir, "blocks.osm",
       osm_xml(nodes, ways,
-              "  <relation id=\"1\" version=\"1\">\n    <member type=\"way\" ref=\"" + std::to_string(boundary_way) +
+              "  <relation id=\"1\" version=\"1\">\n    <member type=\"way\" ref=\"" +
+                  std::to_string(boundary_way) +
                   "\" role=\"outer\"/>\n    <tag k=\"type\" v=\"boundary\"/>\n"
                   "    <tag k=\"boundary\" v=\"administrative\"/>\n    <tag k=\"admin_level\" v=\"4\"/>\n"
                   "  </relation>\n"));
   auto cat = run_program("/usr/bin/osmium", {"cat", osm, "-o", dir + "/blocks.osm.pbf"});
   ASSERT_EQ(cat.status, 0) << cat.err;
-  auto info = run_program("/usr/bin/osmium", {"fileinfo", "-e", "-g", "data.buffers.count", dir + "/blocks.osm.pbf"});
+  auto info =
+      run_program("/usr/bin/osmium", {"fileinfo", "-e", "-g", "data.buffers.count", dir + "/blocks.osm.pbf"});
   ASSERT_GT(std::atoi(info.out.c_str()), 2) << "the PBF file should hold several blocks";
 
   auto files_of = [](const std::string& out) {
     std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(out)) files[e.path().filename().string()] = read_file(e.path().string());
+    for (const auto& e : fs::directory_iterator(out))
+      files[e.path().filename().string()] = read_file(e.path().string());
     return files;
   };
   auto r = import({osm, "-o", dir + "/xml", "--name", "net"});
@@ -542,7 +597,8 @@ TEST(ImportOsm, PbfOfManyBlocksReadInParallelGivesTheSameFiles) {
   for (const char* threads : {"", "1"}) {
     SCOPED_TRACE(std::string("pool threads: ") + (*threads ? threads : "default"));
     std::string out = dir + "/pbf" + threads;
-    auto p = run_program(QUORVEL_IMPORT_BIN, {dir + "/blocks.osm.pbf", "-o", out, "--name", "net", "--no-progress"}, ".",
+    auto p = run_program(QUORVEL_IMPORT_BIN,
+                         {dir + "/blocks.osm.pbf", "-o", out, "--name", "net", "--no-progress"}, ".",
                          {std::string("OSMIUM_POOL_THREADS=") + threads});
     ASSERT_EQ(p.status, 0) << p.err;
     const auto got = files_of(out);

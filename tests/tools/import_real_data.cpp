@@ -48,7 +48,8 @@ std::string line_collection(const std::vector<line_feature>& features) {
 // A ladder of roads on a grid of `n` by `n` junctions `step` metres apart,
 // in British National Grid metres from (e0, n0): every junction joined to
 // its east and north neighbours.
-std::vector<line_feature> grid_roads(double e0, double n0, int n, double step, const std::string& properties) {
+std::vector<line_feature> grid_roads(double e0, double n0, int n, double step,
+                                     const std::string& properties) {
   std::vector<line_feature> f;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
@@ -112,10 +113,10 @@ bool every_node_reaches_every_other(const network_files& n) {
 // --strongly-connected keeps little of it.
 TEST(ImportRealData, LineSourceWithoutOnewayFieldIsTwoWay) {
   std::string dir = make_test_dir();
-  std::string plain = national_grid_file(dir, "motorways",
-                                         grid_roads(500000, 170000, 4, 3000, "\"road_classification\":\"Motorway\""));
-  std::vector<std::string> mapping = {"--class-field", "road_classification", "--class-map", "Motorway=motorway",
-                                      "--crs", "EPSG:27700"};
+  std::string plain = national_grid_file(
+      dir, "motorways", grid_roads(500000, 170000, 4, 3000, "\"road_classification\":\"Motorway\""));
+  std::vector<std::string> mapping = {
+      "--class-field", "road_classification", "--class-map", "Motorway=motorway", "--crs", "EPSG:27700"};
   auto with = [&](std::vector<std::string> a) {
     a.insert(a.end(), mapping.begin(), mapping.end());
     return a;
@@ -133,13 +134,15 @@ TEST(ImportRealData, LineSourceWithoutOnewayFieldIsTwoWay) {
   // Every line one-way along its direction (east or north): no node but the
   // north-east corner's reaches back.
   std::string oneway = national_grid_file(
-      dir, "oneway", grid_roads(500000, 170000, 4, 3000, "\"road_classification\":\"Motorway\",\"oneway\":\"yes\""));
+      dir, "oneway",
+      grid_roads(500000, 170000, 4, 3000, "\"road_classification\":\"Motorway\",\"oneway\":\"yes\""));
   r = import(with({oneway, "-o", dir + "/oneway"}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(summary_line(r.out, "one-way").find("oneway.fgb: 100 % of its roads are one-way (24 of 24)"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(summary_line(r.out, "warning").find("only 1 of 16 nodes lie in the largest part"), std::string::npos)
+  EXPECT_NE(summary_line(r.out, "warning").find("only 1 of 16 nodes lie in the largest part"),
+            std::string::npos)
       << r.out;
   for (const file_link& l : read_network(dir + "/oneway", "oneway.qvl").links) EXPECT_NE(l.cls(), 1);
   r = import(with({oneway, "-o", dir + "/strong", "--strongly-connected"}));
@@ -156,19 +159,21 @@ TEST(ImportRealData, SourceCrsOnlyForUndeclaredFiles) {
   // London's grid squares, in British National Grid metres.
   std::string csv = "wkt,highway\n";
   for (const line_feature& f : grid_roads(525000, 175000, 3, 4000, ""))
-    csv += "\"LINESTRING (" + std::to_string(f.points[0].first) + " " + std::to_string(f.points[0].second) + ", " +
-           std::to_string(f.points[1].first) + " " + std::to_string(f.points[1].second) + ")\",primary\n";
+    csv += "\"LINESTRING (" + std::to_string(f.points[0].first) + " " + std::to_string(f.points[0].second) +
+           ", " + std::to_string(f.points[1].first) + " " + std::to_string(f.points[1].second) +
+           ")\",primary\n";
   std::string roads = fixture(dir, "roads.csv", csv);
-  std::string places = fixture(
-      dir, "places.geojson",
-      R"({"type":"FeatureCollection","features":[
+  std::string places = fixture(dir, "places.geojson",
+                               R"({"type":"FeatureCollection","features":[
         {"type":"Feature","properties":{"name":"Middle","population":5000},"geometry":{"type":"Point","coordinates":[-0.16,51.49]}},
         {"type":"Feature","properties":{"name":"Corner","population":900},"geometry":{"type":"Point","coordinates":[-0.16,51.51]}}]})");
-  std::string border = fixture(dir, "border.topojson",
-                               R"({"type":"Topology","objects":{"land":{"type":"GeometryCollection","geometries":[
+  std::string border =
+      fixture(dir, "border.topojson",
+              R"({"type":"Topology","objects":{"land":{"type":"GeometryCollection","geometries":[
         {"type":"LineString","arcs":[0]}]}},
         "arcs":[[[-0.30,51.50],[-0.12,51.50],[-0.12,51.48]]]})");
-  auto r = import({roads, "-o", dir + "/net", "--source-crs", "EPSG:27700", "--places", places, "--border", border});
+  auto r = import(
+      {roads, "-o", dir + "/net", "--source-crs", "EPSG:27700", "--places", places, "--border", border});
   ASSERT_EQ(r.status, 0) << r.err;
   auto n = read_network(dir + "/net", "net.qvl");
   expect_valid(n);
@@ -227,7 +232,8 @@ TEST(ImportRealData, CoordinateFactorFitsFiveDigits) {
     double degrees;  // east-west extent at 50 N
     int factor;
     const char* unit;
-  } scales[] = {{"a city", 0.05, 100, "metres"}, {"a region", 1.5, 10, "tens of metres"},
+  } scales[] = {{"a city", 0.05, 100, "metres"},
+                {"a region", 1.5, 10, "tens of metres"},
                 {"a country", 15, 1, "hundreds of metres"}};
   for (const scale& s : scales) {
     SCOPED_TRACE(s.what);
@@ -252,8 +258,8 @@ TEST(ImportRealData, CoordinateFactorFitsFiveDigits) {
       EXPECT_LE(node.x * s.factor, 99999);
       EXPECT_LE(node.y * s.factor, 99999);
     }
-    EXPECT_NE(summary_line(r.out, "coords").find(std::string("shown in ") + s.unit + " (line 8 = " +
-                                                 std::to_string(s.factor) + ")"),
+    EXPECT_NE(summary_line(r.out, "coords")
+                  .find(std::string("shown in ") + s.unit + " (line 8 = " + std::to_string(s.factor) + ")"),
               std::string::npos)
         << r.out;
   }
@@ -284,7 +290,8 @@ TEST(ImportRealData, NodesNeverSharePositions) {
   expect_valid(n);
   EXPECT_EQ(n.nodes.size(), 36u);
   std::set<std::pair<int, int>> cells;
-  for (const file_node& node : n.nodes) EXPECT_TRUE(cells.insert({node.x, node.y}).second) << node.x << " " << node.y;
+  for (const file_node& node : n.nodes)
+    EXPECT_TRUE(cells.insert({node.x, node.y}).second) << node.x << " " << node.y;
   // Each street between two junctions is about 30 m: 3 units of 10 m.
   for (const file_link& l : n.links) EXPECT_EQ(l.length, 30) << l.first << "-" << l.second;
   EXPECT_NE(summary_line(r.out, "positions").find("nodes moved to a 100 m cell of their own: largest shift"),
@@ -298,7 +305,8 @@ TEST(ImportRealData, NodesNeverSharePositions) {
   auto on = read_network(dir + "/oakland", "oakland.qvl");
   expect_valid(on);
   cells.clear();
-  for (const file_node& node : on.nodes) EXPECT_TRUE(cells.insert({node.x, node.y}).second) << node.x << " " << node.y;
+  for (const file_node& node : on.nodes)
+    EXPECT_TRUE(cells.insert({node.x, node.y}).second) << node.x << " " << node.y;
 }
 
 // Labels by importance: population (a typical one of the kind when it is
@@ -316,7 +324,10 @@ TEST(ImportRealData, LabelsByImportance) {
     return n;
   };
   std::vector<osm_node> nodes = {
-      {1, 50.00, 10.00}, {2, 50.00, 10.30}, {3, 50.20, 10.30}, {4, 50.20, 10.00},
+      {1, 50.00, 10.00},
+      {2, 50.00, 10.30},
+      {3, 50.20, 10.30},
+      {4, 50.20, 10.00},
       place(10, 50.05, 10.05, "Bigtown", "town", "90000"),
       place(11, 50.051, 10.07, "Nextdoor", "town", "20000"),  // under Bigtown's label
       place(12, 50.15, 10.05, "Unknown City", "city", ""),
@@ -324,8 +335,8 @@ TEST(ImportRealData, LabelsByImportance) {
       place(14, 50.10, 10.20, "Sant Julia de Loria", "town", "9000", {{"short_name", "Sant Julia"}}),
       place(15, 50.12, 10.22, "Bezirk", "county", "500000"),
   };
-  std::string in = fixture(dir, "places.osm",
-                           osm_xml(nodes, {{100, {1, 2, 3, 4, 1}, {{"highway", "primary"}}}}));
+  std::string in =
+      fixture(dir, "places.osm", osm_xml(nodes, {{100, {1, 2, 3, 4, 1}, {{"highway", "primary"}}}}));
   auto r = import({in, "-o", dir + "/net", "--place-kinds", "city,town,village,suburb,county"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto n = read_network(dir + "/net", "net.qvl");
@@ -335,7 +346,8 @@ TEST(ImportRealData, LabelsByImportance) {
                                                 "Sant Julia          "}));
   // Largest left out first; the district is not among them.
   EXPECT_EQ(summary_line(r.out, "unlabelled"), "  unlabelled Nextdoor (20000), Popvillage (3000)") << r.out;
-  EXPECT_NE(summary_line(r.out, "names").find("2 under a larger place's label, 1 no settlements"), std::string::npos)
+  EXPECT_NE(summary_line(r.out, "names").find("2 under a larger place's label, 1 no settlements"),
+            std::string::npos)
       << r.out;
   auto geo = sidecar_of(n);
   ASSERT_EQ(geo["places"].size(), 6u);
@@ -365,7 +377,8 @@ TEST(ImportRealData, OsmBorderFileGivesLines) {
   std::string roads = fixture(dir, "roads.osm",
                               osm_xml({{1, 48.99, 8.33}, {2, 49.01, 8.40}, {3, 49.03, 8.48}},
                                       {{10, {1, 2, 3}, {{"highway", "primary"}}}}));
-  auto r = import({roads, "-o", dir + "/k", "--border", karlsruhe, "--admin-level", "6", "--places", karlsruhe});
+  auto r =
+      import({roads, "-o", dir + "/k", "--border", karlsruhe, "--admin-level", "6", "--places", karlsruhe});
   ASSERT_EQ(r.status, 0) << r.err;
   auto n = read_network(dir + "/k", "k.qvl");
   expect_valid(n);
@@ -375,7 +388,8 @@ TEST(ImportRealData, OsmBorderFileGivesLines) {
 
   std::string boundaries = fixture(
       dir, "boundaries.osm",
-      osm_xml({{21, 48.98, 8.38}, {22, 49.04, 8.38}, {31, 48.98, 8.45}, {32, 49.04, 8.45}}, {{40, {21, 22}, {}}, {41, {31, 32}, {{"natural", "coastline"}}}},
+      osm_xml({{21, 48.98, 8.38}, {22, 49.04, 8.38}, {31, 48.98, 8.45}, {32, 49.04, 8.45}},
+              {{40, {21, 22}, {}}, {41, {31, 32}, {{"natural", "coastline"}}}},
               "  <relation id=\"5\" version=\"1\">\n    <member type=\"way\" ref=\"40\" role=\"outer\"/>\n"
               "    <tag k=\"type\" v=\"boundary\"/>\n    <tag k=\"boundary\" v=\"administrative\"/>\n"
               "    <tag k=\"admin_level\" v=\"2\"/>\n  </relation>\n"));
@@ -467,7 +481,8 @@ TEST(ImportRealData, LinkGeometryFollowsTheRoads) {
     // The length along the line agrees with the link's (10 m units, tenths).
     double m = 0;
     for (size_t k = 1; k < c.size(); ++k)
-      m += std::hypot(c[k][0].get<double>() - c[k - 1][0].get<double>(), c[k][1].get<double>() - c[k - 1][1].get<double>());
+      m += std::hypot(c[k][0].get<double>() - c[k - 1][0].get<double>(),
+                      c[k][1].get<double>() - c[k - 1][1].get<double>());
     EXPECT_NEAR(m, n.links[i].length, n.links[i].length * 0.02 + 10);
   }
   // The straight road is one link of two points; the winding one keeps its
@@ -489,8 +504,8 @@ TEST(ImportRealData, LinkGeometryFollowsTheRoads) {
 // summary (places and border); an empty network is never a success.
 TEST(ImportRealData, EmptySourcesAreNamed) {
   std::string dir = make_test_dir();
-  std::string roads = fixture(dir, "roads.geojson",
-                              line_collection({{"\"highway\":\"primary\"", {{10.00, 50.00}, {10.02, 50.00}}}}));
+  std::string roads = fixture(
+      dir, "roads.geojson", line_collection({{"\"highway\":\"primary\"", {{10.00, 50.00}, {10.02, 50.00}}}}));
   std::string empty = fixture(dir, "empty.geojson", R"({"type":"FeatureCollection","features":[]})");
   std::string points = fixture(
       dir, "points.geojson",
@@ -527,19 +542,26 @@ TEST(ImportRealData, NationalSummaryNamesUnitAndLargestUnlabelledPlaces) {
   for (int i = 0; i <= 30; ++i) {
     nodes.push_back({i + 1, 50.0 + i * 0.27, -3.0 + (i % 3) * 0.2});
     spine.push_back(i + 1);
-    nodes.push_back({1000 + i, 50.0 + i * 0.27 + 0.01, -2.95 + (i % 3) * 0.2,
-                     {{"name", "Town " + std::to_string(i)}, {"place", "town"},
+    nodes.push_back({1000 + i,
+                     50.0 + i * 0.27 + 0.01,
+                     -2.95 + (i % 3) * 0.2,
+                     {{"name", "Town " + std::to_string(i)},
+                      {"place", "town"},
                       {"population", std::to_string(10000 + i * 1000)}}});
     // A village beside each town, under the town's label.
-    nodes.push_back({2000 + i, 50.0 + i * 0.27 + 0.011, -2.90 + (i % 3) * 0.2,
-                     {{"name", "Village " + std::to_string(i)}, {"place", "village"},
+    nodes.push_back({2000 + i,
+                     50.0 + i * 0.27 + 0.011,
+                     -2.90 + (i % 3) * 0.2,
+                     {{"name", "Village " + std::to_string(i)},
+                      {"place", "village"},
                       {"population", std::to_string(1000 + i * 10)}}});
   }
-  std::string in = fixture(dir, "country.osm",
-                           osm_xml(nodes, {{10, spine, {{"highway", "motorway"}, {"oneway", "no"}}}}));
+  std::string in =
+      fixture(dir, "country.osm", osm_xml(nodes, {{10, spine, {{"highway", "motorway"}, {"oneway", "no"}}}}));
   auto r = import({in, "-o", dir + "/country"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(summary_line(r.out, "coords").find("shown in tens of metres (line 8 = 10)"), std::string::npos) << r.out;
+  EXPECT_NE(summary_line(r.out, "coords").find("shown in tens of metres (line 8 = 10)"), std::string::npos)
+      << r.out;
   std::string unlabelled = summary_line(r.out, "unlabelled");
   EXPECT_NE(unlabelled.find("Village 30 (1300), Village 29 (1290)"), std::string::npos) << r.out;
 }

@@ -6,18 +6,18 @@
 
 #include <cmath>
 #include <filesystem>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "frame/frame.h"
 #include "import_support.h"
 #include "in_process.h"
 #include "map/map.h"
-#include "screen_text.h"
 #include "network/network.h"
 #include "network_writer.h"
 #include "platform/dos.h"
 #include "route/route.h"
+#include "screen_text.h"
 #include "ui/ui.h"
 
 using namespace import_test;
@@ -33,7 +33,9 @@ std::string load_imported(const std::string& dir, const std::string& qvl) {
   std::vector<std::string> tokens;
   for (std::string t; p >> t;) tokens.push_back(t);
   if (tokens.size() < 11) return "parameter file with " + std::to_string(tokens.size()) + " tokens";
-  auto file = [&](const std::string& t) { return t[0] == '*' ? t : fs::absolute(fs::path(dir) / t).string(); };
+  auto file = [&](const std::string& t) {
+    return t[0] == '*' ? t : fs::absolute(fs::path(dir) / t).string();
+  };
   for (int i = 0; i < 11; ++i) parameter_lines[i] = tokens[i];
   for (int i : {0, 1, 2, 3, 4, 8, 9}) parameter_lines[i] = file(tokens[i]);
   parameter_count = 11;
@@ -86,7 +88,8 @@ TEST_F(Roundtrip, OneWayRoadsAsTheSearchFollowsThem) {
   int i = 0;
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.what);
-    std::vector<int64_t> refs = tc.drawn_west_to_east ? std::vector<int64_t>{1, 2} : std::vector<int64_t>{2, 1};
+    std::vector<int64_t> refs =
+        tc.drawn_west_to_east ? std::vector<int64_t>{1, 2} : std::vector<int64_t>{2, 1};
     std::string in = fixture(dir, "w" + std::to_string(i) + ".osm",
                              osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.01}}, {{10, refs, tc.tags}}));
     std::string out = dir + "/n" + std::to_string(i++);
@@ -104,9 +107,11 @@ TEST_F(Roundtrip, RoundaboutIsDrivenOneWayRound) {
   // A ring of four nodes drawn anticlockwise (north, west, south, east, north)
   // about 700 m apart: from the west, south is one step, north three.
   std::string dir = make_test_dir();
-  std::string in = fixture(dir, "ring.osm",
-                           osm_xml({{1, 50.0045, 10.0}, {2, 50.0, 9.993}, {3, 49.9955, 10.0}, {4, 50.0, 10.007}},
-                                   {{10, {1, 2, 3, 4, 1}, {{"highway", "primary"}, {"junction", "roundabout"}, {"name", "Ringen"}}}}));
+  std::string in = fixture(
+      dir, "ring.osm",
+      osm_xml(
+          {{1, 50.0045, 10.0}, {2, 50.0, 9.993}, {3, 49.9955, 10.0}, {4, 50.0, 10.007}},
+          {{10, {1, 2, 3, 4, 1}, {{"highway", "primary"}, {"junction", "roundabout"}, {"name", "Ringen"}}}}));
   ASSERT_EQ(import({in, "-o", dir + "/net"}).status, 0);
   ASSERT_EQ(load_imported(dir + "/net", "net.qvl"), "");
   ASSERT_EQ(node_count, 4);
@@ -118,7 +123,7 @@ TEST_F(Roundtrip, RoundaboutIsDrivenOneWayRound) {
   EXPECT_NEAR(pointer_kortste[3].distance, 2 * step, 2);  // east
   EXPECT_NEAR(pointer_kortste[2].distance, 3 * step, 3);  // north, the long way round
   search_from(3);
-  EXPECT_NEAR(pointer_kortste[0].distance, step, 1);      // north to west directly
+  EXPECT_NEAR(pointer_kortste[0].distance, step, 1);  // north to west directly
 }
 
 namespace {
@@ -132,8 +137,9 @@ const sample& the_sample() {
     sample r;
     r.dir = make_test_dir() + "/sample";  // each test its own: ctest runs them in parallel
     std::string cache = fs::path(QUORVEL_SOURCE_DIR) / "build" / "npm-cache";
-    auto run = run_program(QUORVEL_SOURCE_DIR "/scripts/sample", {r.dir}, ".",
-                           {std::string("QUORVEL_IMPORT=") + QUORVEL_IMPORT_BIN, "QUORVEL_NPM_CACHE=" + cache});
+    auto run =
+        run_program(QUORVEL_SOURCE_DIR "/scripts/sample", {r.dir}, ".",
+                    {std::string("QUORVEL_IMPORT=") + QUORVEL_IMPORT_BIN, "QUORVEL_NPM_CACHE=" + cache});
     if (run.status != 0) r.error = "scripts/sample failed (no npm registry?): " + run.err;
     r.modules = cache + "/node_modules";
     return r;
@@ -141,8 +147,8 @@ const sample& the_sample() {
   return s;
 }
 
-#define NEED_SAMPLE()                                 \
-  const sample& s = the_sample();                     \
+#define NEED_SAMPLE()             \
+  const sample& s = the_sample(); \
   if (!s.error.empty()) GTEST_SKIP() << s.error;
 
 // Network coordinates of a point, from the sidecar's transverse Mercator
@@ -201,10 +207,9 @@ TEST_F(Roundtrip, SampleKnownRoutesMatchTheSourceGeometry) {
   };
   for (const auto& r : routes) {
     SCOPED_TRACE(r.what);
-    auto ref = run_program("/usr/bin/env",
-                           {"node", QUORVEL_SOURCE_DIR "/tests/tools/known_route.js", s.modules, roads,
-                            std::to_string(r.lon1), std::to_string(r.lat1), std::to_string(r.lon2),
-                            std::to_string(r.lat2)});
+    auto ref = run_program("/usr/bin/env", {"node", QUORVEL_SOURCE_DIR "/tests/tools/known_route.js",
+                                            s.modules, roads, std::to_string(r.lon1), std::to_string(r.lat1),
+                                            std::to_string(r.lon2), std::to_string(r.lat2)});
     ASSERT_EQ(ref.status, 0) << ref.err;
     auto j = nlohmann::json::parse(ref.out);
     double x1, y1, x2, y2;
@@ -299,12 +304,13 @@ TEST_F(Roundtrip, SampleBlockExampleByPointing) {
   auto at = [](int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 5\n"; };
   std::string dir = make_test_dir() + "/block";  // beside the sample
   fs::create_directories(dir);
-  std::string script = "press right\nwait 1\nrelease right\nwait 5\n";  // the title's wait
+  std::string script = "press right\nwait 1\nrelease right\nwait 5\n";                   // the title's wait
   script += "move " + std::to_string(56 * 4 + 28) + " 8\nwait 3\nclick left\nwait 5\n";  // Block
   script += at(ax, ay) + "snap " + dir + "/pick.png\nclick left\nwait 5\n" + at(bx, by) +
             "click left\nwait 10\nsnap " + dir + "/blocked.png\n";
   fixture(dir, "block.txt", script);
-  auto run = run_program(QUORVEL_BIN, {"--headless", "--script", dir + "/block.txt", "gothenburg.qvl"}, s.dir);
+  auto run =
+      run_program(QUORVEL_BIN, {"--headless", "--script", dir + "/block.txt", "gothenburg.qvl"}, s.dir);
   EXPECT_EQ(run.status, 3) << run.err;  // the script ends
   indexed_png pick, blocked;
   std::string error;

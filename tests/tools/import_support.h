@@ -31,10 +31,14 @@ struct osm_way {
 inline std::string xml_escape(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
   }
   return out;
 }
@@ -89,7 +93,7 @@ struct network_files {
   std::vector<std::string> places;  // PLACES records
   std::vector<list_place> place_list;
   std::vector<border_record> border;
-  std::vector<int> speed, colour;     // entries 1..40 at index 1..40
+  std::vector<int> speed, colour;  // entries 1..40 at index 1..40
   std::string sidecar;
 
   std::string place_of(int n) const {
@@ -139,14 +143,16 @@ inline network_files read_network(const std::string& dir, const std::string& qvl
     if (FILE* f = std::fopen((dir + "/" + n.parameters[8]).c_str(), "r")) {
       char name[27] = {};
       unsigned x, y;
-      while (std::fscanf(f, "%26c %5u %5u ", name, &x, &y) == 3) n.place_list.push_back({std::string(name, 26), x, y});
+      while (std::fscanf(f, "%26c %5u %5u ", name, &x, &y) == 3)
+        n.place_list.push_back({std::string(name, 26), x, y});
       std::fclose(f);
     }
   }
   if (n.parameters[9][0] != '*') {
     std::string b = read_file(dir + "/" + n.parameters[9]);
     for (size_t i = 0; i + 8 <= b.size(); i += 8)
-      n.border.push_back({u16(b, i, false), u16(b, i + 2, false), u16(b, i + 4, false), u16(b, i + 6, false)});
+      n.border.push_back(
+          {u16(b, i, false), u16(b, i + 2, false), u16(b, i + 4, false), u16(b, i + 6, false)});
   }
   n.sidecar = read_file(dir + "/" + n.parameters[10]);
   return n;
@@ -172,7 +178,8 @@ inline void expect_valid(const network_files& n) {
     }
   }
   for (size_t i = 1; i < n.nodes.size(); ++i) EXPECT_LE(n.nodes[i - 1].x, n.nodes[i].x) << "node " << i + 1;
-  for (size_t i = 0; i < n.nodes.size(); ++i) EXPECT_LE(n.nodes[i].place, n.places.size()) << "node " << i + 1;
+  for (size_t i = 0; i < n.nodes.size(); ++i)
+    EXPECT_LE(n.nodes[i].place, n.places.size()) << "node " << i + 1;
   for (const std::string& r : n.places)
     for (char c : r) EXPECT_TRUE((unsigned char)c >= 0x20 && c != 0x7F) << "control character in PLACES";
   for (int i = 1; i <= 40; ++i) EXPECT_GE(n.colour[i], 0) << "SPEED/COLOR entry " << i;

@@ -1,7 +1,7 @@
 // quorvel-query on small networks written to disk, run as the real program.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <proj.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -21,8 +21,12 @@ namespace {
 //   node:  1(0,0)  2(100,0)  3(200,0)  4(300,0)  5(400,0)  6(500,0)
 network_description chain_network() {
   network_description net;
-  net.node(0, 0, "      Alphaby").node(100, 0, "E6    Brogatan").node(200, 0, "      Centrum")
-      .node(300, 0, "      Dalen").node(400, 0, "      Ekbacken").node(500, 0, "      Ekbacken Norra");
+  net.node(0, 0, "      Alphaby")
+      .node(100, 0, "E6    Brogatan")
+      .node(200, 0, "      Centrum")
+      .node(300, 0, "      Dalen")
+      .node(400, 0, "      Ekbacken")
+      .node(500, 0, "      Ekbacken Norra");
   net.link(1, 2, 57).link(2, 3, 57).link(3, 4, 57).link(1, 4, 120).link(5, 6, 399);
   net.place("      Storstad", 205, 3);
   return net;
@@ -63,7 +67,8 @@ TEST(QueryRoute, LegsAndTripAsThePlannerShowsThem) {
     int64_t km = distance * 100 / 100, tenths = distance * 100 / 10 - km * 10;
     int64_t minutes = time * 100 * 60 / 5000, hours = minutes / 60;
     char buffer[80];
-    std::snprintf(buffer, sizeof buffer, format, (long)km, (long)tenths, (long)hours, (long)(minutes - hours * 60));
+    std::snprintf(buffer, sizeof buffer, format, (long)km, (long)tenths, (long)hours,
+                  (long)(minutes - hours * 60));
     return std::string(buffer);
   };
   int64_t t0 = j["legs"][0]["time_units"], t1 = j["legs"][1]["time_units"];
@@ -118,7 +123,8 @@ TEST(QueryRoute, ABlockedLinkChangesTheRoute) {
   ASSERT_EQ(open.status, 0) << open.err;
   EXPECT_EQ(parse(open.out)["legs"][0]["nodes"], nlohmann::json::parse("[1,4]"));
   // ... until it is closed, either way round; naming it twice keeps it closed.
-  run_result closed = query(dir, {"--block", "4-1", "--block=1-4", "--format", "json", "net.qvl", "route", "1", "4"});
+  run_result closed =
+      query(dir, {"--block", "4-1", "--block=1-4", "--format", "json", "net.qvl", "route", "1", "4"});
   ASSERT_EQ(closed.status, 0) << closed.err;
   EXPECT_EQ(parse(closed.out)["legs"][0]["nodes"], nlohmann::json::parse("[1,2,3,4]"));
 }
@@ -143,19 +149,26 @@ TEST(QueryRoute, NamesFromThePlaceListAndThePlacesFile) {
 TEST(QueryNames, AnImportedNameBeyondLatin1IsFoundByItsName) {
   using namespace import_test;
   std::string dir = make_test_dir();
-  std::string path = fixture(
-      dir, "lodz.osm",
-      osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.02}, {3, 50.0, 10.04},
-               {4, 50.001, 10.017, {{"place", "city"}, {"name", "Łódź"}, {"population", "670000"}}}},
-              {{10, {1, 2}, {{"highway", "primary"}, {"name", "Piotrkowska"}}},
-               {11, {2, 3}, {{"highway", "secondary"}, {"name", "Żeromskiego"}}}}));
+  std::string path =
+      fixture(dir, "lodz.osm",
+              osm_xml({{1, 50.0, 10.00},
+                       {2, 50.0, 10.02},
+                       {3, 50.0, 10.04},
+                       {4, 50.001, 10.017, {{"place", "city"}, {"name", "Łódź"}, {"population", "670000"}}}},
+                      {{10, {1, 2}, {{"highway", "primary"}, {"name", "Piotrkowska"}}},
+                       {11, {2, 3}, {{"highway", "secondary"}, {"name", "Żeromskiego"}}}}));
   run_result imported = import({path, "-o", dir + "/net"});
   ASSERT_EQ(imported.status, 0) << imported.err;
 
   struct name_case {
     std::string name;
     int from;
-  } cases[] = {{"Łódź", 2}, {"ŁÓDŹ", 2}, {"L\xC3\xB3" "dz", 2}, {"Żeromskiego", 3}};
+  } cases[] = {{"Łódź", 2},
+               {"ŁÓDŹ", 2},
+               {"L\xC3\xB3"
+                "dz",
+                2},
+               {"Żeromskiego", 3}};
   for (const name_case& c : cases) {
     run_result r = query(dir + "/net", {"--format", "json", "net.qvl", "route", c.name, "1"});
     ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
@@ -305,7 +318,8 @@ TEST(QueryGeoJson, NetworkCoordinatesWhenTheSidecarRecordsNoProjection) {
   size_t last = qvl.find_last_not_of(" \n\r\t");
   size_t start = qvl.find_last_of(" \n\t", last);
   write_file(dir + "/net.qvl", qvl.substr(0, start + 1) + "net.geo.json\n");
-  write_file(dir + "/net.geo.json", R"({"name": "chain", "units": "coordinates 100 m", "source": "made up"})");
+  write_file(dir + "/net.geo.json",
+             R"({"name": "chain", "units": "coordinates 100 m", "source": "made up"})");
   run_result r = query(dir, {"--format", "geojson", "net.qvl", "route", "1", "3"});
   ASSERT_EQ(r.status, 0) << r.err;
   const nlohmann::json line = parse(r.out)["features"][0]["geometry"];

@@ -46,8 +46,10 @@ const std::vector<metres> route_1_to_4 = {
 std::vector<test_line> network_lines(const network_description& net) {
   return {
       {link_number(net, 0), {{offset_x + 1000, offset_y}, {offset_x + 500, offset_y + 400}, node_1_true}},
-      {link_number(net, 1), {{offset_x + 2000, offset_y}, {offset_x + 1500, offset_y - 300}, {offset_x + 1000, offset_y}}},
-      {link_number(net, 2), {{offset_x + 2000, offset_y}, {offset_x + 1500, offset_y + 1500}, {offset_x + 1000, offset_y}}},
+      {link_number(net, 1),
+       {{offset_x + 2000, offset_y}, {offset_x + 1500, offset_y - 300}, {offset_x + 1000, offset_y}}},
+      {link_number(net, 2),
+       {{offset_x + 2000, offset_y}, {offset_x + 1500, offset_y + 1500}, {offset_x + 1000, offset_y}}},
       {link_number(net, 3), {{offset_x + 3000, offset_y}, {offset_x + 2000, offset_y}}},
   };
 }
@@ -72,12 +74,14 @@ struct to_metres {
     proj_context_destroy(context);
   }
   metres operator()(const nlohmann::json& position) const {
-    PJ_COORD r = proj_trans(transform, PJ_FWD, proj_coord(position[0].get<double>(), position[1].get<double>(), 0, 0));
+    PJ_COORD r =
+        proj_trans(transform, PJ_FWD, proj_coord(position[0].get<double>(), position[1].get<double>(), 0, 0));
     return {r.xy.x, r.xy.y};
   }
 };
 
-void expect_path(const nlohmann::json& coordinates, const std::vector<metres>& expected, const std::string& what) {
+void expect_path(const nlohmann::json& coordinates, const std::vector<metres>& expected,
+                 const std::string& what) {
   to_metres back;
   ASSERT_EQ(coordinates.size(), expected.size()) << what << ": " << coordinates.dump();
   for (size_t i = 0; i < expected.size(); i++) {
@@ -87,7 +91,8 @@ void expect_path(const nlohmann::json& coordinates, const std::vector<metres>& e
   }
 }
 
-nlohmann::json route_line(const std::string& dir, const std::vector<std::string>& args, std::string* err = nullptr) {
+nlohmann::json route_line(const std::string& dir, const std::vector<std::string>& args,
+                          std::string* err = nullptr) {
   std::vector<std::string> all = {"--format", "geojson", "net.qvl", "route"};
   all.insert(all.end(), args.begin(), args.end());
   run_result r = query(dir, all);
@@ -122,7 +127,8 @@ TEST(QueryGeometry, RouteFollowsLinkGeometry) {
   // Of the two links between 2 and 3 the route takes the shorter, and so
   // does its line (read forwards: 3 is that link's first node).
   expect_path(route_line(dir, {"3", "2"})["coordinates"],
-              {{offset_x + 2000, offset_y}, {offset_x + 1500, offset_y - 300}, {offset_x + 1000, offset_y}}, "3 to 2");
+              {{offset_x + 2000, offset_y}, {offset_x + 1500, offset_y - 300}, {offset_x + 1000, offset_y}},
+              "3 to 2");
 }
 
 TEST(QueryGeometry, RouteTakesTheLineOfTheLinkItUses) {
@@ -137,7 +143,8 @@ TEST(QueryGeometry, RouteTakesTheLineOfTheLinkItUses) {
   write_line_file(dir, network_lines(net));
   write_sidecar(dir, sidecar_with_lines());
   expect_path(route_line(dir, {"2", "3"})["coordinates"],
-              {{offset_x + 1000, offset_y}, {offset_x + 1500, offset_y + 1500}, {offset_x + 2000, offset_y}}, "2 to 3");
+              {{offset_x + 1000, offset_y}, {offset_x + 1500, offset_y + 1500}, {offset_x + 2000, offset_y}},
+              "2 to 3");
 }
 
 TEST(QueryGeometry, WithoutTheLineFileRoutesFollowTheNodes) {
@@ -151,8 +158,10 @@ TEST(QueryGeometry, WithoutTheLineFileRoutesFollowTheNodes) {
   // A sidecar that names a file which is not there: said on standard error.
   write_sidecar(dir, sidecar_with_lines());
   std::string err;
-  expect_path(route_line(dir, {"1", "4"}, &err)["coordinates"], grid_positions({1, 2, 3, 4}), "file not there");
-  EXPECT_NE(err.find("the line file NET.lines.fgb named by NET.geo.json is not there"), std::string::npos) << err;
+  expect_path(route_line(dir, {"1", "4"}, &err)["coordinates"], grid_positions({1, 2, 3, 4}),
+              "file not there");
+  EXPECT_NE(err.find("the line file NET.lines.fgb named by NET.geo.json is not there"), std::string::npos)
+      << err;
 
   // A file without every link's line: the others still follow their lines.
   std::vector<test_line> lines = network_lines(net);
@@ -176,8 +185,8 @@ TEST(QueryGeometry, PointSetsLieWhereTheLinesMeetTheNodes) {
     ASSERT_EQ(r.status, 0) << r.err;
     nlohmann::json features = parse(r.out)["features"];
     ASSERT_EQ(features.size(), 4u);
-    std::vector<metres> expected = {node_1_true, {offset_x + 1000, offset_y}, {offset_x + 2000, offset_y},
-                                    {offset_x + 3000, offset_y}};
+    std::vector<metres> expected = {
+        node_1_true, {offset_x + 1000, offset_y}, {offset_x + 2000, offset_y}, {offset_x + 3000, offset_y}};
     nlohmann::json points = nlohmann::json::array();
     for (const nlohmann::json& f : features) points.push_back(f["geometry"]["coordinates"]);
     expect_path(points, expected, args[3]);
@@ -193,9 +202,13 @@ TEST(QueryGeometry, LineFileFaultsAreNamed) {
     const char* field;
     const char* message;
   } cases[] = {
-      {{{9, {{offset_x, offset_y}, {offset_x + 10, offset_y}}}}, "link", "names link 9; the network has links 1 to 4"},
-      {{{1, {{offset_x, offset_y}, {offset_x + 10, offset_y}}}, {1, {{offset_x, offset_y}, {offset_x, offset_y + 5}}}},
-       "link", "gives link 1 a second line"},
+      {{{9, {{offset_x, offset_y}, {offset_x + 10, offset_y}}}},
+       "link",
+       "names link 9; the network has links 1 to 4"},
+      {{{1, {{offset_x, offset_y}, {offset_x + 10, offset_y}}},
+        {1, {{offset_x, offset_y}, {offset_x, offset_y + 5}}}},
+       "link",
+       "gives link 1 a second line"},
       {{{1, {{offset_x, offset_y}, {offset_x + 10, offset_y}}}}, "number", "has no field \"number\""},
   };
   for (const fault_case& c : cases) {
@@ -288,7 +301,9 @@ network_description band_network() {
 
 struct ogr_geometry {
   OGRGeometryH handle = nullptr;
-  explicit ogr_geometry(const nlohmann::json& geojson) { handle = OGR_G_CreateGeometryFromJson(geojson.dump().c_str()); }
+  explicit ogr_geometry(const nlohmann::json& geojson) {
+    handle = OGR_G_CreateGeometryFromJson(geojson.dump().c_str());
+  }
   ogr_geometry(double x, double y) {
     handle = OGR_G_CreateGeometry(wkbPoint);
     OGR_G_SetPoint_2D(handle, 0, x, y);
@@ -303,7 +318,8 @@ struct ogr_geometry {
 TEST(QueryBands, BandsGivePolygons) {
   std::string dir = make_test_dir();
   write_network(dir, band_network());
-  run_result r = query(dir, {"--format", "geojson", "net.qvl", "isochrones", "--by", "distance", "--bands", "5,10,20", "1"});
+  run_result r = query(
+      dir, {"--format", "geojson", "net.qvl", "isochrones", "--by", "distance", "--bands", "5,10,20", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   nlohmann::json features = parse(r.out)["features"];
   ASSERT_EQ(features.size(), 3u) << r.out;
@@ -327,8 +343,8 @@ TEST(QueryBands, BandsGivePolygons) {
     double x, y;
     int band;  // 0: in none
   } places[] = {
-      {0, 0, 1},   {30, 0, 1},  {15, 0, 1},   // nodes 1, 2 and the link between them
-      {60, 0, 2},  {90, 0, 2},  {45, 0, 2},   // the link 2-3 ends in band 2
+      {0, 0, 1},   {30, 0, 1},  {15, 0, 1},  // nodes 1, 2 and the link between them
+      {60, 0, 2},  {90, 0, 2},  {45, 0, 2},  // the link 2-3 ends in band 2
       {120, 0, 3}, {150, 0, 3}, {135, 0, 3},
       {300, 0, 0}, {310, 0, 0}, {75, 20, 0},  // unreached; far off the road
   };
@@ -353,8 +369,8 @@ TEST(QueryBands, BandPolygonsOnTheLinesInLongitudeAndLatitude) {
   write_network(dir, net);
   write_line_file(dir, network_lines(net));
   write_sidecar(dir, sidecar_with_lines());
-  run_result r = query(dir, {"--format", "geojson", "--buffer", "50", "net.qvl", "isochrones", "--by", "distance",
-                             "--bands", "15", "1"});
+  run_result r = query(dir, {"--format", "geojson", "--buffer", "50", "net.qvl", "isochrones", "--by",
+                             "distance", "--bands", "15", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   nlohmann::json features = parse(r.out)["features"];
   ASSERT_EQ(features.size(), 1u);
@@ -383,7 +399,8 @@ TEST(QueryBands, EachNodesBandByTimeAndByDistance) {
   std::string dir = make_test_dir();
   write_network(dir, band_network());
   // By distance: 0, 3, 6, 9, 12, 15 km against bands ending at 5, 10 and 12.
-  run_result r = query(dir, {"--format", "json", "net.qvl", "isochrones", "--by", "distance", "--bands", "5,10,12", "1"});
+  run_result r = query(
+      dir, {"--format", "json", "net.qvl", "isochrones", "--by", "distance", "--bands", "5,10,12", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   nlohmann::json nodes = parse(r.out);
   const std::vector<nlohmann::json> expected = {1, 1, 2, 2, nullptr, nullptr, nullptr, nullptr};
@@ -391,13 +408,16 @@ TEST(QueryBands, EachNodesBandByTimeAndByDistance) {
 
   // By time: kind 1 at the default speed; a node's minutes are
   // time * 100 * 60 / 5000 as the planner's bar shows them.
-  run_result t = query(dir, {"--format", "json", "net.qvl", "isochrones", "--by", "time", "--bands", "1,2.5,4", "1"});
+  run_result t =
+      query(dir, {"--format", "json", "net.qvl", "isochrones", "--by", "time", "--bands", "1,2.5,4", "1"});
   ASSERT_EQ(t.status, 0) << t.err;
   nlohmann::json timed = parse(t.out);
   for (size_t n = 0; n < 6; n++) {
     double minutes = timed[n]["time"].get<int64_t>() * 100 * 60 / 5000.0;
-    nlohmann::json band = minutes < 1 ? nlohmann::json(1) : minutes < 2.5 ? nlohmann::json(2)
-                          : minutes < 4 ? nlohmann::json(3) : nlohmann::json(nullptr);
+    nlohmann::json band = minutes < 1     ? nlohmann::json(1)
+                          : minutes < 2.5 ? nlohmann::json(2)
+                          : minutes < 4   ? nlohmann::json(3)
+                                          : nlohmann::json(nullptr);
     EXPECT_EQ(timed[n]["band"], band) << "node " << n + 1 << " at " << minutes << " min";
   }
   // CSV: the band's number, empty beyond the last.

@@ -19,8 +19,12 @@ namespace {
 // places, most of them not labelled on the map.
 network_description named_network() {
   network_description net;
-  net.node(0, 0, "      Alphaby").node(100, 0, "E6    Brogatan").node(200, 0, "      \xC4ngelholmsv\xE4gen")
-      .node(300, 0, "      Dalen").node(400, 0, "      Ekbacken").node(500, 0, "      Ekbacken Norra");
+  net.node(0, 0, "      Alphaby")
+      .node(100, 0, "E6    Brogatan")
+      .node(200, 0, "      \xC4ngelholmsv\xE4gen")
+      .node(300, 0, "      Dalen")
+      .node(400, 0, "      Ekbacken")
+      .node(500, 0, "      Ekbacken Norra");
   net.link(1, 2, 57).link(2, 3, 57).link(3, 4, 57).link(4, 5, 57).link(5, 6, 57);
   net.place("      Storstad", 205, 3);
   return net;
@@ -110,11 +114,13 @@ TEST(QueryPlaces, PlaceMatchIgnoresCaseAndAccents) {
       {"lodz", 2},
       {"Łódź", 2},
       {"ŁÓDŹ", 2},
-      {"L\xC3\xB3" "dz", 2},         // the Latin-1 spelling the importer writes
+      {"L\xC3\xB3"
+       "dz",
+       2},  // the Latin-1 spelling the importer writes
       {"pas de la casa", 5},
-      {"angelholmsvagen", 3},        // a PLACES record in Latin-1 ("Ängelholmsvägen")
+      {"angelholmsvagen", 3},  // a PLACES record in Latin-1 ("Ängelholmsvägen")
       {"ÄNGELHOLMSVÄGEN", 3},
-      {"ekbacken", 5},               // a whole name beats one that holds it
+      {"ekbacken", 5},  // a whole name beats one that holds it
   };
   for (const name_case& c : cases) {
     std::string error;
@@ -128,7 +134,8 @@ TEST(QueryPlaces, NamesOfSeveralPlacesAreListed) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("the name \"newport\" is ambiguous"), std::string::npos) << r.err;
   // The larger place first, each with its kind and node.
-  size_t large = r.err.find("town \"Newport\" (nearest node 6)"), small = r.err.find("town \"Newport\" (nearest node 1)");
+  size_t large = r.err.find("town \"Newport\" (nearest node 6)"),
+         small = r.err.find("town \"Newport\" (nearest node 1)");
   EXPECT_NE(large, std::string::npos) << r.err;
   EXPECT_NE(small, std::string::npos) << r.err;
   EXPECT_LT(large, small) << r.err;
@@ -140,8 +147,10 @@ TEST(QueryPlaces, BadPlacesInTheSidecarAreNamed) {
     const char* message;
   } cases[] = {
       {R"({"Exeter": 6})", "\"places\" of the sidecar NET.geo.json is not a list"},
-      {R"([{"name": "Exeter", "node": 6}, {"kind": "city", "node": 2}])", "place 2 of the sidecar NET.geo.json has no name"},
-      {R"([{"name": "Exeter", "node": 99}])", "place 1 of the sidecar NET.geo.json (Exeter) names no node of the network"},
+      {R"([{"name": "Exeter", "node": 6}, {"kind": "city", "node": 2}])",
+       "place 2 of the sidecar NET.geo.json has no name"},
+      {R"([{"name": "Exeter", "node": 99}])",
+       "place 1 of the sidecar NET.geo.json (Exeter) names no node of the network"},
       {R"([{"name": "Exeter", "node": "6"}])", "names no node of the network"},
   };
   std::string dir = make_test_dir();

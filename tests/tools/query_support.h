@@ -61,12 +61,15 @@ constexpr double offset_x = 310000, offset_y = 6390000;
 inline nlohmann::json projected_sidecar() {
   return {{"name", "test"},
           {"projection", {{"crs", "EPSG:3006"}}},
-          {"coordinates", {{"unit_m", 100}, {"offset_m", {offset_x, offset_y}}, {"coordinate_factor", 100},
-                           {"shown_unit_m", 100}}}};
+          {"coordinates",
+           {{"unit_m", 100},
+            {"offset_m", {offset_x, offset_y}},
+            {"coordinate_factor", 100},
+            {"shown_unit_m", 100}}}};
 }
 
 struct test_line {
-  int link;                                  // 1-based, LINKS order
+  int link;                                       // 1-based, LINKS order
   std::vector<std::pair<double, double>> points;  // projected metres, first node to second
 };
 
@@ -84,8 +87,8 @@ inline void write_line_file(const std::string& dir, const std::vector<test_line>
   }
   write_file(dir + "/lines.geojson", collection.dump());
   std::filesystem::remove(dir + "/" + name);
-  run_result made = run_program("/usr/bin/ogr2ogr",
-                                {"-f", "FlatGeobuf", "-a_srs", crs, dir + "/" + name, dir + "/lines.geojson"});
+  run_result made = run_program(
+      "/usr/bin/ogr2ogr", {"-f", "FlatGeobuf", "-a_srs", crs, dir + "/" + name, dir + "/lines.geojson"});
   ASSERT_EQ(made.status, 0) << made.err;
 }
 

@@ -101,7 +101,12 @@ TEST(HelpCompiler, AcceptedSources) {
       {"latin1", "caf\xE9\n", 1, "caf\xE9"},
       // Beyond Latin-1: spelt as the importer spells names, '?' where no
       // spelling is known.
-      {"outside latin-1", "\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x82\xAC \xE2\x80\x93\n", 1, "L\xF3" "dz ? -"},
+      {"outside latin-1",
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA \xE2\x82\xAC \xE2\x80\x93\n",
+       1,
+       "L\xF3"
+       "dz ? -"},
       {"78 characters", std::string(78, 'x') + "\n", 1, std::string(78, 'x')},
   };
   for (const auto& c : cases) {
@@ -147,25 +152,32 @@ TEST(HelpCompiler, RefusedSourcesLeaveTheOldFile) {
       {"empty page", "one\n\f\n\f\ntwo\n", "help.txt: page 2 is empty"},
       {"empty file", "", "help.txt: page 1 is empty"},
       // A long line is counted to its end, in characters also in UTF-8.
-      {"one line of a megabyte", "ok\n" + std::string(1 << 20, 'x'), "help.txt:2: line of 1048576 characters; at most 78"},
+      {"one line of a megabyte", "ok\n" + std::string(1 << 20, 'x'),
+       "help.txt:2: line of 1048576 characters; at most 78"},
       {"79 UTF-8 characters", "\xC3\xA9\n" + std::string(79 * 2, 'x').replace(0, 2, "\xC3\xB6"),
        "help.txt:2: line of 157 characters; at most 78"},
-      {"80 two-byte characters", [] {
+      {"80 two-byte characters",
+       [] {
          std::string s = "\xC3\xA9\n";
          for (int i = 0; i < 80; ++i) s += "\xC3\xB6";
          return s;
-       }(), "help.txt:2: line of 80 characters; at most 78"},
+       }(),
+       "help.txt:2: line of 80 characters; at most 78"},
       // Page breaks alone are empty pages, refused at the first.
-      {"only page breaks", [] {
+      {"only page breaks",
+       [] {
          std::string s = "\f";
          for (int i = 0; i < 1000; ++i) s += "\n\f";
          return s;
-       }(), "help.txt: page 1 is empty"},
-      {"32768 pages", [] {
+       }(),
+       "help.txt: page 1 is empty"},
+      {"32768 pages",
+       [] {
          std::string s = "p";
          for (int i = 1; i < 32768; ++i) s += "\n\f\np";
          return s + "\n";
-       }(), "help.txt:65535: more than 32767 pages"},
+       }(),
+       "help.txt:65535: more than 32767 pages"},
   };
   for (const auto& c : cases) {
     std::string dir = make_test_dir();

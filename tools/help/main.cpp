@@ -95,8 +95,10 @@ long read_line(FILE* in, std::string* line) {
   if (c == EOF) return -1;
   long rest = 0;
   for (; c != EOF && c != '\n'; c = std::getc(in)) {
-    if (line->size() < max_kept_bytes) line->push_back(static_cast<char>(c));
-    else if ((c & 0xC0) != 0x80) ++rest;
+    if (line->size() < max_kept_bytes)
+      line->push_back(static_cast<char>(c));
+    else if ((c & 0xC0) != 0x80)
+      ++rest;
   }
   return rest;
 }
@@ -133,7 +135,8 @@ int compile(int argc, char** argv) {
   // is held in memory. Only a regular file is read (a named pipe would
   // block the open for ever).
   std::error_code ec;
-  if (std::filesystem::is_directory(source_path, ec)) tool_fail(source_path + " is a directory, not a help source");
+  if (std::filesystem::is_directory(source_path, ec))
+    tool_fail(source_path + " is a directory, not a help source");
   tool_check_input(source_path);
   FILE* in = std::fopen(source_path.c_str(), "rb");
   if (!in) tool_fail("cannot open " + source_path + ": " + std::strerror(errno));
@@ -156,7 +159,8 @@ int compile(int argc, char** argv) {
     std::string line = utf8_to_latin1(raw);
     if (rest == 0 && !line.empty() && line.back() == '\r') line.pop_back();
     if (line == "\f") {
-      if (lines_on_page == 0) tool_fail(source_path + ": page " + std::to_string(offsets.size()) + " is empty");
+      if (lines_on_page == 0)
+        tool_fail(source_path + ": page " + std::to_string(offsets.size()) + " is empty");
       body.append(static_cast<size_t>(max_lines - lines_on_page), '\n');
       offsets.push_back(static_cast<uint32_t>(body.size()));
       lines_on_page = 0;
@@ -168,18 +172,18 @@ int compile(int argc, char** argv) {
         char code[8];
         std::snprintf(code, sizeof code, "0x%02X", c);
         tool_fail(where + "control character " + code +
-                    (c == '\f' ? " (a page break must stand alone on its line)" : "") +
-                    (c == '\t' ? " (tabs are not expanded; use blanks)" : ""));
+                  (c == '\f' ? " (a page break must stand alone on its line)" : "") +
+                  (c == '\t' ? " (tabs are not expanded; use blanks)" : ""));
       }
     const size_t length = line.size() + static_cast<size_t>(rest);
     if (length > static_cast<size_t>(max_columns))
       tool_fail(where + "line of " + std::to_string(length) + " characters; at most " +
-                  std::to_string(max_columns) + " fit on a help page");
+                std::to_string(max_columns) + " fit on a help page");
     if (offsets.size() > static_cast<size_t>(max_pages))
       tool_fail(where + "more than " + std::to_string(max_pages) + " pages");
     if (++lines_on_page > max_lines)
       tool_fail(where + "page " + std::to_string(offsets.size()) + " has more than " +
-                  std::to_string(max_lines) + " lines");
+                std::to_string(max_lines) + " lines");
     body += line + "\n";
   }
   if (std::ferror(in)) tool_fail("cannot read " + source_path);

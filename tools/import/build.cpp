@@ -41,7 +41,8 @@ void frame_what_was_kept(const options& opt, const graph& g, frame& f) {
 // node fit 5 digits: metres while they can, else tens, else hundreds.
 int coordinate_factor_for(const network& net) {
   int largest = 0;
-  for (const net_node& n : net.nodes) largest = std::max({largest, static_cast<int>(n.x), static_cast<int>(n.y)});
+  for (const net_node& n : net.nodes)
+    largest = std::max({largest, static_cast<int>(n.x), static_cast<int>(n.y)});
   if (largest * 100 <= 99999) return 100;
   if (largest * 10 <= 99999) return 10;
   return 1;

@@ -70,8 +70,8 @@ struct frame {
 struct graph {
   std::vector<raw_link> links;
   std::vector<uint32_t> node_vertex;  // node index -> representative vertex
-  std::vector<int> node_x, node_y;     // grid
-  std::vector<point_m> node_m;         // where the node really lies
+  std::vector<int> node_x, node_y;    // grid
+  std::vector<point_m> node_m;        // where the node really lies
   uint64_t self_loops = 0, small_components = 0, cut_off = 0;
   // The largest strongly connected part (nodes) of the graph as it was
   // made, and the nodes it had then.
@@ -132,8 +132,8 @@ void mean_speeds(const options& opt, const data& d, network& net);
 fitted_graph fit_graph(const options& opt, const data& d, network& net);
 // Cuts links too long for the LINKS file into equal pieces; the nodes
 // between them lie on the road.
-void split_long_links(const data& d, const std::vector<chain>& chains, const frame& f, graph& g, double unit_m,
-                      network& net);
+void split_long_links(const data& d, const std::vector<chain>& chains, const frame& f, graph& g,
+                      double unit_m, network& net);
 
 // ---------------------------------------------------------------- places.cpp
 // PLACES: the road number, then the names of the roads meeting at the node.

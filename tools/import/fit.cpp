@@ -169,8 +169,9 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
     }
     const graph& g = fit.g;
     if (g.links.empty() && g.cut_off)
-      tool_fail("--strongly-connected leaves no link: no two nodes can be reached from each other both ways "
-                "(are the roads' directions right?)");
+      tool_fail(
+          "--strongly-connected leaves no link: no two nodes can be reached from each other both ways "
+          "(are the roads' directions right?)");
     if (g.links.empty()) tool_fail("the roads make no link: every road lies within one 100 m cell");
     bool fits = static_cast<int64_t>(g.node_vertex.size()) <= opt.max_nodes &&
                 static_cast<int64_t>(g.links.size()) <= opt.max_links;
@@ -198,8 +199,8 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
   return fit;
 }
 
-void split_long_links(const data& d, const std::vector<chain>& chains, const frame& f, graph& g, double unit_m,
-                      network& net) {
+void split_long_links(const data& d, const std::vector<chain>& chains, const frame& f, graph& g,
+                      double unit_m, network& net) {
   std::vector<raw_link> links;
   for (const raw_link& l : g.links) {
     long units = std::lround(l.metres / unit_m);

@@ -27,7 +27,9 @@ const gdal_functions* load_module() {
   if (!fs::exists(path, ec)) path = (dir / QUORVEL_IMPORT_MODULE_DIR / module_name).lexically_normal();
   // The module stays loaded until the process ends.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) tool_fail(std::string("cannot load GDAL, which line sources and the links' FlatGeobuf need: ") + dlerror());
+  if (!handle)
+    tool_fail(std::string("cannot load GDAL, which line sources and the links' FlatGeobuf need: ") +
+              dlerror());
   using entry = const gdal_functions* (*)();
   auto functions = reinterpret_cast<entry>(dlsym(handle, "quorvel_import_gdal_functions"));
   if (!functions) tool_fail(path.string() + ": not the importer's GDAL module: " + dlerror());

@@ -20,17 +20,29 @@ namespace importer {
 constexpr int kind_count = 16;
 enum kind_id : uint8_t {
   kind_none = 0,
-  kind_motorway = 1, kind_motorway_link, kind_trunk, kind_trunk_link,
-  kind_primary, kind_primary_link, kind_secondary, kind_secondary_link,
-  kind_tertiary, kind_tertiary_link, kind_unclassified, kind_residential,
-  kind_living_street, kind_service, kind_track, kind_ferry
+  kind_motorway = 1,
+  kind_motorway_link,
+  kind_trunk,
+  kind_trunk_link,
+  kind_primary,
+  kind_primary_link,
+  kind_secondary,
+  kind_secondary_link,
+  kind_tertiary,
+  kind_tertiary_link,
+  kind_unclassified,
+  kind_residential,
+  kind_living_street,
+  kind_service,
+  kind_track,
+  kind_ferry
 };
 struct kind_info {
-  const char* name;     // the OpenStreetMap highway value (or "ferry")
-  int speed;            // default speed, km/h (the colours are the palette's, palette.h)
-  int drop_rank;        // order in which kinds are dropped to fit (1 = first)
+  const char* name;  // the OpenStreetMap highway value (or "ferry")
+  int speed;         // default speed, km/h (the colours are the palette's, palette.h)
+  int drop_rank;     // order in which kinds are dropped to fit (1 = first)
 };
-const kind_info& kind_of(int kind);  // kind 1..16
+const kind_info& kind_of(int kind);         // kind 1..16
 int kind_by_name(const std::string& name);  // 0 when unknown
 // The kinds an OpenStreetMap highway value maps to ("road" counts as
 // unclassified); 0 for values that are no road for cars.
@@ -44,17 +56,17 @@ struct source_spec {
 struct options {
   std::vector<source_spec> inputs;
   std::string output;
-  std::string name;                 // NAME of NAME.qvl; default from the output directory
-  bool force = false;               // replace an existing output directory
+  std::string name;    // NAME of NAME.qvl; default from the output directory
+  bool force = false;  // replace an existing output directory
   bool quiet = false;
-  bool progress = true;             // progress bars when standard error is a terminal
+  bool progress = true;  // progress bars when standard error is a terminal
 
-  bool kept[kind_count + 1] = {};   // --roads
-  int speed[kind_count + 1] = {};   // km/h per kind
+  bool kept[kind_count + 1] = {};  // --roads
+  int speed[kind_count + 1] = {};  // km/h per kind
   bool speed_given[kind_count + 1] = {};
-  std::string crs;                  // --crs; empty: transverse Mercator on the data
-  std::string source_crs;           // --source-crs: the CRS of OGR inputs that declare none
-  double tolerance = 40.0;          // metres, Douglas-Peucker
+  std::string crs;          // --crs; empty: transverse Mercator on the data
+  std::string source_crs;   // --source-crs: the CRS of OGR inputs that declare none
+  double tolerance = 40.0;  // metres, Douglas-Peucker
   double max_tolerance = 400.0;
   int min_component = 0;            // nodes; smaller components are dropped
   bool strongly_connected = false;  // keep only the largest strongly connected part
@@ -63,33 +75,33 @@ struct options {
   int max_links = 65535;
 
   // Field names of OGR line sources (empty: not used).
-  std::string class_field = "highway", name_field = "name", ref_field = "ref",
-              oneway_field = "oneway", speed_field, junction_field = "junction";
+  std::string class_field = "highway", name_field = "name", ref_field = "ref", oneway_field = "oneway",
+              speed_field, junction_field = "junction";
   bool class_field_given = false;
   bool oneway_field_given = false;
-  std::map<std::string, int> class_map;        // class value -> kind
-  std::map<std::string, int> oneway_map;       // value -> +1, 0, -1, or 2 (closed)
-  int default_kind = 0;                        // kind of features without a class
+  std::map<std::string, int> class_map;   // class value -> kind
+  std::map<std::string, int> oneway_map;  // value -> +1, 0, -1, or 2 (closed)
+  int default_kind = 0;                   // kind of features without a class
 
   // Places.
   std::vector<source_spec> places;
-  bool osm_places = true;                      // place nodes of OSM inputs
-  std::string place_name_field = "name", place_population_field = "population",
-              place_kind_field, place_short_name_field = "short_name";
+  bool osm_places = true;  // place nodes of OSM inputs
+  std::string place_name_field = "name", place_population_field = "population", place_kind_field,
+              place_short_name_field = "short_name";
   std::vector<std::string> place_kinds = {"city", "town", "village", "suburb"};
   bool declutter = true;
-  int max_places = 0;                          // 0: no limit
+  int max_places = 0;  // 0: no limit
 
   // Border.
   std::vector<source_spec> borders;
-  bool osm_borders = true;                     // boundaries and coastlines of OSM inputs
-  int admin_level = 4;                         // boundaries up to this admin_level
-  double border_margin = 0.05;                 // share of the extent
+  bool osm_borders = true;      // boundaries and coastlines of OSM inputs
+  int admin_level = 4;          // boundaries up to this admin_level
+  double border_margin = 0.05;  // share of the extent
 
   std::vector<std::string> attribution;
   std::string help_file;
   palette::colours colours = palette::default_colours(false);  // of COLOURS; --colours FILE
-  int exit_now = -1;  // --help or --version: end with this status
+  int exit_now = -1;                                           // --help or --version: end with this status
 };
 // Parses the command line; --help and --version print and set exit_now.
 options parse_options(int argc, char** argv);
@@ -106,13 +118,13 @@ struct way {
   int8_t direction = 0;  // 0 both ways, +1 along the vertices, -1 against them
   uint32_t name = 0;     // index into data::strings (0 = none)
   uint32_t ref = 0;
-  float speed = 0;       // km/h from a speed field, 0 = none
+  float speed = 0;  // km/h from a speed field, 0 = none
 };
 struct place {
-  std::string name;       // UTF-8
-  std::string kind;       // city, town, ... as the source says it
-  std::string short_name; // UTF-8, a shorter form the source gives ("" none)
-  int64_t population = 0; // 0: not known
+  std::string name;        // UTF-8
+  std::string kind;        // city, town, ... as the source says it
+  std::string short_name;  // UTF-8, a shorter form the source gives ("" none)
+  int64_t population = 0;  // 0: not known
   double lon = 0, lat = 0, x = 0, y = 0;
 };
 struct line {
@@ -129,12 +141,12 @@ struct read_stats {
 };
 // What one source gave, for the summary.
 struct source_count {
-  std::string name;     // base name of the file
-  std::string role;     // "roads", "places" or "border"
-  uint64_t items = 0;   // roads, places or lines taken from it
-  uint64_t one_way = 0; // roads among them that are one-way
-  uint64_t points = 0;  // point features of a roads source (no lines)
-  bool osm = false;     // read with libosmium
+  std::string name;      // base name of the file
+  std::string role;      // "roads", "places" or "border"
+  uint64_t items = 0;    // roads, places or lines taken from it
+  uint64_t one_way = 0;  // roads among them that are one-way
+  uint64_t points = 0;   // point features of a roads source (no lines)
+  bool osm = false;      // read with libosmium
 };
 struct data {
   std::vector<vertex> vertices;
@@ -144,9 +156,9 @@ struct data {
   std::vector<std::string> strings{""};
   std::map<std::string, uint32_t> string_index;
   read_stats stats;
-  std::vector<std::string> sources;     // base names, for the sidecar
-  std::vector<source_count> counts;     // one per source, in the order read
-  std::vector<std::string> attribution; // collected from the sources
+  std::vector<std::string> sources;      // base names, for the sidecar
+  std::vector<source_count> counts;      // one per source, in the order read
+  std::vector<std::string> attribution;  // collected from the sources
   bool osm_input = false;
   uint32_t intern(const std::string& s);
 };
@@ -165,8 +177,8 @@ void read_osm(const options& opt, const std::string& path, osm_role role, data& 
 
 // ---------------------------------------------------------------- projection
 struct projection {
-  std::string definition;  // what PROJ was given for the target
-  std::string description; // human-readable
+  std::string definition;   // what PROJ was given for the target
+  std::string description;  // human-readable
   double centre_lon = 0, centre_lat = 0;
 };
 // Chooses the target projection and fills x, y of every vertex, place and border point.
@@ -197,7 +209,7 @@ struct named_place {
   std::string name, short_name;  // UTF-8
   std::string kind;              // city, town, village, suburb, ... or "administrative"
   int64_t population = 0;
-  uint32_t node = 0;             // nearest node, 1-based
+  uint32_t node = 0;  // nearest node, 1-based
   bool labelled = false;
 };
 // Projected metres.
@@ -211,8 +223,8 @@ struct network {
   std::vector<net_place> place_list;
   std::vector<net_border> border;
   int speed[kind_count + 1] = {};
-  int distance_factor = 1;      // parameter line 7: distance unit in tens of metres
-  int coordinate_factor = 100;  // parameter line 8: 100 shows metres, 10 tens, 1 hundreds
+  int distance_factor = 1;            // parameter line 7: distance unit in tens of metres
+  int coordinate_factor = 100;        // parameter line 8: 100 shows metres, 10 tens, 1 hundreds
   double offset_x = 0, offset_y = 0;  // metres subtracted before dividing by 100
   std::vector<named_place> named_places;
   std::vector<point_m> node_position_m;  // where each node really lies (it may sit a cell or two away)
@@ -221,7 +233,7 @@ struct network {
   std::vector<std::vector<point_m>> link_geometry;
   // Summary.
   double tolerance = 0;
-  std::vector<std::string> notes;          // what was changed to fit
+  std::vector<std::string> notes;  // what was changed to fit
   uint64_t links_per_kind[kind_count + 1] = {};
   double km_per_kind[kind_count + 1] = {};
   double longest_path_m = 0, longest_time_min = 0;

@@ -10,23 +10,12 @@ namespace {
 // Speeds are typical travel speeds in km/h, not speed limits: a trip on a
 // primary road includes junctions and towns.
 const kind_info kinds[kind_count + 1] = {
-    {"none", 0, 0},
-    {"motorway", 110, 16},
-    {"motorway_link", 60, 15},
-    {"trunk", 90, 14},
-    {"trunk_link", 50, 13},
-    {"primary", 70, 12},
-    {"primary_link", 50, 11},
-    {"secondary", 60, 9},
-    {"secondary_link", 40, 8},
-    {"tertiary", 50, 7},
-    {"tertiary_link", 40, 6},
-    {"unclassified", 40, 5},
-    {"residential", 30, 4},
-    {"living_street", 10, 3},
-    {"service", 20, 2},
-    {"track", 15, 1},
-    {"ferry", 20, 10},
+    {"none", 0, 0},           {"motorway", 110, 16},    {"motorway_link", 60, 15},
+    {"trunk", 90, 14},        {"trunk_link", 50, 13},   {"primary", 70, 12},
+    {"primary_link", 50, 11}, {"secondary", 60, 9},     {"secondary_link", 40, 8},
+    {"tertiary", 50, 7},      {"tertiary_link", 40, 6}, {"unclassified", 40, 5},
+    {"residential", 30, 4},   {"living_street", 10, 3}, {"service", 20, 2},
+    {"track", 15, 1},         {"ferry", 20, 10},
 };
 }  // namespace
 

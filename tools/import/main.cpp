@@ -21,19 +21,22 @@ void print_warnings(const options& opt, const network& net, const data& d) {
       std::printf("  one-way    %s: %.0f %% of its roads are one-way (%llu of %llu)%s\n", c.name.c_str(),
                   100.0 * c.one_way / c.items, static_cast<unsigned long long>(c.one_way),
                   static_cast<unsigned long long>(c.items),
-                  c.osm ? "" : "; if that is wrong, name its one-way field and values with --oneway-field "
-                               "and --oneway-map");
+                  c.osm ? ""
+                        : "; if that is wrong, name its one-way field and values with --oneway-field "
+                          "and --oneway-map");
   if (net.nodes_before_strong && net.strong_nodes * 2 < net.nodes_before_strong) {
     if (opt.strongly_connected)
-      std::printf("  warning    --strongly-connected kept %llu of %llu nodes: the rest cannot be reached both "
-                  "ways\n",
-                  static_cast<unsigned long long>(net.strong_nodes),
-                  static_cast<unsigned long long>(net.nodes_before_strong));
+      std::printf(
+          "  warning    --strongly-connected kept %llu of %llu nodes: the rest cannot be reached both "
+          "ways\n",
+          static_cast<unsigned long long>(net.strong_nodes),
+          static_cast<unsigned long long>(net.nodes_before_strong));
     else
-      std::printf("  warning    only %llu of %llu nodes lie in the largest part where every node reaches every "
-                  "other: many routes do not exist\n",
-                  static_cast<unsigned long long>(net.strong_nodes),
-                  static_cast<unsigned long long>(net.nodes_before_strong));
+      std::printf(
+          "  warning    only %llu of %llu nodes lie in the largest part where every node reaches every "
+          "other: many routes do not exist\n",
+          static_cast<unsigned long long>(net.strong_nodes),
+          static_cast<unsigned long long>(net.nodes_before_strong));
   }
   for (const source_count& c : d.counts)
     if (c.items == 0)
@@ -53,16 +56,20 @@ void print_places(const network& net) {
   reason(net.places_twice, "given twice");
   reason(net.places_not_settlement, "no settlements");
   reason(net.places_beyond_max, "beyond --max-places");
-  std::printf("  names      %zu PLACES records; %zu places listed", net.place_records.size(), net.place_list.size());
-  if (!why.empty()) std::printf(" (%llu left out: %s)", static_cast<unsigned long long>(net.places_hidden), why.c_str());
+  std::printf("  names      %zu PLACES records; %zu places listed", net.place_records.size(),
+              net.place_list.size());
+  if (!why.empty())
+    std::printf(" (%llu left out: %s)", static_cast<unsigned long long>(net.places_hidden), why.c_str());
   std::printf("\n");
   if (!net.largest_unlabelled.empty()) {
     std::string list;
     for (uint32_t i : net.largest_unlabelled) {
       const named_place& p = net.named_places[i];
       std::string item = p.name;
-      if (p.population > 0) item += " (" + std::to_string(p.population) + ")";
-      else if (!p.kind.empty()) item += " (" + p.kind + ")";
+      if (p.population > 0)
+        item += " (" + std::to_string(p.population) + ")";
+      else if (!p.kind.empty())
+        item += " (" + p.kind + ")";
       list += (list.empty() ? "" : ", ") + item;
     }
     std::printf("  unlabelled %s\n", list.c_str());
@@ -79,20 +86,22 @@ void print_summary(const options& opt, const network& net, const data& d, const 
   for (int k = 1; k <= kind_count; ++k)
     if (net.links_per_kind[k]) {
       char item[120];
-      std::snprintf(item, sizeof item, "%s%s %llu (%.0f km, %d km/h)", kinds.empty() ? "" : "; ", kind_of(k).name,
-                    static_cast<unsigned long long>(net.links_per_kind[k]), net.km_per_kind[k], net.speed[k]);
+      std::snprintf(item, sizeof item, "%s%s %llu (%.0f km, %d km/h)", kinds.empty() ? "" : "; ",
+                    kind_of(k).name, static_cast<unsigned long long>(net.links_per_kind[k]),
+                    net.km_per_kind[k], net.speed[k]);
       kinds += item;
     }
   std::printf("  kinds      %s\n", kinds.c_str());
   if (!net.notes.empty())
     for (const std::string& n : net.notes) std::printf("  fitted     %s\n", n.c_str());
-  std::printf("  dropped    %llu self-loops, %llu links of small pieces, %llu links cut off from the "
-              "strongly connected part, %llu ways closed to cars, %llu areas or non-lines, %llu zero-length "
-              "lines\n",
-              static_cast<unsigned long long>(net.self_loops), static_cast<unsigned long long>(net.small_components),
-              static_cast<unsigned long long>(net.cut_off),
-              static_cast<unsigned long long>(d.stats.skipped_access), static_cast<unsigned long long>(d.stats.skipped_geometry),
-              static_cast<unsigned long long>(d.stats.zero_length));
+  std::printf(
+      "  dropped    %llu self-loops, %llu links of small pieces, %llu links cut off from the "
+      "strongly connected part, %llu ways closed to cars, %llu areas or non-lines, %llu zero-length "
+      "lines\n",
+      static_cast<unsigned long long>(net.self_loops), static_cast<unsigned long long>(net.small_components),
+      static_cast<unsigned long long>(net.cut_off), static_cast<unsigned long long>(d.stats.skipped_access),
+      static_cast<unsigned long long>(d.stats.skipped_geometry),
+      static_cast<unsigned long long>(d.stats.zero_length));
   print_warnings(opt, net, d);
   if (!d.stats.unmapped_classes.empty()) {
     std::string list;
@@ -104,32 +113,38 @@ void print_summary(const options& opt, const network& net, const data& d, const 
   uint16_t x0 = 65535, y0 = 65535, x1 = 0, y1 = 0;
   for (const net_node& n : net.nodes)
     x0 = std::min(x0, n.x), x1 = std::max(x1, n.x), y0 = std::min(y0, n.y), y1 = std::max(y1, n.y);
-  std::printf("  extent     %.1f km by %.1f km: x %u to %u, y %u to %u (100 m units)\n",
-              (x1 - x0) / 10.0, (y1 - y0) / 10.0, x0, x1, y0, y1);
+  std::printf("  extent     %.1f km by %.1f km: x %u to %u, y %u to %u (100 m units)\n", (x1 - x0) / 10.0,
+              (y1 - y0) / 10.0, x0, x1, y0, y1);
   std::printf("  projection %s\n", proj.description.c_str());
-  const char* unit = net.coordinate_factor == 100 ? "metres" : net.coordinate_factor == 10 ? "tens of metres"
-                                                                                          : "hundreds of metres";
+  const char* unit = net.coordinate_factor == 100  ? "metres"
+                     : net.coordinate_factor == 10 ? "tens of metres"
+                                                   : "hundreds of metres";
   if (net.offset_x == 0 && net.offset_y == 0 && !opt.crs.empty())
-    std::printf("  coords     shown in %s (line 8 = %d): the grid's own values\n", unit, net.coordinate_factor);
+    std::printf("  coords     shown in %s (line 8 = %d): the grid's own values\n", unit,
+                net.coordinate_factor);
   else
-    std::printf("  coords     shown in %s (line 8 = %d), from %.0f m east and %.0f m north of the "
-                "projection's origin\n",
-                unit, net.coordinate_factor, net.offset_x, net.offset_y);
+    std::printf(
+        "  coords     shown in %s (line 8 = %d), from %.0f m east and %.0f m north of the "
+        "projection's origin\n",
+        unit, net.coordinate_factor, net.offset_x, net.offset_y);
   if (net.moved_nodes)
-    std::printf("  positions  %llu nodes moved to a 100 m cell of their own: largest shift %.0f m, mean %.0f m\n",
-                static_cast<unsigned long long>(net.moved_nodes), net.largest_shift_m, net.mean_shift_m);
+    std::printf(
+        "  positions  %llu nodes moved to a 100 m cell of their own: largest shift %.0f m, mean %.0f m\n",
+        static_cast<unsigned long long>(net.moved_nodes), net.largest_shift_m, net.mean_shift_m);
   else
     std::printf("  positions  every node on a 100 m cell of its own\n");
-  std::printf("  units      distance unit %d m (line 7 = %d); longest path about %.0f km, %.0f min; "
-              "tolerance %.0f m\n",
-              net.distance_factor * 10, net.distance_factor, net.longest_path_m / 1000,
-              net.longest_time_min, net.tolerance);
+  std::printf(
+      "  units      distance unit %d m (line 7 = %d); longest path about %.0f km, %.0f min; "
+      "tolerance %.0f m\n",
+      net.distance_factor * 10, net.distance_factor, net.longest_path_m / 1000, net.longest_time_min,
+      net.tolerance);
   print_places(net);
   std::printf("  border     %zu segments\n", net.border.size());
-  if (net.split_links) std::printf("  split      %llu long links\n", static_cast<unsigned long long>(net.split_links));
+  if (net.split_links)
+    std::printf("  split      %llu long links\n", static_cast<unsigned long long>(net.split_links));
   for (const std::string& r : recovered) std::printf("  earlier    %s\n", r.c_str());
-  std::printf("  time       %.2f s (reading %.2f, projecting %.2f, building %.2f, writing %.2f)\n",
-              t.total, t.reading, t.projecting, t.building, t.writing);
+  std::printf("  time       %.2f s (reading %.2f, projecting %.2f, building %.2f, writing %.2f)\n", t.total,
+              t.reading, t.projecting, t.building, t.writing);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The command line of quorvel-import: one table drives the parsing and the
 // option part of --help.
+#include "options.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,7 +11,6 @@
 #include <filesystem>
 
 #include "import.h"
-#include "options.h"
 #include "tool.h"
 
 namespace importer {
@@ -22,7 +23,7 @@ int parse_int(const std::string& option, const std::string& value, int lo, int h
   long v = std::strtol(value.c_str(), &end, 10);
   if (value.empty() || *end != '\0' || errno != 0 || v < lo || v > hi)
     tool_usage_error(option + " needs a whole number from " + std::to_string(lo) + " to " +
-         std::to_string(hi) + ", not '" + value + "'");
+                     std::to_string(hi) + ", not '" + value + "'");
   return static_cast<int>(v);
 }
 
@@ -32,7 +33,7 @@ double parse_double(const std::string& option, const std::string& value, double 
   double v = std::strtod(value.c_str(), &end);
   if (value.empty() || *end != '\0' || errno != 0 || !(v >= lo && v <= hi))
     tool_usage_error(option + " needs a number from " + std::to_string(static_cast<int>(lo)) + " to " +
-         std::to_string(static_cast<int>(hi)) + ", not '" + value + "'");
+                     std::to_string(static_cast<int>(hi)) + ", not '" + value + "'");
   return v;
 }
 
@@ -144,14 +145,17 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
     return [&field, name, lo, hi](const std::string& v) { field = parse_int(name, v, lo, hi); };
   };
   auto number = [](double& field, const char* name, double lo, double hi, double divisor) {
-    return [&field, name, lo, hi, divisor](const std::string& v) { field = parse_double(name, v, lo, hi) / divisor; };
+    return [&field, name, lo, hi, divisor](const std::string& v) {
+      field = parse_double(name, v, lo, hi) / divisor;
+    };
   };
   auto source = [](std::vector<source_spec>& list) {
     return [&list](const std::string& v) { list.push_back(parse_source(v)); };
   };
   return {
       tool_help_text("Output:"),
-      {"-o, --output", "DIR", "the directory to write; it is written beside DIR\nand renamed into place when complete",
+      {"-o, --output", "DIR",
+       "the directory to write; it is written beside DIR\nand renamed into place when complete",
        set(o.output)},
       {"--name", "NAME", "NAME of NAME.qvl (default: the directory's name)",
        [&o](const std::string& v) {
@@ -176,7 +180,8 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
          }
        }},
       {"--attribution", "TEXT",
-       "the data's attribution for NAME.geo.json (repeatable;\nOpenStreetMap inputs add theirs by themselves)",
+       "the data's attribution for NAME.geo.json (repeatable;\nOpenStreetMap inputs add theirs by "
+       "themselves)",
        [&o](const std::string& v) { o.attribution.push_back(v); }},
       tool_help_text("\nRoads:"),
       {"--roads", "LIST",
@@ -206,7 +211,8 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
        "how far a simplified road may stray from its real\nshape (Douglas-Peucker; default 40)",
        number(o.tolerance, "--tolerance", 0, 100000, 1)},
       {"--max-tolerance", "METRES",
-       "how far the tolerance may be raised to fit the\nplanner's limits before kinds are dropped (default 400)",
+       "how far the tolerance may be raised to fit the\nplanner's limits before kinds are dropped (default "
+       "400)",
        number(o.max_tolerance, "--max-tolerance", 0, 100000, 1)},
       {"--min-component", "N", "drop pieces of network with fewer than N nodes",
        whole(o.min_component, "--min-component", 0, 1000000)},
@@ -222,16 +228,15 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
       {"--max-nodes", "N", "fit into fewer nodes or links than the planner's\n32767 and 65535",
        whole(o.max_nodes, "--max-nodes", 2, 32767), "--max-nodes N, --max-links N"},
       {"--max-links", "N", nullptr, whole(o.max_links, "--max-links", 1, 65535)},
-      tool_help_text(
-          "\n"
-          "One-way roads: oneway=yes, true or 1 are one-way along the line, -1 against it;\n"
-          "reversible and alternating roads count as two-way; roundabouts and motorways are\n"
-          "one-way unless oneway=no says otherwise. Ways closed to cars (access, motorcar or\n"
-          "motor_vehicle no or private) and areas (area=yes) are left out. A GDAL layer\n"
-          "without the one-way field is two-way throughout; the summary warns when a\n"
-          "source's roads come out mostly one-way.\n"
-          "\n"
-          "Fields of GDAL line sources (the defaults are the OpenStreetMap tag names):"),
+      tool_help_text("\n"
+                     "One-way roads: oneway=yes, true or 1 are one-way along the line, -1 against it;\n"
+                     "reversible and alternating roads count as two-way; roundabouts and motorways are\n"
+                     "one-way unless oneway=no says otherwise. Ways closed to cars (access, motorcar or\n"
+                     "motor_vehicle no or private) and areas (area=yes) are left out. A GDAL layer\n"
+                     "without the one-way field is two-way throughout; the summary warns when a\n"
+                     "source's roads come out mostly one-way.\n"
+                     "\n"
+                     "Fields of GDAL line sources (the defaults are the OpenStreetMap tag names):"),
       {"--class-field", "F", "road class (default highway)",
        [&o](const std::string& v) { o.class_field = v, o.class_field_given = !v.empty(); }},
       {"--name-field", "F", "street name (default name)", set(o.name_field)},
@@ -261,8 +266,14 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
          for (const std::string& item : split(v, ',')) {
            size_t eq = item.rfind('=');
            std::string dir = eq == std::string::npos ? "" : item.substr(eq + 1);
-           int d = dir == "forward" ? 1 : dir == "backward" ? -1 : dir == "both" ? 0 : dir == "closed" ? 2 : 9;
-           if (d == 9) tool_usage_error("--oneway-map needs VALUE=forward, backward, both or closed, not '" + item + "'");
+           int d = dir == "forward"    ? 1
+                   : dir == "backward" ? -1
+                   : dir == "both"     ? 0
+                   : dir == "closed"   ? 2
+                                       : 9;
+           if (d == 9)
+             tool_usage_error("--oneway-map needs VALUE=forward, backward, both or closed, not '" + item +
+                              "'");
            o.oneway_map[item.substr(0, eq)] = d;
          }
        }},
@@ -287,7 +298,8 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
       {"--places", "FILE[:LAYER]",
        "a point source with names (repeatable); OpenStreetMap\nfiles give their place nodes",
        source(o.places)},
-      {"--no-osm-places", nullptr, "leave out the place nodes of OpenStreetMap inputs", on(o.osm_places, false)},
+      {"--no-osm-places", nullptr, "leave out the place nodes of OpenStreetMap inputs",
+       on(o.osm_places, false)},
       {"--place-kinds", "LIST", "OpenStreetMap place values to take (default\ncity,town,village,suburb)",
        [&o](const std::string& v) { o.place_kinds = split(v, ','); }},
       {"--place-name-field", "F", "(default name)", set(o.place_name_field)},
@@ -296,8 +308,10 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
        set(o.place_kind_field)},
       {"--place-short-name-field", "F", "a shorter name for labels (default short_name)",
        set(o.place_short_name_field)},
-      {"--all-places", nullptr, "keep places whose labels would overlap on the full map", on(o.declutter, false)},
-      {"--max-places", "N", "keep the N largest places at most", whole(o.max_places, "--max-places", 0, 1000000)},
+      {"--all-places", nullptr, "keep places whose labels would overlap on the full map",
+       on(o.declutter, false)},
+      {"--max-places", "N", "keep the N largest places at most",
+       whole(o.max_places, "--max-places", 0, 1000000)},
       tool_help_text("\nBorder (coast and boundary lines of the map):"),
       {"--border", "FILE[:LAYER]",
        "any line or polygon source, TopoJSON included\n"

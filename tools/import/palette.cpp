@@ -107,8 +107,8 @@ std::string colour_file_text(const colours& c, const std::array<int, kind_count 
   for (int n = 1; n <= entry_count; ++n) {
     // The description starts right after the colour's digits (a letter
     // first), so that the planner's reading stays in step.
-    text += speed_colour_line(static_cast<unsigned>(n <= kind_count ? speed[n] : 0), static_cast<unsigned>(c[n]),
-                              entries[n].what);
+    text += speed_colour_line(static_cast<unsigned>(n <= kind_count ? speed[n] : 0),
+                              static_cast<unsigned>(c[n]), entries[n].what);
   }
   return text;
 }

@@ -33,8 +33,8 @@ std::string compact_population(int64_t p) {
 // codes) are "administrative".
 std::string normal_kind(const place& p) {
   const std::string& k = p.kind;
-  static const char* const areas[] = {"country", "state", "region", "province", "county", "district",
-                                      "municipality", "administrative", "ADMD", "TERR"};
+  static const char* const areas[] = {"country",  "state",        "region",         "province", "county",
+                                      "district", "municipality", "administrative", "ADMD",     "TERR"};
   for (const char* a : areas)
     if (k == a) return "administrative";
   if (k.rfind("ADM", 0) == 0 || k.rfind("PCL", 0) == 0) return "administrative";
@@ -104,7 +104,8 @@ class node_finder {
   static constexpr double bucket_m = 1000;
   static int64_t bucket(double m) { return static_cast<int64_t>(std::floor(m / bucket_m)); }
   static uint64_t key(int64_t x, int64_t y) {
-    return (static_cast<uint64_t>(x + (int64_t{1} << 31)) << 32) | static_cast<uint64_t>(y + (int64_t{1} << 31));
+    return (static_cast<uint64_t>(x + (int64_t{1} << 31)) << 32) |
+           static_cast<uint64_t>(y + (int64_t{1} << 31));
   }
   const network& net_;
   std::unordered_map<uint64_t, std::vector<uint32_t>> buckets_;
@@ -149,8 +150,10 @@ void name_nodes(const data& d, const graph& g, const std::vector<numbered_link>&
     // A number that fills its six characters keeps one blank before the
     // name ("CS-120 Carretera", not "CS-120Carretera").
     std::string text = fit(number, 6);
-    if (number.size() >= 6 && !name.empty()) text += fit(" " + name, 20);
-    else text += fit(name, 20);
+    if (number.size() >= 6 && !name.empty())
+      text += fit(" " + name, 20);
+    else
+      text += fit(name, 20);
     auto [it, inserted] = records.try_emplace(text, static_cast<uint16_t>(net.place_records.size() + 1));
     if (inserted) net.place_records.push_back(text);
     net.nodes[node - 1].place_record = it->second;

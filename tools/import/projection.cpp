@@ -57,8 +57,9 @@ void check_metric(PJ_CONTEXT* ctx, const std::string& crs_text) {
   }
   PJ* base = horizontal ? horizontal.get() : crs.get();
   if (type != PJ_TYPE_PROJECTED_CRS)
-    tool_fail("--crs '" + crs_text + "' is not a projected CRS; the planner needs metres (for "
-         "example EPSG:3006, EPSG:27700 or EPSG:28992)");
+    tool_fail("--crs '" + crs_text +
+              "' is not a projected CRS; the planner needs metres (for "
+              "example EPSG:3006, EPSG:27700 or EPSG:28992)");
   pj_ptr cs(proj_crs_get_coordinate_system(ctx, base));
   if (!cs || proj_cs_get_axis_count(ctx, cs.get()) < 2)
     tool_fail("--crs '" + crs_text + "': cannot read its axes");
@@ -66,16 +67,14 @@ void check_metric(PJ_CONTEXT* ctx, const std::string& crs_text) {
   for (int i = 0; i < 2; ++i) {
     const char* direction = nullptr;
     double factor = 0;
-    proj_cs_get_axis_info(ctx, cs.get(), i, nullptr, nullptr, &direction, &factor, nullptr,
-                          nullptr, nullptr);
+    proj_cs_get_axis_info(ctx, cs.get(), i, nullptr, nullptr, &direction, &factor, nullptr, nullptr, nullptr);
     if (std::fabs(factor - 1.0) > 1e-9)
       tool_fail("--crs '" + crs_text + "' is not in metres; the planner's coordinates are 100 m units");
     std::string d = direction ? direction : "";
     east |= d == "east";
     north |= d == "north";
   }
-  if (!east || !north)
-    tool_fail("--crs '" + crs_text + "' does not have axes pointing east and north");
+  if (!east || !north) tool_fail("--crs '" + crs_text + "' does not have axes pointing east and north");
 }
 
 }  // namespace
@@ -125,8 +124,8 @@ projection project_all(const options& opt, data& d) {
     if (!std::isfinite(r.xy.x) || !std::isfinite(r.xy.y) || std::fabs(r.xy.x) > 1e8 ||
         std::fabs(r.xy.y) > 1e8) {
       char buf[200];
-      std::snprintf(buf, sizeof buf, "%s at %.6f, %.6f lies outside the projection %s", what, lon,
-                    lat, p.definition.c_str());
+      std::snprintf(buf, sizeof buf, "%s at %.6f, %.6f lies outside the projection %s", what, lon, lat,
+                    p.definition.c_str());
       tool_fail(buf);
     }
     x = r.xy.x, y = r.xy.y;
@@ -152,8 +151,7 @@ projection project_all(const options& opt, data& d) {
   // A generous box around the roads: things beyond it are never drawn.
   double margin_deg = std::max(e - w, n - s) + 1.0;
   auto near = [&](double lon, double lat) {
-    return lon >= w - margin_deg && lon <= e + margin_deg && lat >= s - margin_deg &&
-           lat <= n + margin_deg;
+    return lon >= w - margin_deg && lon <= e + margin_deg && lat >= s - margin_deg && lat <= n + margin_deg;
   };
   std::vector<place> places;
   for (place& pl : d.places)

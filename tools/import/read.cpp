@@ -45,18 +45,24 @@ data read_sources(const options& opt) {
   for (const source_spec& in : opt.inputs) {
     source_count& c = count_for(in.path, "roads");
     c.osm = is_osm_file(in.path);
-    if (c.osm) read_osm(opt, in.path, osm_role::roads, d, c);
-    else gdal().read_roads(opt, in, d, c);
+    if (c.osm)
+      read_osm(opt, in.path, osm_role::roads, d, c);
+    else
+      gdal().read_roads(opt, in, d, c);
   }
   for (const source_spec& p : opt.places) {
     source_count& c = count_for(p.path, "places");
-    if (is_osm_file(p.path)) read_osm(opt, p.path, osm_role::places, d, c);
-    else gdal().read_places(opt, p, d, c);
+    if (is_osm_file(p.path))
+      read_osm(opt, p.path, osm_role::places, d, c);
+    else
+      gdal().read_places(opt, p, d, c);
   }
   for (const source_spec& b : opt.borders) {
     source_count& c = count_for(b.path, "border");
-    if (is_osm_file(b.path)) read_osm(opt, b.path, osm_role::border, d, c);
-    else gdal().read_border(opt, b, d, c);
+    if (is_osm_file(b.path))
+      read_osm(opt, b.path, osm_role::border, d, c);
+    else
+      gdal().read_border(opt, b, d, c);
   }
   if (d.ways.empty()) {
     // One road source that gave nothing is named with what it holds instead.

@@ -6,15 +6,14 @@
 // file) are read by a second reader at the same time, and the ways wait for
 // them. Node locations are stored for every node but looked up only for the
 // ways that are kept (roads and border lines), not for every building.
+#include <algorithm>
+#include <cstring>
+#include <future>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
-
-#include <algorithm>
-#include <cstring>
-#include <future>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,8 +22,8 @@
 namespace importer {
 
 bool is_osm_file(const std::string& path) {
-  static const char* const suffixes[] = {".osm.pbf", ".pbf", ".osm", ".osm.bz2", ".osm.gz",
-                                         ".o5m", ".osm.opl", ".opl"};
+  static const char* const suffixes[] = {".osm.pbf", ".pbf", ".osm",     ".osm.bz2",
+                                         ".osm.gz",  ".o5m", ".osm.opl", ".opl"};
   std::string lower = path;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const char* s : suffixes) {
@@ -46,7 +45,6 @@ int oneway_of(const osmium::TagList& tags, int kind) {
     if (is(v, "-1") || is(v, "reverse")) return -1;
     if (is(v, "no") || is(v, "false") || is(v, "0")) return 0;
     return 0;  // reversible, alternating and anything else: travelled both ways
-
   }
   const char* j = tags["junction"];
   if (is(j, "roundabout") || is(j, "circular")) return 1;
@@ -133,7 +131,12 @@ class road_handler : public osmium::handler::Handler {
   road_handler(const options& opt, osm_role role, data& d, source_count& count,
                const std::unordered_set<int64_t>& boundary_ways, std::future<void>& boundaries,
                locations_type& locations)
-      : opt_(opt), role_(role), d_(d), count_(count), boundary_ways_(boundary_ways), boundaries_(boundaries),
+      : opt_(opt),
+        role_(role),
+        d_(d),
+        count_(count),
+        boundary_ways_(boundary_ways),
+        boundaries_(boundaries),
         locations_(locations) {}
 
   void node(const osmium::Node& n) {
@@ -141,8 +144,7 @@ class road_handler : public osmium::handler::Handler {
     const char* p = n.tags()["place"];
     const char* name = n.tags()["name"];
     if (!p || !name || !*name || !n.location().valid()) return;
-    if (std::find(opt_.place_kinds.begin(), opt_.place_kinds.end(), p) == opt_.place_kinds.end())
-      return;
+    if (std::find(opt_.place_kinds.begin(), opt_.place_kinds.end(), p) == opt_.place_kinds.end()) return;
     place pl;
     pl.name = name;
     pl.kind = p;
@@ -150,8 +152,10 @@ class road_handler : public osmium::handler::Handler {
     // A shorter form for labels: short_name, else the English name where shorter.
     const char* short_name = n.tags()["short_name"];
     const char* english = n.tags()["name:en"];
-    if (short_name && *short_name) pl.short_name = short_name;
-    else if (english && *english && std::strlen(english) < pl.name.size()) pl.short_name = english;
+    if (short_name && *short_name)
+      pl.short_name = short_name;
+    else if (english && *english && std::strlen(english) < pl.name.size())
+      pl.short_name = english;
     pl.lon = n.location().lon();
     pl.lat = n.location().lat();
     d_.places.push_back(std::move(pl));

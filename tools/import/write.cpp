@@ -41,7 +41,8 @@ class output_file {
     if (f_) std::fclose(f_);
   }
   void put(const void* data, size_t n) {
-    if (n && std::fwrite(data, 1, n, f_) != n) tool_fail(path_.string() + ": write failed: " + std::strerror(errno));
+    if (n && std::fwrite(data, 1, n, f_) != n)
+      tool_fail(path_.string() + ": write failed: " + std::strerror(errno));
   }
   void put(const std::string& s) { put(s.data(), s.size()); }
   void close() {
@@ -97,18 +98,21 @@ std::string sidecar(const options& opt, const network& net, const data& d, const
                       {"meaning", "projected metres = offset_m + 100 * (x, y)"},
                       {"coordinate_factor", net.coordinate_factor},
                       {"shown_unit_m", 100 / net.coordinate_factor},
-                      {"shown_meaning", "Coord and the node line show (x, y) * coordinate_factor, "
-                                        "in units of shown_unit_m metres"}};
+                      {"shown_meaning",
+                       "Coord and the node line show (x, y) * coordinate_factor, "
+                       "in units of shown_unit_m metres"}};
   j["positions"] = {{"moved_nodes", net.moved_nodes},
                     {"largest_shift_m", net.largest_shift_m},
                     {"mean_shift_m", std::round(net.mean_shift_m * 10) / 10},
-                    {"meaning", "nodes whose 100 m cell another node held, moved to the nearest free cell; "
-                                "link lengths come from the roads' own geometry"}};
+                    {"meaning",
+                     "nodes whose 100 m cell another node held, moved to the nearest free cell; "
+                     "link lengths come from the roads' own geometry"}};
   j["geometry"] = {{"file", lines_file_name(opt)}, {"format", "FlatGeobuf"}, {"link_field", "link"}};
   j["distance"] = {{"unit_m", net.distance_factor * 10},
                    {"distance_factor", net.distance_factor},
-                   {"meaning", "LINKS lengths are tenths of the unit, rounded to whole units; "
-                               "measured on the WGS 84 ellipsoid along the roads before simplification"}};
+                   {"meaning",
+                    "LINKS lengths are tenths of the unit, rounded to whole units; "
+                    "measured on the WGS 84 ellipsoid along the roads before simplification"}};
   j["time"] = {{"time_percentage", opt.time_percentage},
                {"meaning", "a time unit is the time to drive one distance unit at 50 km/h"}};
   nlohmann::ordered_json kinds = nlohmann::ordered_json::array();
@@ -162,15 +166,17 @@ fs::path find_help_file(const options& opt) {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     fs::path dir = exe.parent_path();
-    for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) tries.push_back(dir / help_file_name);
+    for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path())
+      tries.push_back(dir / help_file_name);
   }
 #ifdef QUORVEL_DEFAULT_HELP_FILE
   tries.push_back(QUORVEL_DEFAULT_HELP_FILE);
 #endif
   for (const fs::path& p : tries)
     if (fs::is_regular_file(p)) return p;
-  tool_fail("the help file hlpidx.dat was not found beside quorvel-import or in the build; name it "
-       "with --help-file");
+  tool_fail(
+      "the help file hlpidx.dat was not found beside quorvel-import or in the build; name it "
+      "with --help-file");
 }
 
 // Removes the temporary directory unless it was moved into place.
@@ -190,12 +196,14 @@ void check_output(const options& opt) {
     // Only a network directory is replaced: a mistyped -o never removes other files.
     bool network = false;
     for (const auto& e : fs::directory_iterator(out, ec)) {
-      if (e.is_directory()) tool_fail(opt.output + " holds directories; --force replaces network directories only");
+      if (e.is_directory())
+        tool_fail(opt.output + " holds directories; --force replaces network directories only");
       std::string ext = e.path().extension().string();
       for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       network |= ext == ".qvl";
     }
-    if (!network) tool_fail(opt.output + " holds no network (no .qvl file); --force replaces network directories only");
+    if (!network)
+      tool_fail(opt.output + " holds no network (no .qvl file); --force replaces network directories only");
   }
 }
 

@@ -37,7 +37,8 @@ json polygon_json(const OGRPolygon* polygon) {
   json rings = json::array();
   if (polygon->getExteriorRing() == nullptr) return rings;
   rings.push_back(ring_json(polygon->getExteriorRing()));
-  for (int i = 0; i < polygon->getNumInteriorRings(); i++) rings.push_back(ring_json(polygon->getInteriorRing(i)));
+  for (int i = 0; i < polygon->getNumInteriorRings(); i++)
+    rings.push_back(ring_json(polygon->getInteriorRing(i)));
   return rings;
 }
 
@@ -139,7 +140,8 @@ int query_band_of(int64_t value, bool by_time, const std::vector<double>& bands)
 
 json query_band_features(const std::vector<int>& band, const query_options& options) {
   query_gdal_start();
-  if (!OGRGeometryFactory::haveGEOS()) tool_fail("band polygons need GDAL built with GEOS, which this one is not");
+  if (!OGRGeometryFactory::haveGEOS())
+    tool_fail("band polygons need GDAL built with GEOS, which this one is not");
   const size_t count = options.bands.size();
   // The band's links: those whose ends both lie in bands, the farther end in
   // this one; and its nodes, so that a band without a whole link shows too.
@@ -194,7 +196,9 @@ json query_band_features(const std::vector<int>& band, const query_options& opti
                        {"to", options.bands[k]},
                        {"unit", unit},
                        {"nodes", nodes_in[k]}};
-    features.push_back({{"type", "Feature"}, {"properties", std::move(properties)}, {"geometry", geometry_json(area.get(), k)}});
+    features.push_back({{"type", "Feature"},
+                        {"properties", std::move(properties)},
+                        {"geometry", geometry_json(area.get(), k)}});
   }
   return features;
 }

@@ -1,12 +1,12 @@
 // The three questions of the query tool and their output.
 #include <algorithm>
-#include <iterator>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "frame/frame.h"
 #include "map/map.h"
@@ -33,7 +33,7 @@ void search_from(uint16_t from) {
 
 struct leg_result {
   uint16_t from = 0, to = 0;
-  int64_t distance = 0, time = 0;        // the leg's work-record figures
+  int64_t distance = 0, time = 0;  // the leg's work-record figures
   int64_t trip_distance = 0, trip_time = 0;
   std::string leg_figures, trip_figures;  // as the planner's bar shows them
   std::vector<uint16_t> nodes;            // from `from` to `to`
@@ -104,7 +104,8 @@ int query_route(const query_options& options, const std::vector<uint16_t>& given
     search_from(leg.from);
     const work_record& end = pointer_kortste[leg.to - 1];
     if (end.status != STATUS_SETTLED)
-      tool_fail("node " + std::to_string(leg.to) + " cannot be reached from node " + std::to_string(leg.from));
+      tool_fail("node " + std::to_string(leg.to) + " cannot be reached from node " +
+                std::to_string(leg.from));
     for (uint16_t n = leg.to;; n = pointer_kortste[n - 1].predecessor) {
       leg.nodes.push_back(n);
       if (n == leg.from || leg.nodes.size() > node_count) break;
@@ -131,7 +132,8 @@ int query_route(const query_options& options, const std::vector<uint16_t>& given
     for (size_t i = 0; i < legs.size(); i++) {
       const leg_result& leg = legs[i];
       std::printf("leg %zu: node %u %s-> node %u %s\n", i + 1, leg.from,
-                  query_node_name(leg.from).empty() ? "" : ("(" + query_node_name(leg.from) + ") ").c_str(), leg.to,
+                  query_node_name(leg.from).empty() ? "" : ("(" + query_node_name(leg.from) + ") ").c_str(),
+                  leg.to,
                   query_node_name(leg.to).empty() ? "" : ("(" + query_node_name(leg.to) + ")").c_str());
       std::printf("  leg  %s\n  trip %s\n  nodes", leg.leg_figures.c_str(), leg.trip_figures.c_str());
       for (uint16_t n : leg.nodes) std::printf(" %u", n);
@@ -178,7 +180,8 @@ int query_search(const query_options& options, uint16_t from) {
   if (format == query_format::geojson) open_geo_or_warn();
   if (format == query_format::csv) std::printf("node,x,y,distance,time,predecessor,status\n");
   if (format == query_format::text)
-    std::printf("%6s %6s %6s %8s %8s %11s %s\n", "node", "x", "y", "distance", "time", "predecessor", "status");
+    std::printf("%6s %6s %6s %8s %8s %11s %s\n", "node", "x", "y", "distance", "time", "predecessor",
+                "status");
   json out = format == query_format::geojson ? feature_collection() : json::array();
   for (uint16_t n = 1; n <= node_count; n++) {
     const work_record& w = pointer_kortste[n - 1];
@@ -188,7 +191,8 @@ int query_search(const query_options& options, uint16_t from) {
                 p = reached ? std::to_string(w.predecessor) : "";
     switch (format) {
       case query_format::csv:
-        std::printf("%u,%u,%u,%s,%s,%s,%s\n", n, c.x, c.y, d.c_str(), t.c_str(), p.c_str(), status_name(w.status));
+        std::printf("%u,%u,%u,%s,%s,%s,%s\n", n, c.x, c.y, d.c_str(), t.c_str(), p.c_str(),
+                    status_name(w.status));
         break;
       case query_format::text:
         std::printf("%6u %6u %6u %8s %8s %11s %s\n", n, c.x, c.y, d.empty() ? "-" : d.c_str(),
@@ -234,7 +238,8 @@ int query_isochrones(const query_options& options, const std::vector<uint16_t>& 
   if (format == query_format::geojson) open_geo_or_warn();
   const char* measure = options.by_time ? "time" : "distance";
   if (format == query_format::csv) std::printf("node,x,y,%s,iso_value,band\n", measure);
-  if (format == query_format::text) std::printf("%6s %6s %6s %8s %10s %s\n", "node", "x", "y", measure, "iso_value", "band");
+  if (format == query_format::text)
+    std::printf("%6s %6s %6s %8s %10s %s\n", "node", "x", "y", measure, "iso_value", "band");
   json out = format == query_format::geojson ? feature_collection() : json::array();
   // With --bands a node's band is its number among them (none beyond the
   // last); else the colour entry of the planner's bands.
@@ -252,7 +257,9 @@ int query_isochrones(const query_options& options, const std::vector<uint16_t>& 
     bool reached = v >= 0;
     const coord_record& c = pointer_coord[n - 1];
     const uint16_t value = static_cast<uint16_t>(reached ? v : 0);
-    int64_t iso = reached ? isochrone_value(options.by_time ? isochrones_by_time : isochrones_by_distance, value, value) : 0;
+    int64_t iso =
+        reached ? isochrone_value(options.by_time ? isochrones_by_time : isochrones_by_distance, value, value)
+                : 0;
     int64_t band = !reached ? 0 : own_bands ? bands[n - 1] : isochrone_band_entry(iso);
     bool banded = reached && band != 0;
     std::string vs = reached ? std::to_string(v) : "", is = reached ? std::to_string(iso) : "",
@@ -262,8 +269,8 @@ int query_isochrones(const query_options& options, const std::vector<uint16_t>& 
         std::printf("%u,%u,%u,%s,%s,%s\n", n, c.x, c.y, vs.c_str(), is.c_str(), bs.c_str());
         break;
       case query_format::text:
-        std::printf("%6u %6u %6u %8s %10s %s\n", n, c.x, c.y, reached ? vs.c_str() : "-", reached ? is.c_str() : "-",
-                    banded ? bs.c_str() : "-");
+        std::printf("%6u %6u %6u %8s %10s %s\n", n, c.x, c.y, reached ? vs.c_str() : "-",
+                    reached ? is.c_str() : "-", banded ? bs.c_str() : "-");
         break;
       case query_format::json:
         out.push_back({{"node", n},
@@ -293,11 +300,16 @@ int query_info(const query_options& options) {
     const char* name;
     int64_t value;
   } items[] = {
-      {"nodes", node_count},          {"links", link_count},
-      {"named_nodes", named},         {"listed_places", place_count},
-      {"x_min", map_x_min},           {"y_min", map_y_min},
-      {"x_max", map_x_max},           {"y_max", map_y_max},
-      {"time_percentage", time_percentage}, {"distance_factor", distance_factor},
+      {"nodes", node_count},
+      {"links", link_count},
+      {"named_nodes", named},
+      {"listed_places", place_count},
+      {"x_min", map_x_min},
+      {"y_min", map_y_min},
+      {"x_max", map_x_max},
+      {"y_max", map_y_max},
+      {"time_percentage", time_percentage},
+      {"distance_factor", distance_factor},
       {"coordinate_factor", coordinate_factor},
   };
   if (options.format == query_format::json) {

@@ -104,7 +104,8 @@ bool query_geo_open(std::string* error) {
     return false;
   }
   for (const char* key : {"offset_m", "offset"}) {
-    if (c.contains(key) && c[key].is_array() && c[key].size() == 2 && c[key][0].is_number() && c[key][1].is_number()) {
+    if (c.contains(key) && c[key].is_array() && c[key].size() == 2 && c[key][0].is_number() &&
+        c[key][1].is_number()) {
       geo.offset_x = c[key][0].get<double>();
       geo.offset_y = c[key][1].get<double>();
     }
@@ -133,7 +134,9 @@ bool query_geo_projected() { return geo.projected; }
 
 std::string query_geo_crs_name() { return geo.crs; }
 
-query_xy query_geo_metres(double x, double y) { return {x * geo.unit_m + geo.offset_x, y * geo.unit_m + geo.offset_y}; }
+query_xy query_geo_metres(double x, double y) {
+  return {x * geo.unit_m + geo.offset_x, y * geo.unit_m + geo.offset_y};
+}
 
 query_xy query_geo_output(query_xy metres) {
   if (!geo.projected) return {(metres.x - geo.offset_x) / geo.unit_m, (metres.y - geo.offset_y) / geo.unit_m};

@@ -24,7 +24,7 @@ struct lines_state {
   bool opened = false;
   bool loaded = false;
   std::vector<std::vector<query_xy>> lines;  // per link (link n at n - 1); empty: no line
-  std::vector<query_xy> node_position;        // per node: where its links' lines meet it
+  std::vector<query_xy> node_position;       // per node: where its links' lines meet it
   std::vector<bool> node_known;
 };
 lines_state state;
@@ -58,9 +58,11 @@ void load_lines(const std::string& file, const std::string& format, const std::s
   const std::string where = "the line file " + file + " named by " + query_sidecar_name();
   query_gdal_start();
   const char* drivers[] = {format.c_str(), nullptr};
-  std::unique_ptr<GDALDataset, dataset_closer> data(static_cast<GDALDataset*>(
-      GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, format.empty() ? nullptr : drivers, nullptr, nullptr)));
-  if (!data) tool_fail("cannot open " + where + " as " + (format.empty() ? "a vector file" : format) + gdal_message());
+  std::unique_ptr<GDALDataset, dataset_closer> data(
+      static_cast<GDALDataset*>(GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                                           format.empty() ? nullptr : drivers, nullptr, nullptr)));
+  if (!data)
+    tool_fail("cannot open " + where + " as " + (format.empty() ? "a vector file" : format) + gdal_message());
   if (data->GetLayerCount() < 1) tool_fail(where + " holds no layer");
   OGRLayer* layer = data->GetLayer(0);
   const int field = layer->GetLayerDefn()->GetFieldIndex(link_field.c_str());
@@ -112,14 +114,16 @@ void load_lines(const std::string& file, const std::string& format, const std::s
       continue;
     }
     const link_record& link = pointer_segment[i];
-    for (auto [node, at] : {std::pair{link.first_node, points.front()}, std::pair{link.second_node, points.back()}}) {
+    for (auto [node, at] :
+         {std::pair{link.first_node, points.front()}, std::pair{link.second_node, points.back()}}) {
       if (node < 1 || node > node_count || state.node_known[node - 1]) continue;
       state.node_known[node - 1] = true;
       state.node_position[node - 1] = at;
     }
   }
   if (missing)
-    std::fprintf(stderr, "quorvel-query: %s: %zu of %u links have no line; they are drawn between their nodes\n",
+    std::fprintf(stderr,
+                 "quorvel-query: %s: %zu of %u links have no line; they are drawn between their nodes\n",
                  file.c_str(), missing, static_cast<unsigned>(link_count));
   state.loaded = true;
 }
@@ -138,8 +142,9 @@ void open_lines() {
     tool_fail("the sidecar " + query_sidecar_name() + " names no file under \"geometry\"");
   auto text = [&](const char* key, const char* fallback) {
     if (!g.contains(key)) return std::string(fallback);
-    if (!g[key].is_string()) tool_fail("\"geometry\": \"" + std::string(key) + "\" of the sidecar " +
-                                       query_sidecar_name() + " is not a text");
+    if (!g[key].is_string())
+      tool_fail("\"geometry\": \"" + std::string(key) + "\" of the sidecar " + query_sidecar_name() +
+                " is not a text");
     return g[key].get<std::string>();
   };
   const std::string file = g["file"].get<std::string>();
@@ -148,7 +153,8 @@ void open_lines() {
   // The planner's files lie in the network's directory, and so does this one.
   std::error_code exists_error;
   if (!std::filesystem::exists(file, exists_error)) {
-    std::fprintf(stderr, "quorvel-query: the line file %s named by %s is not there; routes follow the nodes\n",
+    std::fprintf(stderr,
+                 "quorvel-query: the line file %s named by %s is not there; routes follow the nodes\n",
                  file.c_str(), query_sidecar_name().c_str());
     return;
   }
@@ -197,8 +203,8 @@ uint16_t query_link_between(uint16_t from, uint16_t to) {
   const uint16_t high = std::max(from, to), low = std::min(from, to);
   uint16_t any = 0;
   // Links are stored with the larger node first; those of one first node lie together.
-  for (uint32_t i = pointer_eerste_rec[high - 1].first_out; i < link_count && pointer_segment[i].first_node == high;
-       i++) {
+  for (uint32_t i = pointer_eerste_rec[high - 1].first_out;
+       i < link_count && pointer_segment[i].first_node == high; i++) {
     if (pointer_segment[i].second_node != low) continue;
     const uint16_t number = static_cast<uint16_t>(i + 1);
     if (any == 0) any = number;
@@ -207,7 +213,8 @@ uint16_t query_link_between(uint16_t from, uint16_t to) {
   return any;
 }
 
-std::vector<query_xy> query_path_metres(const std::vector<uint16_t>& nodes, const std::vector<uint16_t>& links) {
+std::vector<query_xy> query_path_metres(const std::vector<uint16_t>& nodes,
+                                        const std::vector<uint16_t>& links) {
   std::vector<query_xy> path;
   if (nodes.empty()) return path;
   append(path, query_node_metres(nodes[0]));

@@ -21,8 +21,8 @@
 
 #include "frame/frame.h"
 #include "network/network.h"
-#include "platform/platform.h"
 #include "options.h"
+#include "platform/platform.h"
 #include "query.h"
 #include "route/route.h"
 #include "tool.h"
@@ -96,28 +96,39 @@ std::vector<tool_option> option_table(query_options& options, bool& help_wanted,
       {"--format", "text|json|geojson|csv",
        "output format (route: text, json, geojson;\nsearch and isochrones: csv, json, geojson, text)",
        [&options](const std::string& f) {
-         if (f == "text") options.format = query_format::text;
-         else if (f == "json") options.format = query_format::json;
-         else if (f == "geojson") options.format = query_format::geojson;
-         else if (f == "csv") options.format = query_format::csv;
-         else tool_usage_error("unknown format '" + f + "' (text, json, geojson or csv)");
+         if (f == "text")
+           options.format = query_format::text;
+         else if (f == "json")
+           options.format = query_format::json;
+         else if (f == "geojson")
+           options.format = query_format::geojson;
+         else if (f == "csv")
+           options.format = query_format::csv;
+         else
+           tool_usage_error("unknown format '" + f + "' (text, json, geojson or csv)");
          options.format_given = true;
        }},
-      {"--block", "A-B", "close the links between nodes A and B first, as the\nBlock command does (may be repeated)",
+      {"--block", "A-B",
+       "close the links between nodes A and B first, as the\nBlock command does (may be repeated)",
        [&options](const std::string& b) {
          query_block block;
-         if (!parse_block(b, &block)) tool_usage_error("--block takes two node numbers as A-B, not '" + b + "'");
+         if (!parse_block(b, &block))
+           tool_usage_error("--block takes two node numbers as A-B, not '" + b + "'");
          options.blocks.push_back(block);
        }},
       {"--by", "distance|time", "the measure of the isochrones",
        [&options](const std::string& by) {
-         if (by == "distance") options.by_time = false;
-         else if (by == "time") options.by_time = true;
-         else tool_usage_error("--by takes distance or time, not '" + by + "'");
+         if (by == "distance")
+           options.by_time = false;
+         else if (by == "time")
+           options.by_time = true;
+         else
+           tool_usage_error("--by takes distance or time, not '" + by + "'");
          options.by_given = true;
        }},
       {"--bands", "LIST",
-       "isochrones: the upper ends of the bands, increasing, as\n5,10,20,40: minutes with --by time, kilometres with\n--by distance (default: the planner's bands)",
+       "isochrones: the upper ends of the bands, increasing, as\n5,10,20,40: minutes with --by time, "
+       "kilometres with\n--by distance (default: the planner's bands)",
        [&options](const std::string& b) { options.bands = query_parse_bands(b); }},
       {"--buffer", "METRES",
        "isochrones --bands as GeoJSON: how far a band's polygon\nreaches around its links (default 200)",
@@ -129,7 +140,8 @@ std::vector<tool_option> option_table(query_options& options, bool& help_wanted,
          options.buffer_m = v;
          buffer_given = true;
        }},
-      {"-h, --help", nullptr, "", [&help_wanted](const std::string&) { help_wanted = true; }, "--help, --version"},
+      {"-h, --help", nullptr, "", [&help_wanted](const std::string&) { help_wanted = true; },
+       "--help, --version"},
       {"--version", nullptr, nullptr, [&version_wanted](const std::string&) { version_wanted = true; }},
   };
 }

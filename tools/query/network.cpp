@@ -1,4 +1,6 @@
 // Opening the network for the query tool, nodes by number, closing links.
+#include "network/network.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -8,11 +10,10 @@
 #include <string>
 
 #include "frame/frame.h"
+#include "latin1.h"
 #include "network/files.h"
-#include "network/network.h"
 #include "platform/dos.h"
 #include "platform/platform.h"
-#include "latin1.h"
 #include "query.h"
 #include "route/route.h"
 #include "tool.h"
@@ -77,7 +78,8 @@ std::string query_node_name(uint16_t node) {
 }
 
 uint16_t query_resolve_node(const std::string& text) {
-  bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+  bool digits =
+      !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
   if (digits) {
     unsigned long n = text.size() > 6 ? 999999 : std::stoul(text);
     if (n < 1 || n > node_count)
@@ -91,14 +93,15 @@ void query_apply_blocks(const std::vector<query_block>& blocks) {
   for (const query_block& block : blocks) {
     for (uint16_t n : {block.a, block.b})
       if (n < 1 || n > node_count)
-        tool_fail("--block " + std::to_string(block.a) + "-" + std::to_string(block.b) + ": node " + std::to_string(n) +
-             " is not in the network (nodes 1 to " + std::to_string(node_count) + ")");
+        tool_fail("--block " + std::to_string(block.a) + "-" + std::to_string(block.b) + ": node " +
+                  std::to_string(n) + " is not in the network (nodes 1 to " + std::to_string(node_count) +
+                  ")");
     // Links are stored with the larger node first, so the links between the
     // two are among those leaving the larger one.
     uint16_t high = std::max(block.a, block.b), low = std::min(block.a, block.b);
     bool found = false;
-    for (uint32_t i = pointer_eerste_rec[high - 1].first_out; i < link_count && pointer_segment[i].first_node == high;
-         i++) {
+    for (uint32_t i = pointer_eerste_rec[high - 1].first_out;
+         i < link_count && pointer_segment[i].first_node == high; i++) {
       if (pointer_segment[i].second_node != low) continue;
       found = true;
       int c = road_class(pointer_weg_type[i]);
@@ -106,6 +109,7 @@ void query_apply_blocks(const std::vector<query_block>& blocks) {
       if (c == 0 || c == 1 || c == 2 || c == 6 || c == 7 || c == 8) pointer_weg_type[i] += 48;
     }
     if (!found)
-      tool_fail("--block " + std::to_string(block.a) + "-" + std::to_string(block.b) + ": no link joins these nodes");
+      tool_fail("--block " + std::to_string(block.a) + "-" + std::to_string(block.b) +
+                ": no link joins these nodes");
   }
 }

@@ -31,10 +31,10 @@ std::string trim(const std::string& s) {
 
 // The Latin-1 letters 0xC0 to 0xFF without their accents, lower case.
 const char* const unaccented[64] = {
-    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",    // C0
-    "d", "n", "o", "o", "o", "o", "o", "\xD7", "o", "u", "u", "u", "u", "y", "th", "ss",  // D0
-    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",    // E0
-    "d", "n", "o", "o", "o", "o", "o", "\xF7", "o", "u", "u", "u", "u", "y", "th", "y",   // F0
+    "a", "a", "a", "a", "a", "a", "ae", "c",    "e", "e", "e", "e", "i", "i", "i",  "i",   // C0
+    "d", "n", "o", "o", "o", "o", "o",  "\xD7", "o", "u", "u", "u", "u", "y", "th", "ss",  // D0
+    "a", "a", "a", "a", "a", "a", "ae", "c",    "e", "e", "e", "e", "i", "i", "i",  "i",   // E0
+    "d", "n", "o", "o", "o", "o", "o",  "\xF7", "o", "u", "u", "u", "u", "y", "th", "y",   // F0
 };
 
 // A Latin-1 name as it is compared: lower case, accents dropped, hyphens as
@@ -49,9 +49,12 @@ std::string fold(const std::string& latin1) {
     }
     if (blank) out += ' ';
     blank = false;
-    if (c >= 'A' && c <= 'Z') out += static_cast<char>(c - 'A' + 'a');
-    else if (c >= 0xC0) out += unaccented[c - 0xC0];
-    else out += static_cast<char>(c);
+    if (c >= 'A' && c <= 'Z')
+      out += static_cast<char>(c - 'A' + 'a');
+    else if (c >= 0xC0)
+      out += unaccented[c - 0xC0];
+    else
+      out += static_cast<char>(c);
   }
   return out;
 }
@@ -60,8 +63,8 @@ struct place_name {
   std::vector<std::string> folded;  // the forms an exact match may take
   std::string label;                // as shown in a list of candidates (UTF-8)
   uint16_t node = 0;
-  int tier = 0;                     // 0 places (list, sidecar), 1 PLACES records
-  double population = 0;            // larger places first in a list
+  int tier = 0;           // 0 places (list, sidecar), 1 PLACES records
+  double population = 0;  // larger places first in a list
 };
 
 // The sidecar's places: every named place the importer read within the
@@ -75,18 +78,22 @@ void add_sidecar_places(std::vector<place_name>& names) {
   for (size_t i = 0; i < places.size(); i++) {
     const nlohmann::json& p = places[i];
     const std::string which = "place " + std::to_string(i + 1) + " of the sidecar " + file;
-    if (!p.is_object() || !p.contains("name") || !p["name"].is_string() || p["name"].get<std::string>().empty())
+    if (!p.is_object() || !p.contains("name") || !p["name"].is_string() ||
+        p["name"].get<std::string>().empty())
       tool_fail(which + " has no name");
     const std::string name = p["name"].get<std::string>();
     if (!p.contains("node") || !p["node"].is_number_integer() || p["node"].get<int64_t>() < 1 ||
         p["node"].get<int64_t>() > node_count)
-      tool_fail(which + " (" + name + ") names no node of the network (nodes 1 to " + std::to_string(node_count) + ")");
+      tool_fail(which + " (" + name + ") names no node of the network (nodes 1 to " +
+                std::to_string(node_count) + ")");
     place_name entry;
     entry.node = static_cast<uint16_t>(p["node"].get<int64_t>());
     entry.folded.push_back(fold(utf8_to_latin1(name)));
-    if (p.contains("short_name") && p["short_name"].is_string() && !p["short_name"].get<std::string>().empty())
+    if (p.contains("short_name") && p["short_name"].is_string() &&
+        !p["short_name"].get<std::string>().empty())
       entry.folded.push_back(fold(utf8_to_latin1(p["short_name"].get<std::string>())));
-    if (p.contains("population") && p["population"].is_number()) entry.population = p["population"].get<double>();
+    if (p.contains("population") && p["population"].is_number())
+      entry.population = p["population"].get<double>();
     std::string kind = p.contains("kind") && p["kind"].is_string() ? p["kind"].get<std::string>() : "place";
     entry.label = kind + " \"" + name + "\" (nearest node " + std::to_string(entry.node) + ")";
     names.push_back(std::move(entry));
@@ -104,7 +111,8 @@ void add_place_list(std::vector<place_name>& names) {
     place_name entry;
     entry.node = picked_node;
     entry.folded = {fold(full), fold(full.substr(6))};
-    entry.label = "place \"" + latin1_to_utf8(trim(full.substr(6))) + "\" (nearest node " + std::to_string(picked_node) + ")";
+    entry.label = "place \"" + latin1_to_utf8(trim(full.substr(6))) + "\" (nearest node " +
+                  std::to_string(picked_node) + ")";
     names.push_back(std::move(entry));
   }
 }

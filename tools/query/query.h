@@ -87,7 +87,8 @@ query_xy query_node_metres(uint16_t node);
 uint16_t query_link_between(uint16_t from, uint16_t to);
 // The path through `nodes` over `links` (links[k] joins nodes[k] and
 // nodes[k + 1]) along the links' lines, no point twice in a row.
-std::vector<query_xy> query_path_metres(const std::vector<uint16_t>& nodes, const std::vector<uint16_t>& links);
+std::vector<query_xy> query_path_metres(const std::vector<uint16_t>& nodes,
+                                        const std::vector<uint16_t>& links);
 
 // isochrones --bands (bands.cpp).
 // "5,10,20,40": positive and increasing, else a usage error.
@@ -97,4 +98,3 @@ int query_band_of(int64_t value, bool by_time, const std::vector<double>& bands)
 // One GeoJSON Feature per band: the union of its links' and nodes' buffers,
 // without what nearer bands cover. `band` holds each node's band (0: none).
 nlohmann::ordered_json query_band_features(const std::vector<int>& band, const query_options& options);
-

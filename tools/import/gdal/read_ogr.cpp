@@ -53,12 +53,12 @@ dataset open_source(const source_spec& src, const char* what) {
   }
   open_options.push_back(nullptr);
   CPLErrorReset();
-  GDALDataset* raw = GDALDataset::Open(src.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
-                                       nullptr, open_options.data(), nullptr);
+  GDALDataset* raw = GDALDataset::Open(src.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
+                                       open_options.data(), nullptr);
   if (!raw) {
     std::string msg = CPLGetLastErrorMsg();
     tool_fail(src.path + ": not a file that GDAL or libosmium reads (" + what + ")" +
-         (msg.empty() ? "" : ": " + msg));
+              (msg.empty() ? "" : ": " + msg));
   }
   return {GDALDatasetUniquePtr(raw), src.path};
 }
@@ -69,7 +69,8 @@ std::vector<OGRLayer*> layers_of(const dataset& d, const source_spec& src) {
     OGRLayer* l = d.ds->GetLayerByName(src.layer.c_str());
     if (!l) {
       std::string names;
-      for (auto* layer : d.ds->GetLayers()) names += std::string(names.empty() ? "" : ", ") + layer->GetName();
+      for (auto* layer : d.ds->GetLayers())
+        names += std::string(names.empty() ? "" : ", ") + layer->GetName();
       tool_fail(src.path + ": no layer '" + src.layer + "' (layers: " + names + ")");
     }
     out.push_back(l);
@@ -102,8 +103,10 @@ class to_wgs84 {
       return;
     }
     if (!srs) {
-      if (have_source_) use(source_);
-      else degrees_check_ = true;  // no CRS: longitude and latitude if they look like them
+      if (have_source_)
+        use(source_);
+      else
+        degrees_check_ = true;  // no CRS: longitude and latitude if they look like them
       return;
     }
     use(*srs);
@@ -116,20 +119,20 @@ class to_wgs84 {
       if (!all_degrees(x, y)) use(source_);
     }
     if (ct_ && !x.empty()) {
-      if (!ct_->Transform(x.size(), x.data(), y.data()))
-        tool_fail(path_ + ": coordinates outside its CRS");
+      if (!ct_->Transform(x.size(), x.data(), y.data())) tool_fail(path_ + ": coordinates outside its CRS");
     }
     for (size_t i = 0; i < x.size(); ++i) {
       if (std::fabs(x[i]) <= 180 && std::fabs(y[i]) <= 90) continue;
       if (degrees_check_)
-        tool_fail(path_ + ": the file names no CRS and its coordinates are not longitude and "
-                     "latitude; say its CRS with --source-crs");
+        tool_fail(path_ +
+                  ": the file names no CRS and its coordinates are not longitude and "
+                  "latitude; say its CRS with --source-crs");
       // A file taken as longitude and latitude (GeoJSON always is) that holds
       // metres of a national grid, or a --source-crs that is not the file's.
       char where[96];
       std::snprintf(where, sizeof where, " (%.6g, %.6g)", x[i], y[i]);
       tool_fail(path_ + ": coordinates outside longitude -180 to 180 and latitude -90 to 90" + where +
-           "; if the file is in a projected CRS, say which with --source-crs");
+                "; if the file is in a projected CRS, say which with --source-crs");
     }
   }
 
@@ -185,8 +188,8 @@ void collect_lines(const OGRGeometry* g, std::vector<const OGRSimpleCurve*>& out
     for (const auto* ring : *g->toPolygon()) out.push_back(ring);
   } else if (t == wkbMultiLineString || t == wkbMultiPolygon || t == wkbGeometryCollection) {
     for (const auto* part : *g->toGeometryCollection()) collect_lines(part, out, keep, rings);
-  } else if (t == wkbCircularString || t == wkbCompoundCurve || t == wkbCurvePolygon ||
-             t == wkbMultiCurve || t == wkbMultiSurface) {
+  } else if (t == wkbCircularString || t == wkbCompoundCurve || t == wkbCurvePolygon || t == wkbMultiCurve ||
+             t == wkbMultiSurface) {
     std::unique_ptr<OGRGeometry> lin(g->getLinearGeometry());
     if (lin) {
       collect_lines(lin.get(), out, keep, rings);
@@ -265,24 +268,24 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d, source_
     int f_class = field(layer, opt.class_field), f_name = field(layer, opt.name_field),
         f_ref = field(layer, opt.ref_field), f_oneway = field(layer, opt.oneway_field),
         f_speed = field(layer, opt.speed_field), f_junction = field(layer, opt.junction_field);
-    int f_route = field(layer, "route"), f_area = field(layer, "area"),
-        f_access = field(layer, "access"), f_motorcar = field(layer, "motorcar"),
-        f_motor_vehicle = field(layer, "motor_vehicle");
+    int f_route = field(layer, "route"), f_area = field(layer, "area"), f_access = field(layer, "access"),
+        f_motorcar = field(layer, "motorcar"), f_motor_vehicle = field(layer, "motor_vehicle");
     if (opt.class_field_given && f_class < 0)
       tool_fail(src.path + ": layer " + layer->GetName() + " has no class field '" + opt.class_field +
-           "' (fields: " + field_names(layer) + ")");
+                "' (fields: " + field_names(layer) + ")");
     if (opt.oneway_field_given && f_oneway < 0)
       tool_fail(src.path + ": layer " + layer->GetName() + " has no one-way field '" + opt.oneway_field +
                 "' (fields: " + field_names(layer) + ")");
     if (!opt.speed_field.empty() && f_speed < 0)
       tool_fail(src.path + ": layer " + layer->GetName() + " has no speed field '" + opt.speed_field +
-           "' (fields: " + field_names(layer) + ")");
+                "' (fields: " + field_names(layer) + ")");
     if (f_class < 0 && f_speed < 0 && !opt.default_kind)
       tool_fail(src.path + ": layer " + layer->GetName() + " has no field '" + opt.class_field +
-           "' for the road class; name one with --class-field or give --default-kind (fields: " +
-           field_names(layer) + ")");
+                "' for the road class; name one with --class-field or give --default-kind (fields: " +
+                field_names(layer) + ")");
     to_wgs84 transform(opt, ds, layer);
-    progress_bar bar(opt, "reading", static_cast<uint64_t>(std::max<GIntBig>(0, layer->GetFeatureCount(FALSE))));
+    progress_bar bar(opt, "reading",
+                     static_cast<uint64_t>(std::max<GIntBig>(0, layer->GetFeatureCount(FALSE))));
     uint64_t seen = 0;
     std::vector<double> xs, ys, tx, ty;
     layer->ResetReading();
@@ -296,8 +299,10 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d, source_
       double speed = f_speed >= 0 ? speed_value(text(f, f_speed)) : 0;
       if (f_class >= 0 && !cls.empty()) {
         auto it = opt.class_map.find(cls);
-        if (it != opt.class_map.end()) kind = it->second;
-        else kind = kind_from_highway(cls), osm_class = kind != 0;
+        if (it != opt.class_map.end())
+          kind = it->second;
+        else
+          kind = kind_from_highway(cls), osm_class = kind != 0;
       } else if (f_class < 0 && speed > 0) {
         kind = kind_from_speed(speed);
       }
@@ -327,8 +332,10 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d, source_
         direction = m->second;
       } else {
         std::string o = lower(ow);
-        if (o == "yes" || o == "true" || o == "1") direction = 1;
-        else if (o == "-1" || o == "reverse") direction = -1;
+        if (o == "yes" || o == "true" || o == "1")
+          direction = 1;
+        else if (o == "-1" || o == "reverse")
+          direction = -1;
         else if (o.empty() && f_oneway >= 0 && osm_class) {
           // OpenStreetMap's implied one-way roads, in data that has its
           // one-way tag. A layer without the field says nothing about
@@ -401,9 +408,8 @@ void read_ogr_places(const options& opt, const source_spec& src, data& d, source
     for (const char* name : {"place", "featureCode", "feature_code", "fcode"})
       if (f_kind < 0 && opt.place_kind_field.empty()) f_kind = field(layer, name);
     if (f_name < 0)
-      tool_fail(src.path + ": layer " + layer->GetName() + " has no name field '" +
-           opt.place_name_field + "' (fields: " + field_names(layer) +
-           "); name one with --place-name-field");
+      tool_fail(src.path + ": layer " + layer->GetName() + " has no name field '" + opt.place_name_field +
+                "' (fields: " + field_names(layer) + "); name one with --place-name-field");
     to_wgs84 transform(opt, ds, layer);
     layer->ResetReading();
     std::vector<double> x(1), y(1);
@@ -412,8 +418,10 @@ void read_ogr_places(const options& opt, const source_spec& src, data& d, source
       if (!g) continue;
       OGRwkbGeometryType t = wkbFlatten(g->getGeometryType());
       const OGRPoint* p = nullptr;
-      if (t == wkbPoint) p = g->toPoint();
-      else if (t == wkbMultiPoint && !g->toMultiPoint()->IsEmpty()) p = g->toMultiPoint()->getGeometryRef(0);
+      if (t == wkbPoint)
+        p = g->toPoint();
+      else if (t == wkbMultiPoint && !g->toMultiPoint()->IsEmpty())
+        p = g->toMultiPoint()->getGeometryRef(0);
       if (!p || p->IsEmpty()) continue;
       place pl;
       pl.name = text(*feature, f_name);
