@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <numeric>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "build.h"
 
@@ -429,6 +428,38 @@ std::vector<point_m> link_points(const data& d, const std::vector<chain>& chains
   return piece;
 }
 
+namespace {
+// The grid cells taken: a set of cell keys with open addressing (linear
+// probing), sized for every node at once so that it never grows.
+struct taken_cells {
+  std::vector<uint64_t> slots;  // key + 1; 0 is an empty slot
+  uint64_t mask = 0;
+  explicit taken_cells(size_t n) {
+    size_t size = 16;
+    while (size < 4 * n) size *= 2;
+    slots.assign(size, 0);
+    mask = size - 1;
+  }
+  static uint64_t slot_of(uint32_t key) { return (static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 20; }
+  bool contains(uint32_t key) const {
+    for (uint64_t at = slot_of(key) & mask;; at = (at + 1) & mask) {
+      if (slots[at] == 0) return false;
+      if (slots[at] == static_cast<uint64_t>(key) + 1) return true;
+    }
+  }
+  // False when the key was there already.
+  bool insert(uint32_t key) {
+    for (uint64_t at = slot_of(key) & mask;; at = (at + 1) & mask) {
+      if (slots[at] == 0) {
+        slots[at] = static_cast<uint64_t>(key) + 1;
+        return true;
+      }
+      if (slots[at] == static_cast<uint64_t>(key) + 1) return false;
+    }
+  }
+};
+}  // namespace
+
 void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net) {
   const size_t n = g.node_vertex.size();
   auto centre_x = [&](int x) { return f.off_x + x * grid_m; };
@@ -443,30 +474,44 @@ void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net) {
   for (size_t i = 0; i < n; ++i) own[i] = distance(i, g.node_x[i], g.node_y[i]);
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return own[a] < own[b]; });
   auto key = [](int x, int y) { return (static_cast<uint32_t>(x) << 16) | static_cast<uint32_t>(y); };
-  std::unordered_set<uint32_t> taken;
-  taken.reserve(n * 2);
+  taken_cells taken(n);
   // First every cell goes to its own nearest node, then the others move,
   // so that no node leaves its cell for a node displaced from elsewhere.
   std::vector<uint32_t> displaced;
   for (uint32_t i : order)
-    if (!taken.insert(key(g.node_x[i], g.node_y[i])).second) displaced.push_back(i);
+    if (!taken.insert(key(g.node_x[i], g.node_y[i]))) displaced.push_back(i);
+  // Candidates are compared by squared distance, which needs no square root;
+  // only where two squares are too close to tell apart (within rounding) does
+  // the comparison fall back to the distances themselves, so the cell chosen
+  // is the one the distances choose.
+  constexpr double close = 1e-12;
   double total_shift = 0;
   for (uint32_t i : displaced) {
     const int x0 = g.node_x[i], y0 = g.node_y[i];
+    const double px = g.node_m[i].x, py = g.node_m[i].y;
     // Rings of cells around the taken one until no farther ring can hold a
     // nearer free cell (a ring r lies at least (r - 0.5) cells away).
-    double best = INFINITY;
+    double best = INFINITY, best_sq = INFINITY;
     int bx = x0, by = y0;
     for (int r = 1; r < 65536; ++r) {
       // Only the ring's own cells, column by column from the west, each
       // column from the south (the order decides between equal distances).
       for (int dx = -r; dx <= r; ++dx) {
         const int step = dx == -r || dx == r ? 1 : 2 * r;
+        const int x = x0 + dx;
+        if (x < 0 || x > 65535) continue;
+        const double ex = px - centre_x(x), ex2 = ex * ex;
+        if (ex2 > best_sq * (1 + close)) continue;  // the whole column is farther
         for (int dy = -r; dy <= r; dy += step) {
-          const int x = x0 + dx, y = y0 + dy;
-          if (x < 0 || y < 0 || x > 65535 || y > 65535 || taken.count(key(x, y))) continue;
-          const double d = distance(i, x, y);
-          if (d < best) best = d, bx = x, by = y;
+          const int y = y0 + dy;
+          if (y < 0 || y > 65535) continue;
+          const double ey = py - centre_y(y), sq = ex2 + ey * ey;
+          if (sq > best_sq * (1 + close) || taken.contains(key(x, y))) continue;
+          if (sq >= best_sq * (1 - close)) {
+            const double d = std::hypot(ex, ey);
+            if (!(d < best)) continue;
+          }
+          best = std::hypot(ex, ey), best_sq = sq, bx = x, by = y;
         }
       }
       if (best <= (r + 0.5) * grid_m) break;

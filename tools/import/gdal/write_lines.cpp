@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gdal.h"
+#include "simplify_line.h"
 
 namespace importer {
 
@@ -35,18 +36,31 @@ void write_link_geometry(const std::string& file, const network& net, const proj
   OGRFieldDefn link_field("link", OFTInteger);
   if (layer->CreateField(&link_field) != OGRERR_NONE)
     tool_fail(path.string() + ": cannot be written: " + CPLGetLastErrorMsg());
+  // Lines are simplified here where the result is certainly GDAL's own, and
+  // by GDAL where only its exact arithmetic can decide.
+  OGRFeature feature(layer->GetLayerDefn());
+  std::vector<line_point> pts, simple_pts;
   for (size_t i = 0; i < net.link_geometry.size(); ++i) {
+    pts.clear();
+    for (const point_m& p : net.link_geometry[i]) pts.push_back({p.x, p.y});
+    if (pts.size() == 1) pts.push_back(pts.front());
     OGRLineString line;
-    for (const point_m& p : net.link_geometry[i]) line.addPoint(p.x, p.y);
-    if (line.getNumPoints() == 1) line.addPoint(line.getX(0), line.getY(0));
-    std::unique_ptr<OGRGeometry> simple(line.getNumPoints() > 2 ? line.SimplifyPreserveTopology(5.0) : nullptr);
-    OGRFeature feature(layer->GetLayerDefn());
-    feature.SetField("link", static_cast<int>(i + 1));
-    bool simplified = simple && wkbFlatten(simple->getGeometryType()) == wkbLineString &&
-                      simple->toLineString()->getNumPoints() >= 2;
-    feature.SetGeometry(simplified ? simple.get() : &line);
+    if (simplify_line(pts, 5.0, simple_pts)) {
+      line.setNumPoints(static_cast<int>(simple_pts.size()), FALSE);
+      for (size_t k = 0; k < simple_pts.size(); ++k) line.setPoint(static_cast<int>(k), simple_pts[k].x, simple_pts[k].y);
+    } else {
+      line.setNumPoints(static_cast<int>(pts.size()), FALSE);
+      for (size_t k = 0; k < pts.size(); ++k) line.setPoint(static_cast<int>(k), pts[k].x, pts[k].y);
+      std::unique_ptr<OGRGeometry> simple(line.getNumPoints() > 2 ? line.SimplifyPreserveTopology(5.0) : nullptr);
+      if (simple && wkbFlatten(simple->getGeometryType()) == wkbLineString &&
+          simple->toLineString()->getNumPoints() >= 2)
+        line = *simple->toLineString();
+    }
+    feature.SetField(0, static_cast<int>(i + 1));
+    feature.SetGeometry(&line);
     if (layer->CreateFeature(&feature) != OGRERR_NONE)
       tool_fail(path.string() + ": write failed: " + CPLGetLastErrorMsg());
+    feature.SetFID(OGRNullFID);
   }
   // The file is completed when the dataset closes.
   CPLErrorReset();
