@@ -429,33 +429,71 @@ std::vector<point_m> link_points(const data& d, const std::vector<chain>& chains
 }
 
 namespace {
-// The grid cells taken: a set of cell keys with open addressing (linear
-// probing), sized for every node at once so that it never grows.
+// The grid cells taken: a bitmap over the nodes' cells and a margin around
+// them (where nearly every search ends), and a set with open addressing
+// (linear probing) for the cells beyond, should any search reach that far.
 struct taken_cells {
+  int x0 = 0, y0 = 0, width = 0, height = 0;
+  std::vector<uint64_t> bits;
   std::vector<uint64_t> slots;  // key + 1; 0 is an empty slot
   uint64_t mask = 0;
-  explicit taken_cells(size_t n) {
-    size_t size = 16;
-    while (size < 4 * n) size *= 2;
-    slots.assign(size, 0);
-    mask = size - 1;
+  size_t used = 0;
+  static constexpr int margin = 64;
+  taken_cells(const std::vector<int>& xs, const std::vector<int>& ys) {
+    if (!xs.empty()) {
+      const auto [xl, xh] = std::minmax_element(xs.begin(), xs.end());
+      const auto [yl, yh] = std::minmax_element(ys.begin(), ys.end());
+      x0 = *xl - margin, y0 = *yl - margin;
+      width = *xh - *xl + 1 + 2 * margin, height = *yh - *yl + 1 + 2 * margin;
+      // A network spread thinly over a vast extent keeps to the set.
+      if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > (uint64_t{1} << 31)) width = height = 0;
+    }
+    bits.assign((static_cast<uint64_t>(width) * static_cast<uint64_t>(height) + 63) / 64, 0);
+    slots.assign(64, 0);
+    mask = slots.size() - 1;
   }
-  static uint64_t slot_of(uint32_t key) { return (static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 20; }
-  bool contains(uint32_t key) const {
-    for (uint64_t at = slot_of(key) & mask;; at = (at + 1) & mask) {
-      if (slots[at] == 0) return false;
-      if (slots[at] == static_cast<uint64_t>(key) + 1) return true;
+  static uint32_t key(int x, int y) { return (static_cast<uint32_t>(x) << 16) | static_cast<uint32_t>(y); }
+  static uint64_t slot_of(uint32_t k) { return (static_cast<uint64_t>(k) * 0x9E3779B97F4A7C15ull) >> 20; }
+  bool in_bitmap(int x, int y, uint64_t& at) const {
+    if (x < x0 || y < y0 || x >= x0 + width || y >= y0 + height) return false;
+    at = static_cast<uint64_t>(y - y0) * static_cast<uint64_t>(width) + static_cast<uint64_t>(x - x0);
+    return true;
+  }
+  bool contains(int x, int y) const {
+    uint64_t at;
+    if (in_bitmap(x, y, at)) return bits[at >> 6] >> (at & 63) & 1;
+    const uint32_t k = key(x, y);
+    for (uint64_t s = slot_of(k) & mask;; s = (s + 1) & mask) {
+      if (slots[s] == 0) return false;
+      if (slots[s] == static_cast<uint64_t>(k) + 1) return true;
     }
   }
-  // False when the key was there already.
-  bool insert(uint32_t key) {
-    for (uint64_t at = slot_of(key) & mask;; at = (at + 1) & mask) {
-      if (slots[at] == 0) {
-        slots[at] = static_cast<uint64_t>(key) + 1;
-        return true;
-      }
-      if (slots[at] == static_cast<uint64_t>(key) + 1) return false;
+  // False when the cell was taken already.
+  bool insert(int x, int y) {
+    uint64_t at;
+    if (in_bitmap(x, y, at)) {
+      const uint64_t bit = uint64_t{1} << (at & 63);
+      if (bits[at >> 6] & bit) return false;
+      bits[at >> 6] |= bit;
+      return true;
     }
+    if (contains(x, y)) return false;
+    if (2 * (used + 1) > slots.size()) grow();
+    put(key(x, y));
+    ++used;
+    return true;
+  }
+  void put(uint32_t k) {
+    uint64_t s = slot_of(k) & mask;
+    while (slots[s] != 0) s = (s + 1) & mask;
+    slots[s] = static_cast<uint64_t>(k) + 1;
+  }
+  void grow() {
+    std::vector<uint64_t> old(slots.size() * 2, 0);
+    old.swap(slots);
+    mask = slots.size() - 1;
+    for (uint64_t v : old)
+      if (v != 0) put(static_cast<uint32_t>(v - 1));
   }
 };
 }  // namespace
@@ -473,13 +511,12 @@ void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net) {
   std::vector<double> own(n);
   for (size_t i = 0; i < n; ++i) own[i] = distance(i, g.node_x[i], g.node_y[i]);
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return own[a] < own[b]; });
-  auto key = [](int x, int y) { return (static_cast<uint32_t>(x) << 16) | static_cast<uint32_t>(y); };
-  taken_cells taken(n);
+  taken_cells taken(g.node_x, g.node_y);
   // First every cell goes to its own nearest node, then the others move,
   // so that no node leaves its cell for a node displaced from elsewhere.
   std::vector<uint32_t> displaced;
   for (uint32_t i : order)
-    if (!taken.insert(key(g.node_x[i], g.node_y[i]))) displaced.push_back(i);
+    if (!taken.insert(g.node_x[i], g.node_y[i])) displaced.push_back(i);
   // Candidates are compared by squared distance, which needs no square root;
   // only where two squares are too close to tell apart (within rounding) does
   // the comparison fall back to the distances themselves, so the cell chosen
@@ -506,7 +543,7 @@ void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net) {
           const int y = y0 + dy;
           if (y < 0 || y > 65535) continue;
           const double ey = py - centre_y(y), sq = ex2 + ey * ey;
-          if (sq > best_sq * (1 + close) || taken.contains(key(x, y))) continue;
+          if (sq > best_sq * (1 + close) || taken.contains(x, y)) continue;
           if (sq >= best_sq * (1 - close)) {
             const double d = std::hypot(ex, ey);
             if (!(d < best)) continue;
@@ -516,7 +553,7 @@ void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net) {
       }
       if (best <= (r + 0.5) * grid_m) break;
     }
-    taken.insert(key(bx, by));
+    taken.insert(bx, by);
     const double shift = std::hypot(bx - x0, by - y0) * grid_m;
     g.node_x[i] = bx, g.node_y[i] = by;
     ++net.moved_nodes;
