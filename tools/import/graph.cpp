@@ -1,6 +1,7 @@
 // The graph phase: the roads read become chains between junctions, links
 // between the points that simplification keeps, and nodes on the 100 m grid.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -430,8 +431,10 @@ std::vector<point_m> link_points(const data& d, const std::vector<chain>& chains
 
 namespace {
 // The grid cells taken: a bitmap over the nodes' cells and a margin around
-// them (where nearly every search ends), and a set with open addressing
-// (linear probing) for the cells beyond, should any search reach that far.
+// them (where nearly every search ends), column by column so that a run of
+// taken cells in a column is skipped a word at a time, and a set with open
+// addressing (linear probing) for the cells beyond, should a search reach
+// that far.
 struct taken_cells {
   int x0 = 0, y0 = 0, width = 0, height = 0;
   std::vector<uint64_t> bits;
@@ -446,7 +449,7 @@ struct taken_cells {
       x0 = *xl - margin, y0 = *yl - margin;
       width = *xh - *xl + 1 + 2 * margin, height = *yh - *yl + 1 + 2 * margin;
       // A network spread thinly over a vast extent keeps to the set.
-      if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > (uint64_t{1} << 31)) width = height = 0;
+      if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > (uint64_t{1} << 28)) width = height = 0;
     }
     bits.assign((static_cast<uint64_t>(width) * static_cast<uint64_t>(height) + 63) / 64, 0);
     slots.assign(64, 0);
@@ -456,7 +459,7 @@ struct taken_cells {
   static uint64_t slot_of(uint32_t k) { return (static_cast<uint64_t>(k) * 0x9E3779B97F4A7C15ull) >> 20; }
   bool in_bitmap(int x, int y, uint64_t& at) const {
     if (x < x0 || y < y0 || x >= x0 + width || y >= y0 + height) return false;
-    at = static_cast<uint64_t>(y - y0) * static_cast<uint64_t>(width) + static_cast<uint64_t>(x - x0);
+    at = static_cast<uint64_t>(x - x0) * static_cast<uint64_t>(height) + static_cast<uint64_t>(y - y0);
     return true;
   }
   bool contains(int x, int y) const {
@@ -495,6 +498,47 @@ struct taken_cells {
     for (uint64_t v : old)
       if (v != 0) put(static_cast<uint32_t>(v - 1));
   }
+  // The first free cell of column x from y northwards (step 1) or
+  // southwards (step -1); -1 when there is none on the grid.
+  int next_free(int x, int y, int step) const {
+    while (y >= 0 && y <= 65535) {
+      uint64_t at;
+      if (!in_bitmap(x, y, at)) {
+        if (!contains(x, y)) return y;
+        y += step;
+        continue;
+      }
+      // Within the bitmap: the column's bits, a word at a time.
+      const uint64_t column_end = static_cast<uint64_t>(x - x0 + 1) * static_cast<uint64_t>(height);
+      const uint64_t column_start = column_end - static_cast<uint64_t>(height);
+      if (step > 0) {
+        while (at < column_end) {
+          const uint64_t free_bits = ~bits[at >> 6] >> (at & 63);
+          if (free_bits) {
+            const uint64_t found = at + static_cast<uint64_t>(__builtin_ctzll(free_bits));
+            if (found < column_end) return y0 + static_cast<int>(found - column_start);
+            break;
+          }
+          at = (at | 63) + 1;
+        }
+        y = y0 + height;
+      } else {
+        for (;;) {
+          const unsigned shift = 63 - static_cast<unsigned>(at & 63);
+          const uint64_t free_bits = ~bits[at >> 6] << shift;
+          if (free_bits) {
+            const uint64_t found = at - static_cast<uint64_t>(__builtin_clzll(free_bits));
+            if (found >= column_start && found <= at) return y0 + static_cast<int>(found - column_start);
+            break;
+          }
+          if ((at | 63) - 63 <= column_start) break;
+          at = (at | 63) - 64;
+        }
+        y = y0 - 1;
+      }
+    }
+    return -1;
+  }
 };
 }  // namespace
 
@@ -517,6 +561,12 @@ void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net) {
   std::vector<uint32_t> displaced;
   for (uint32_t i : order)
     if (!taken.insert(g.node_x[i], g.node_y[i])) displaced.push_back(i);
+  // Each displaced node takes the free cell nearest it; between cells at
+  // the same distance, the one met first going out ring by ring (rings of
+  // cells around its own, each ring column by column from the west, each
+  // column from the south). Column by column outwards, only the nearest
+  // free cells north and south of the node's row can be nearest; columns
+  // stop when both sides lie farther than the best found.
   // Candidates are compared by squared distance, which needs no square root;
   // only where two squares are too close to tell apart (within rounding) does
   // the comparison fall back to the distances themselves, so the cell chosen
@@ -526,32 +576,80 @@ void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net) {
   for (uint32_t i : displaced) {
     const int x0 = g.node_x[i], y0 = g.node_y[i];
     const double px = g.node_m[i].x, py = g.node_m[i].y;
-    // Rings of cells around the taken one until no farther ring can hold a
-    // nearer free cell (a ring r lies at least (r - 0.5) cells away).
     double best = INFINITY, best_sq = INFINITY;
     int bx = x0, by = y0;
-    for (int r = 1; r < 65536; ++r) {
-      // Only the ring's own cells, column by column from the west, each
-      // column from the south (the order decides between equal distances).
-      for (int dx = -r; dx <= r; ++dx) {
-        const int step = dx == -r || dx == r ? 1 : 2 * r;
-        const int x = x0 + dx;
-        if (x < 0 || x > 65535) continue;
-        const double ex = px - centre_x(x), ex2 = ex * ex;
-        if (ex2 > best_sq * (1 + close)) continue;  // the whole column is farther
-        for (int dy = -r; dy <= r; dy += step) {
-          const int y = y0 + dy;
-          if (y < 0 || y > 65535) continue;
-          const double ey = py - centre_y(y), sq = ex2 + ey * ey;
-          if (sq > best_sq * (1 + close) || taken.contains(x, y)) continue;
-          if (sq >= best_sq * (1 - close)) {
-            const double d = std::hypot(ex, ey);
-            if (!(d < best)) continue;
-          }
-          best = std::hypot(ex, ey), best_sq = sq, bx = x, by = y;
+    auto ring_order = [&](int x, int y) {
+      const int dx = x - x0, dy = y - y0;
+      return std::array<int, 3>{std::max(std::abs(dx), std::abs(dy)), dx, dy};
+    };
+    auto consider = [&](int x, int y, double ex2) {
+      const double ey = py - centre_y(y), sq = ex2 + ey * ey;
+      if (sq > best_sq * (1 + close)) return;
+      if (sq >= best_sq * (1 - close)) {
+        const double d = std::hypot(px - centre_x(x), ey);
+        if (d > best || (d == best && ring_order(x, y) >= ring_order(bx, by))) return;
+      }
+      best = std::hypot(px - centre_x(x), ey), best_sq = sq, bx = x, by = y;
+    };
+    auto column = [&](int x) {
+      const double ex = px - centre_x(x), ex2 = ex * ex;
+      if (ex2 > best_sq * (1 + close)) return;
+      // The node's own row is nearest; next to it a cell can lie as near
+      // (the node on the boundary), so past the node's row one more.
+      for (int step : {1, -1}) {
+        const int y = taken.next_free(x, y0, step);
+        if (y < 0) continue;
+        consider(x, y, ex2);
+        if (y == y0) {
+          const int further = taken.next_free(x, y0 + step, step);
+          if (further >= 0) consider(x, further, ex2);
         }
       }
-      if (best <= (r + 0.5) * grid_m) break;
+    };
+    // A node on (or, clamped, beyond) its cell's edge: its own cell need not
+    // be its nearest, and the search goes ring by ring, cell by cell.
+    const double half = 0.5 * grid_m - 1e-6;
+    if (std::fabs(px - centre_x(x0)) > half || std::fabs(py - centre_y(y0)) > half) {
+      // A ring r lies at least (r - 0.5) cells away: rings until no farther
+      // ring can hold a nearer free cell.
+      for (int r = 1; r < 65536; ++r) {
+        for (int dx = -r; dx <= r; ++dx) {
+          const int step = dx == -r || dx == r ? 1 : 2 * r;
+          const int x = x0 + dx;
+          if (x < 0 || x > 65535) continue;
+          const double ex = px - centre_x(x), ex2 = ex * ex;
+          if (ex2 > best_sq * (1 + close)) continue;  // the whole column is farther
+          for (int dy = -r; dy <= r; dy += step) {
+            const int y = y0 + dy;
+            if (y < 0 || y > 65535) continue;
+            const double ey = py - centre_y(y), sq = ex2 + ey * ey;
+            if (sq > best_sq * (1 + close) || taken.contains(x, y)) continue;
+            if (sq >= best_sq * (1 - close) && !(std::hypot(ex, ey) < best)) continue;
+            best = std::hypot(ex, ey), best_sq = sq, bx = x, by = y;
+          }
+        }
+        if (best <= (r + 0.5) * grid_m) break;
+      }
+    }
+    bool west = best == INFINITY, east = west;
+    for (int k = 0; west || east; ++k) {
+      for (int side : {-1, 1}) {
+        bool& open = side < 0 ? west : east;
+        if (!open || (k == 0 && side > 0)) continue;
+        const int x = x0 + side * k;
+        if (x < 0 || x > 65535) {
+          open = false;
+          continue;
+        }
+        const double ex = px - centre_x(x);
+        // Once past the node, a column and all beyond it are no nearer
+        // than its distance from the node's east-west position.
+        if ((side < 0 ? ex >= 0 : ex <= 0) && ex * ex > best_sq * (1 + close)) {
+          open = false;
+          continue;
+        }
+        column(x);
+      }
     }
     taken.insert(bx, by);
     const double shift = std::hypot(bx - x0, by - y0) * grid_m;
