@@ -46,12 +46,22 @@ void longest_paths(const graph& g, const int* speed, int time_percentage, double
   extreme([&](uint32_t i) { return -g.node_x[i] - g.node_y[i]; });
   extreme([&](uint32_t i) { return g.node_x[i] - g.node_y[i]; });
   extreme([&](uint32_t i) { return g.node_y[i] - g.node_x[i]; });
-  std::vector<double> cost(n), dist(n), time(n);
-  std::set<int> percentages{0, 100, time_percentage};
-  for (int p : percentages) {
-    std::vector<uint32_t> todo = sources;
-    for (size_t round = 0; round < todo.size(); ++round) {
-      uint32_t s = todo[round];
+  // One search from a source and one from the farthest node it reaches, for
+  // each cost percentage: the pairs are independent and run on threads.
+  // Maxima do not depend on the order they are taken in.
+  const std::set<int> percentages{0, 100, time_percentage};
+  struct task {
+    int p;
+    uint32_t source;
+    double max_d = 0, max_t = 0;
+  };
+  std::vector<task> tasks;
+  for (int p : percentages)
+    for (uint32_t s : sources) tasks.push_back({p, s});
+  auto search = [&](task& k) {
+    std::vector<double> cost(n), dist(n), time(n);
+    uint32_t s = k.source;
+    for (int round = 0; round < 2; ++round) {
       std::fill(cost.begin(), cost.end(), INFINITY);
       using item = std::pair<double, uint32_t>;
       std::priority_queue<item, std::vector<item>, std::greater<item>> q;
@@ -62,20 +72,22 @@ void longest_paths(const graph& g, const int* speed, int time_percentage, double
         auto [c, u] = q.top();
         q.pop();
         if (c > cost[u]) continue;
-        max_d = std::max(max_d, dist[u]);
-        max_t = std::max(max_t, time[u]);
+        k.max_d = std::max(k.max_d, dist[u]);
+        k.max_t = std::max(k.max_t, time[u]);
         if (c > cost[far]) far = u;
         for (const arc& a : out[u]) {
-          double nc = c + (a.t * p + a.d * (100 - p)) / 100;
+          double nc = c + (a.t * k.p + a.d * (100 - k.p)) / 100;
           if (nc < cost[a.to]) {
             cost[a.to] = nc, dist[a.to] = dist[u] + a.d, time[a.to] = time[u] + a.t;
             q.push({nc, a.to});
           }
         }
       }
-      if (round < sources.size()) todo.push_back(far);
+      s = far;
     }
-  }
+  };
+  run_on_threads(tasks.size(), [&](size_t i) { search(tasks[i]); });
+  for (const task& k : tasks) max_d = std::max(max_d, k.max_d), max_t = std::max(max_t, k.max_t);
 }
 
 // Why no chain is left: the kinds kept and the class values that have none.

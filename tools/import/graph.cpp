@@ -1,10 +1,14 @@
 // The graph phase: the roads read become chains between junctions, links
 // between the points that simplification keeps, and nodes on the 100 m grid.
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <numeric>
+#include <thread>
 #include <unordered_map>
 
 #include "build.h"
@@ -175,6 +179,64 @@ frame make_frame(const options& opt, const data& d, const std::vector<chain>& ch
   return f;
 }
 
+namespace {
+// Worker threads made once, before GDAL loads: while the dynamic loader
+// loads it, no new thread can start. They live until the process ends.
+struct worker_pool {
+  std::mutex m;
+  std::condition_variable start, finished;
+  const std::function<void(size_t)>* job = nullptr;
+  size_t count = 0, busy = 0;
+  uint64_t round = 0;
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> threads;
+  void work() {
+    for (size_t i; (i = next++) < count;) (*job)(i);
+  }
+  void serve() {
+    uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(m);
+        start.wait(lock, [&] { return round != seen; });
+        seen = round;
+      }
+      work();
+      std::lock_guard<std::mutex> lock(m);
+      if (--busy == 0) finished.notify_one();
+    }
+  }
+};
+worker_pool* pool = nullptr;
+std::once_flag pool_made;
+}  // namespace
+
+void start_worker_threads() {
+  std::call_once(pool_made, [] {
+    pool = new worker_pool;  // never freed: its threads wait on it to the end
+    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    for (unsigned i = 1; i < n; ++i) {
+      pool->threads.emplace_back([] { pool->serve(); });
+      pool->threads.back().detach();
+    }
+  });
+}
+
+void run_on_threads(size_t count, const std::function<void(size_t)>& job) {
+  start_worker_threads();
+  static std::mutex one_at_a_time;
+  std::lock_guard<std::mutex> turn(one_at_a_time);
+  {
+    std::lock_guard<std::mutex> lock(pool->m);
+    pool->job = &job, pool->count = count, pool->next = 0, pool->busy = pool->threads.size();
+    ++pool->round;
+  }
+  pool->start.notify_all();
+  pool->work();
+  std::unique_lock<std::mutex> lock(pool->m);
+  pool->finished.wait(lock, [] { return pool->busy == 0; });
+}
+
 int cell(double metres, double offset) {
   return static_cast<int>(std::clamp(std::lround((metres - offset) / grid_m), 0L, 65535L));
 }
@@ -194,18 +256,28 @@ std::vector<raw_link> chain_links(const data& d, const std::vector<chain>& chain
                                   union_find& uf, progress_bar& bar) {
   std::vector<raw_link> links;
   std::vector<char> keep;
-  std::vector<double> along;
   std::vector<size_t> emitted;
+  // The metres along every chain first, on threads: the geodesic lengths
+  // are most of this phase's work.
+  std::vector<std::vector<double>> along_of(chains.size());
+  constexpr size_t per_job = 256;
+  run_on_threads((chains.size() + per_job - 1) / per_job, [&](size_t job) {
+    for (size_t ci = job * per_job; ci < std::min(chains.size(), (job + 1) * per_job); ++ci) {
+      const auto& pts = chains[ci].vertices;
+      std::vector<double>& along = along_of[ci];
+      along.assign(pts.size(), 0);
+      for (size_t i = 1; i < pts.size(); ++i) {
+        const vertex& a = d.vertices[pts[i - 1]];
+        const vertex& b = d.vertices[pts[i]];
+        along[i] = along[i - 1] + geodesic_metres(a.lon, a.lat, b.lon, b.lat);
+      }
+    }
+  });
   for (size_t ci = 0; ci < chains.size(); ++ci) {
     if ((ci & 1023) == 0) bar.update(ci);
     const chain& c = chains[ci];
     const auto& pts = c.vertices;
-    along.assign(pts.size(), 0);
-    for (size_t i = 1; i < pts.size(); ++i) {
-      const vertex& a = d.vertices[pts[i - 1]];
-      const vertex& b = d.vertices[pts[i]];
-      along[i] = along[i - 1] + geodesic_metres(a.lon, a.lat, b.lon, b.lat);
-    }
+    const std::vector<double>& along = along_of[ci];
     simplify(d.vertices, pts, tol, keep);
     // Kept points that fall on the cell of the point before them are left out;
     // the end of the chain always stays.

@@ -167,9 +167,10 @@ int run(int argc, char** argv) {
   auto phase = std::chrono::steady_clock::now();
   projection proj = project_all(opt, d);
   // Every import writes the links' FlatGeobuf with GDAL: it loads while the
-  // network is built. Not earlier: loading holds the dynamic loader's lock,
+  // network is built, on worker threads made before it. Not earlier: loading holds the dynamic loader's lock,
   // which the reader's pool threads need to start and PROJ to open its
   // database.
+  start_worker_threads();
   start_loading_gdal();
   t.projecting = since(phase);
   phase = std::chrono::steady_clock::now();
