@@ -1,10 +1,10 @@
 // The graph phase: the roads read become chains between junctions, links
 // between the points that simplification keeps, and nodes on the 100 m grid.
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <numeric>
@@ -465,7 +465,8 @@ std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* la
 namespace {
 double line_length(const std::vector<point_m>& line) {
   double m = 0;
-  for (size_t i = 1; i < line.size(); ++i) m += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+  for (size_t i = 1; i < line.size(); ++i)
+    m += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
   return m;
 }
 }  // namespace
@@ -477,7 +478,8 @@ point_m point_along(const std::vector<point_m>& line, double share) {
     double step = std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
     if (at + step >= want && step > 0) {
       double t = (want - at) / step;
-      return {line[i - 1].x + (line[i].x - line[i - 1].x) * t, line[i - 1].y + (line[i].y - line[i - 1].y) * t};
+      return {line[i - 1].x + (line[i].x - line[i - 1].x) * t,
+              line[i - 1].y + (line[i].y - line[i - 1].y) * t};
     }
     at += step;
   }
@@ -487,7 +489,8 @@ point_m point_along(const std::vector<point_m>& line, double share) {
 std::vector<point_m> link_points(const data& d, const std::vector<chain>& chains, const raw_link& l) {
   std::vector<point_m> whole;
   const std::vector<uint32_t>& pts = chains.at(l.chain).vertices;
-  for (uint32_t i = l.from; i <= l.to && i < pts.size(); ++i) whole.push_back({d.vertices[pts[i]].x, d.vertices[pts[i]].y});
+  for (uint32_t i = l.from; i <= l.to && i < pts.size(); ++i)
+    whole.push_back({d.vertices[pts[i]].x, d.vertices[pts[i]].y});
   if (l.piece_from <= 0 && l.piece_to >= 1) return whole;
   // A piece of a long link: the part between its two shares of the length.
   const double total = line_length(whole), from = total * l.piece_from, to = total * l.piece_to;
@@ -521,7 +524,8 @@ struct taken_cells {
       x0 = *xl - margin, y0 = *yl - margin;
       width = *xh - *xl + 1 + 2 * margin, height = *yh - *yl + 1 + 2 * margin;
       // A network spread thinly over a vast extent keeps to the set.
-      if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > (uint64_t{1} << 28)) width = height = 0;
+      if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > (uint64_t{1} << 28))
+        width = height = 0;
     }
     bits.assign((static_cast<uint64_t>(width) * static_cast<uint64_t>(height) + 63) / 64, 0);
     slots.assign(64, 0);

@@ -47,11 +47,13 @@ void write_link_geometry(const std::string& file, const network& net, const proj
     OGRLineString line;
     if (simplify_line(pts, 5.0, simple_pts)) {
       line.setNumPoints(static_cast<int>(simple_pts.size()), FALSE);
-      for (size_t k = 0; k < simple_pts.size(); ++k) line.setPoint(static_cast<int>(k), simple_pts[k].x, simple_pts[k].y);
+      for (size_t k = 0; k < simple_pts.size(); ++k)
+        line.setPoint(static_cast<int>(k), simple_pts[k].x, simple_pts[k].y);
     } else {
       line.setNumPoints(static_cast<int>(pts.size()), FALSE);
       for (size_t k = 0; k < pts.size(); ++k) line.setPoint(static_cast<int>(k), pts[k].x, pts[k].y);
-      std::unique_ptr<OGRGeometry> simple(line.getNumPoints() > 2 ? line.SimplifyPreserveTopology(5.0) : nullptr);
+      std::unique_ptr<OGRGeometry> simple(line.getNumPoints() > 2 ? line.SimplifyPreserveTopology(5.0)
+                                                                  : nullptr);
       if (simple && wkbFlatten(simple->getGeometryType()) == wkbLineString &&
           simple->toLineString()->getNumPoints() >= 2)
         line = *simple->toLineString();
@@ -65,7 +67,8 @@ void write_link_geometry(const std::string& file, const network& net, const proj
   // The file is completed when the dataset closes.
   CPLErrorReset();
   GDALClose(GDALDataset::ToHandle(ds.release()));
-  if (CPLGetLastErrorType() >= CE_Failure) tool_fail(path.string() + ": write failed: " + CPLGetLastErrorMsg());
+  if (CPLGetLastErrorType() >= CE_Failure)
+    tool_fail(path.string() + ": write failed: " + CPLGetLastErrorMsg());
 }
 
 }  // namespace importer
