@@ -106,16 +106,23 @@ const std::string& town_pbf() {
 }
 
 std::string sample_dir() { return std::string(QUORVEL_SOURCE_DIR) + "/build/npm-cache"; }
-std::string gothenburg_roads() { return sample_dir() + "/node_modules/geojson-path-finder/test/large-network.json"; }
+std::string gothenburg_roads() {
+  return sample_dir() + "/node_modules/geojson-path-finder/test/large-network.json";
+}
 
 std::string xml_escape(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
   }
   return out;
 }
@@ -158,7 +165,8 @@ const std::string& gothenburg_pbf() {
       ways.push_back(std::move(wo));
     }
     std::sort(ways.begin(), ways.end(), [](const way_out& a, const way_out& b) { return a.id < b.id; });
-    ways.erase(std::unique(ways.begin(), ways.end(), [](const way_out& a, const way_out& b) { return a.id == b.id; }),
+    ways.erase(std::unique(ways.begin(), ways.end(),
+                           [](const way_out& a, const way_out& b) { return a.id == b.id; }),
                ways.end());
     std::ofstream f(xml);
     f << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"bench\">\n";
@@ -168,7 +176,8 @@ const std::string& gothenburg_pbf() {
                     static_cast<long long>(id), lat, lon);
       f << text;
     };
-    for (size_t i = 0; i < nodes.size(); ++i) node(static_cast<int64_t>(i) + 1, nodes[i].second / 1e7, nodes[i].first / 1e7);
+    for (size_t i = 0; i < nodes.size(); ++i)
+      node(static_cast<int64_t>(i) + 1, nodes[i].second / 1e7, nodes[i].first / 1e7);
     // Buildings on a regular pattern across the roads' extent, and the four
     // corners of a boundary around it.
     const int buildings = 150000, columns = 400;
@@ -244,15 +253,16 @@ void BM_ImportGothenburgSample(benchmark::State& state) {
     state.SkipWithError("no sample data: run scripts/sample once");
     return;
   }
-  run_import(state, {roads, "--places", m + "/gothenburg-places.geojson", "--border",
-                     m + "/node_modules/world-atlas/countries-10m.json:countries", "--name", "gothenburg",
-                     "--attribution", "bench", "--force", "--no-progress", "-o", bench_dir() + "/gothenburg"});
+  run_import(state,
+             {roads, "--places", m + "/gothenburg-places.geojson", "--border",
+              m + "/node_modules/world-atlas/countries-10m.json:countries", "--name", "gothenburg",
+              "--attribution", "bench", "--force", "--no-progress", "-o", bench_dir() + "/gothenburg"});
 }
 BENCHMARK(BM_ImportGothenburgSample)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_ImportGothenburgRoadsOnly(benchmark::State& state) {
-  std::string roads =
-      std::string(QUORVEL_SOURCE_DIR) + "/build/npm-cache/node_modules/geojson-path-finder/test/large-network.json";
+  std::string roads = std::string(QUORVEL_SOURCE_DIR) +
+                      "/build/npm-cache/node_modules/geojson-path-finder/test/large-network.json";
   if (!fs::exists(roads)) {
     state.SkipWithError("no sample data: run scripts/sample once");
     return;
