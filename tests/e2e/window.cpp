@@ -162,7 +162,7 @@ struct picture_case {
   bool network;               // false: an empty directory, a fatal error
   std::string window_script;  // "" : no script, the window's own wait
   std::string reference;      // headless script making ref.png, when the window has no script
-  const char* action;         // an xdotool command on the window once it is there, or nullptr
+  bool click;                 // a left click on the window once it is there
   bool cursor;
   int width, height;  // the window on a 1920 x 1080 screen
   bool toggle_fullscreen;
@@ -179,14 +179,14 @@ TEST(WindowPicture, TheWindowShowsExactlyTheFramebuffer) {
     GTEST_SKIP() << "xwd missing (package x11-apps; scripts/setup installs it)";
   const std::string hold = "snap ref.png\nwait 1000000000\n";
   const picture_case cases[] = {
-      {"start", {}, true, "", "snap ref.png\n", nullptr, false, 1280, 960, false},
-      {"start_scale_1", {"--scale", "1"}, true, "", "snap ref.png\n", nullptr, false, 640, 480, false},
+      {"start", {}, true, "", "snap ref.png\n", false, false, 1280, 960, false},
+      {"start_scale_1", {"--scale", "1"}, true, "", "snap ref.png\n", false, false, 640, 480, false},
       {"start_cga",
        {"--adapter", "cga", "--no-mouse"},
        true,
        "",
        "snap ref.png\n",
-       nullptr,
+       false,
        false,
        1280,
        960,
@@ -196,18 +196,18 @@ TEST(WindowPicture, TheWindowShowsExactlyTheFramebuffer) {
        true,
        "",
        "snap ref.png\n",
-       nullptr,
+       false,
        false,
        720,
        540,
        false},
-      {"fatal", {}, false, "", "snap ref.png\n", nullptr, false, 1280, 960, false},
+      {"fatal", {}, false, "", "snap ref.png\n", false, false, 1280, 960, false},
       {"map_after_click",
        {},
        true,
        "",
        "move 150 150\nsnap before.png\nwait 5\nclick left\nwait 30\nsnap ref.png\n",
-       "click",
+       true,
        true,
        1280,
        960,
@@ -217,7 +217,7 @@ TEST(WindowPicture, TheWindowShowsExactlyTheFramebuffer) {
        true,
        std::string(mouse_start()) + click_cell(clear_cell, "right") + "wait 5\n" + hold,
        "",
-       nullptr,
+       false,
        true,
        1280,
        960,
@@ -227,7 +227,7 @@ TEST(WindowPicture, TheWindowShowsExactlyTheFramebuffer) {
        true,
        std::string(mouse_start()) + "wait 30\n" + hold,
        "",
-       nullptr,
+       false,
        true,
        640,
        480,
@@ -257,7 +257,7 @@ TEST(WindowPicture, TheWindowShowsExactlyTheFramebuffer) {
     background_program planner(QUORVEL_BIN, args, dir, {server.display_env(), "SDL_VIDEODRIVER=x11"});
     const std::string window = find_window(server, "Quorvel");
     ASSERT_FALSE(window.empty()) << planner.stop().err;
-    if (c.action) {
+    if (c.click) {
       // The pointer where the reference has it (framebuffer pixel 150, 150 at
       // scale 2), and the click once the start screen is there and waits for it.
       xdotool(server, {"mousemove", "--window", window, "301", "301"});
@@ -265,7 +265,10 @@ TEST(WindowPicture, TheWindowShowsExactlyTheFramebuffer) {
       std::string error;
       ASSERT_TRUE(read_indexed_png(dir + "/before.png", &before, &error)) << error;
       EXPECT_EQ(wait_for_picture(server, window, before, false, c.width, c.height, dir + "/before.ppm"), "");
-      xdotool(server, {c.action, "1"});
+      // Held as a person holds a click: a press and release of a few
+      // milliseconds can fall between two polls of a busy planner (a
+      // sanitizer build under a full test run) and go unseen.
+      xdotool(server, {"mousedown", "1", "sleep", "0.2", "mouseup", "1"});
     }
     // The snapshot may still be being written: read it until it reads whole.
     indexed_png fb;
