@@ -198,6 +198,19 @@ void size_window(int fb_width) {
   screen.repaint = true;
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The X library's own handler ends the program on any protocol error. A
+// request naming a window that is already gone (SDL's wake-up message to a
+// window closed a moment before, at shutdown) is harmless: it is ignored, and
+// every other error still goes to the handler that was there before.
+XErrorHandler previous_x_error_handler = nullptr;
+
+int ignore_gone_window(Display* x, XErrorEvent* error) {
+  if (error->error_code == BadWindow) return 0;
+  return previous_x_error_handler ? previous_x_error_handler(x, error) : 0;
+}
+#endif
+
 // Whether a window manager runs: one that follows the full-screen request of
 // the window system's protocol. Without one (a bare X server) the window
 // covers the display itself. Other window systems always have one.
@@ -274,6 +287,10 @@ void open_window(int fb_width) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail_window(SDL_GetError());
     screen.sdl_video = true;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 && !previous_x_error_handler)
+      previous_x_error_handler = XSetErrorHandler(ignore_gone_window);
+#endif
     // Without a display SDL falls back to drivers that show nothing and give
     // no input; a planner waiting there would wait for ever. They are taken
     // only when asked for by name (SDL_VIDEODRIVER).
