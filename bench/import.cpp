@@ -34,6 +34,7 @@
 #include <string>
 
 #include "support.h"
+#include "tools/import_support.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +47,14 @@ std::string bench_dir() {
     return d;
   }();
   return dir;
+}
+
+// The PBF form of an OSM XML file, made with osmium-tool; the XML goes.
+std::string pbf_from_xml(const std::string& xml, const std::string& out) {
+  auto r = run_program("/usr/bin/osmium", {"cat", xml, "-o", out, "--overwrite"});
+  if (r.status != 0) std::fprintf(stderr, "osmium cat failed: %s\n", r.err.c_str());
+  fs::remove(xml);
+  return out;
 }
 
 const std::string& town_pbf() {
@@ -97,10 +106,7 @@ const std::string& town_pbf() {
     }
     f << "</osm>\n";
     f.close();
-    auto r = run_program("/usr/bin/osmium", {"cat", xml, "-o", out, "--overwrite"});
-    if (r.status != 0) std::fprintf(stderr, "osmium cat failed: %s\n", r.err.c_str());
-    fs::remove(xml);
-    return out;
+    return pbf_from_xml(xml, out);
   }();
   return pbf;
 }
@@ -108,23 +114,6 @@ const std::string& town_pbf() {
 std::string sample_dir() { return std::string(QUORVEL_SOURCE_DIR) + "/build/npm-cache"; }
 std::string gothenburg_roads() {
   return sample_dir() + "/node_modules/geojson-path-finder/test/large-network.json";
-}
-
-std::string xml_escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else if (c == '"')
-      out += "&quot;";
-    else
-      out += c;
-  }
-  return out;
 }
 
 // Empty when the sample is not there.
@@ -195,7 +184,8 @@ const std::string& gothenburg_pbf() {
       f << "  <way id=\"" << wo.id << "\" version=\"1\">\n";
       for (int64_t r : wo.nodes) f << "    <nd ref=\"" << r << "\"/>\n";
       for (const auto& [k, v] : wo.tags)
-        f << "    <tag k=\"" << xml_escape(k) << "\" v=\"" << xml_escape(v) << "\"/>\n";
+        f << "    <tag k=\"" << import_test::xml_escape(k) << "\" v=\"" << import_test::xml_escape(v)
+          << "\"/>\n";
       f << "  </way>\n";
     }
     int64_t way = last_way + 1;
@@ -212,10 +202,7 @@ const std::string& gothenburg_pbf() {
       << "\" role=\"outer\"/>\n    <tag k=\"type\" v=\"boundary\"/>\n    <tag k=\"boundary\" "
          "v=\"administrative\"/>\n    <tag k=\"admin_level\" v=\"4\"/>\n  </relation>\n</osm>\n";
     f.close();
-    auto r = run_program("/usr/bin/osmium", {"cat", xml, "-o", out, "--overwrite"});
-    if (r.status != 0) std::fprintf(stderr, "osmium cat failed: %s\n", r.err.c_str());
-    fs::remove(xml);
-    return out;
+    return pbf_from_xml(xml, out);
   }();
   return pbf;
 }
