@@ -1,6 +1,9 @@
-// The projection of the network: a transverse Mercator projection centred
-// on the data, or a metric CRS the user names. Lengths are measured on the
-// ellipsoid, so they do not depend on the projection.
+// The PROJ module (see projection.h): the projection of the network, a
+// transverse Mercator projection centred on the data or a metric CRS the
+// user names, and lengths measured on the ellipsoid, so that they do not
+// depend on the projection.
+#include "projection.h"
+
 #include <geodesic.h>
 #include <proj.h>
 
@@ -8,12 +11,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "import.h"
+#include "centred_projection.h"
 
 namespace importer {
 
-double geodesic_metres(double lon1, double lat1, double lon2, double lat2) {
-  static geod_geodesic g = [] {
+namespace {
+
+double geodesic(double lon1, double lat1, double lon2, double lat2) {
+  static const geod_geodesic g = [] {
     geod_geodesic x;
     geod_init(&x, 6378137.0, 1 / 298.257223563);
     return x;
@@ -22,8 +27,6 @@ double geodesic_metres(double lon1, double lat1, double lon2, double lat2) {
   geod_inverse(&g, lat1, lon1, lat2, lon2, &s12, nullptr, nullptr);
   return s12;
 }
-
-namespace {
 
 // PROJ's own log lines ("proj_create: crs not found") stay unwritten: the
 // importer's messages say what went wrong, once, naming the option.
@@ -77,10 +80,30 @@ void check_metric(PJ_CONTEXT* ctx, const std::string& crs_text) {
   if (!east || !north) tool_fail("--crs '" + crs_text + "' does not have axes pointing east and north");
 }
 
-}  // namespace
+proj_context context;
 
-projection project_all(const options& opt, data& d) {
-  static proj_context context;
+// A CRS the user names, checked and with its operation from WGS 84 made
+// before the data is read: PROJ's database answers that in tens of
+// milliseconds.
+struct named_crs {
+  std::string definition, description;
+  pj_ptr operation;
+} named;
+
+void prepare(const options& opt) {
+  if (opt.crs.empty()) return;
+  PJ_CONTEXT* ctx = context.ctx;
+  check_metric(ctx, opt.crs);
+  named.definition = opt.crs;
+  pj_ptr crs(proj_create(ctx, opt.crs.c_str()));
+  const char* name = crs ? proj_get_name(crs.get()) : nullptr;
+  named.description = name ? name : opt.crs;
+  pj_ptr raw(proj_create_crs_to_crs(ctx, "EPSG:4326", opt.crs.c_str(), nullptr));
+  if (raw) named.operation.reset(proj_normalize_for_visualization(ctx, raw.get()));
+  if (!named.operation) tool_fail("cannot project into '" + opt.crs + "': " + proj_error(ctx));
+}
+
+projection project(const options& opt, data& d) {
   PJ_CONTEXT* ctx = context.ctx;
   projection p;
   // Centre of the roads, rounded so that the projection reads well.
@@ -95,32 +118,26 @@ projection project_all(const options& opt, data& d) {
   p.centre_lon = std::round((w + e) / 2 * 100) / 100;
   p.centre_lat = std::round((s + n) / 2 * 100) / 100;
   if (opt.crs.empty()) {
-    char def[200];
-    std::snprintf(def, sizeof def,
-                  "+proj=tmerc +lat_0=%.2f +lon_0=%.2f +k=1 +x_0=0 +y_0=0 +ellps=WGS84 +units=m "
-                  "+no_defs +type=crs",
-                  p.centre_lat, p.centre_lon);
-    p.definition = def;
+    p.definition = centred_crs(p.centre_lat, p.centre_lon);
     char desc[120];
     std::snprintf(desc, sizeof desc, "transverse Mercator centred on %.2f %c %.2f %c (WGS 84)",
                   std::fabs(p.centre_lat), p.centre_lat < 0 ? 'S' : 'N', std::fabs(p.centre_lon),
                   p.centre_lon < 0 ? 'W' : 'E');
     p.description = desc;
   } else {
-    check_metric(ctx, opt.crs);
-    p.definition = opt.crs;
-    pj_ptr crs(proj_create(ctx, opt.crs.c_str()));
-    const char* name = crs ? proj_get_name(crs.get()) : nullptr;
-    p.description = name ? name : opt.crs;
+    p.definition = named.definition;
+    p.description = named.description;
   }
-  pj_ptr raw(proj_create_crs_to_crs(ctx, "EPSG:4326", p.definition.c_str(), nullptr));
-  if (!raw) tool_fail("cannot project into '" + p.definition + "': " + proj_error(ctx));
-  pj_ptr pj(proj_normalize_for_visualization(ctx, raw.get()));
-  if (!pj) tool_fail("cannot project into '" + p.definition + "': " + proj_error(ctx));
+  pj_ptr centred;
+  if (opt.crs.empty()) {
+    centred.reset(proj_create(ctx, centred_pipeline(p.centre_lat, p.centre_lon).c_str()));
+    if (!centred) tool_fail("cannot project into '" + p.definition + "': " + proj_error(ctx));
+  }
+  PJ* pj = opt.crs.empty() ? centred.get() : named.operation.get();
 
   auto project = [&](double lon, double lat, double& x, double& y, const char* what) {
     PJ_COORD c = proj_coord(lon, lat, 0, 0);
-    PJ_COORD r = proj_trans(pj.get(), PJ_FWD, c);
+    PJ_COORD r = proj_trans(pj, PJ_FWD, c);
     if (!std::isfinite(r.xy.x) || !std::isfinite(r.xy.y) || std::fabs(r.xy.x) > 1e8 ||
         std::fabs(r.xy.y) > 1e8) {
       char buf[200];
@@ -143,7 +160,7 @@ projection project_all(const options& opt, data& d) {
   // Places and border lines far from the roads may lie outside a national
   // projection's area: those are left out rather than refused.
   auto try_project = [&](double lon, double lat, double& x, double& y) {
-    PJ_COORD r = proj_trans(pj.get(), PJ_FWD, proj_coord(lon, lat, 0, 0));
+    PJ_COORD r = proj_trans(pj, PJ_FWD, proj_coord(lon, lat, 0, 0));
     if (!std::isfinite(r.xy.x) || !std::isfinite(r.xy.y)) return false;
     x = r.xy.x, y = r.xy.y;
     return true;
@@ -174,4 +191,12 @@ projection project_all(const options& opt, data& d) {
   return p;
 }
 
+}  // namespace
+
 }  // namespace importer
+
+extern "C" const importer::projection_functions* quorvel_import_proj_functions() {
+  static const importer::projection_functions functions = {importer::prepare, importer::project,
+                                                           importer::geodesic};
+  return &functions;
+}
