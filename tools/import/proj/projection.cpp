@@ -83,7 +83,7 @@ void check_metric(PJ_CONTEXT* ctx, const std::string& crs_text) {
 proj_context context;
 
 // A CRS the user names, checked and with its operation from WGS 84 made
-// before the data is read: PROJ's database answers that in tens of
+// while the data is read: PROJ's database answers that in tens of
 // milliseconds.
 struct named_crs {
   std::string definition, description;
@@ -91,8 +91,14 @@ struct named_crs {
 } named;
 
 void prepare(const options& opt) {
-  if (opt.crs.empty()) return;
   PJ_CONTEXT* ctx = context.ctx;
+  if (opt.crs.empty()) {
+    // A context's first object opens PROJ's database, 10-15 ms even for a
+    // pipeline that needs nothing from it: done here too, so that the
+    // centred projection is made at once when the roads' centre is known.
+    pj_ptr first(proj_create(ctx, centred_pipeline(0, 0).c_str()));
+    return;
+  }
   check_metric(ctx, opt.crs);
   named.definition = opt.crs;
   pj_ptr crs(proj_create(ctx, opt.crs.c_str()));
