@@ -23,14 +23,14 @@ TEST(CentredProjection, PipelineGivesPROJsOwnOperationToTheBit) {
   };
   // Both hemispheres, high latitudes, the antimeridian, centres rounded
   // to hundredths as the importer rounds them.
-  const centre centres[] = {{57.70, 11.98}, {42.51, 1.52},  {-33.87, 151.21}, {64.15, -21.94},
-                            {0.00, 0.00},   {78.22, 15.65}, {-54.80, -68.30}, {51.50, 179.99},
-                            {-17.71, -179.5}};
+  const centre centres[] = {{57.70, 11.98}, {42.51, 1.52},    {-33.87, 151.21}, {64.15, -21.94}, {0.00, 0.00},
+                            {78.22, 15.65}, {-54.80, -68.30}, {51.50, 179.99},  {-17.71, -179.5}};
   context c;
   std::mt19937 rng(7);
   for (const centre& at : centres) {
     SCOPED_TRACE(std::to_string(at.lat) + " " + std::to_string(at.lon));
-    PJ* raw = proj_create_crs_to_crs(c.ctx, "EPSG:4326", importer::centred_crs(at.lat, at.lon).c_str(), nullptr);
+    PJ* raw =
+        proj_create_crs_to_crs(c.ctx, "EPSG:4326", importer::centred_crs(at.lat, at.lon).c_str(), nullptr);
     ASSERT_NE(raw, nullptr);
     PJ* theirs = proj_normalize_for_visualization(c.ctx, raw);
     PJ* ours = proj_create(c.ctx, importer::centred_pipeline(at.lat, at.lon).c_str());

@@ -18,8 +18,8 @@ const projection_functions& functions() {
 
 void start_loading_projection(const options& opt) {
   loaded.start([&opt] {
-    auto f = static_cast<const projection_functions*>(
-        open_module("quorvel-import-proj.so", "quorvel_import_proj_functions", "PROJ, which projects the roads"));
+    auto f = static_cast<const projection_functions*>(open_module(
+        "quorvel-import-proj.so", "quorvel_import_proj_functions", "PROJ, which projects the roads"));
     f->prepare(opt);
     return f;
   });
