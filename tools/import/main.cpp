@@ -163,11 +163,11 @@ int run(int argc, char** argv) {
   const std::vector<std::string> recovered = recover_interrupted_runs(opt);
   for (const std::string& r : recovered) std::fprintf(stderr, "quorvel-import: %s\n", r.c_str());
   check_output(opt);
-  // PROJ loads, and a named CRS is checked, while the sources are read.
+  // PROJ loads, and a named CRS is checked, while the sources are read
+  // (read.cpp); a run that fails meanwhile waits for it to end.
   struct wait_at_the_end {
     ~wait_at_the_end() { wait_for_background_work(); }
   } wait;
-  start_loading_projection(opt);
 
   data d = read_sources(opt);
   t.reading = since(start);

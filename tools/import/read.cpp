@@ -5,6 +5,7 @@
 
 #include "gdal.h"
 #include "import.h"
+#include "projection.h"
 
 namespace importer {
 
@@ -45,10 +46,12 @@ data read_sources(const options& opt) {
   for (const source_spec& in : opt.inputs) {
     source_count& c = count_for(in.path, "roads");
     c.osm = is_osm_file(in.path);
-    if (c.osm)
+    if (c.osm) {
       read_osm(opt, in.path, osm_role::roads, d, c);
-    else
+    } else {
+      start_loading_projection(opt);
       gdal().read_roads(opt, in, d, c);
+    }
   }
   for (const source_spec& p : opt.places) {
     source_count& c = count_for(p.path, "places");

@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "import.h"
+#include "projection.h"
 
 namespace importer {
 
@@ -291,6 +292,9 @@ void read_osm(const options& opt, const std::string& path, osm_role role, data& 
     } wait{boundaries};
     osmium::io::Reader reader{file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way,
                               osmium::io::read_meta::no};
+    // The readers' threads run now: PROJ may load beside them (no thread
+    // can start while the dynamic loader works).
+    start_loading_projection(opt);
     progress_bar bar(opt, "reading", reader.file_size());
     index_type index;
     locations_type locations{index};
