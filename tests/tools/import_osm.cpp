@@ -617,3 +617,27 @@ TEST(ImportOsm, PbfOfManyBlocksReadInParallelGivesTheSameFiles) {
     }
   }
 }
+
+// Vertices are projected in blocks on several threads; a road outside a
+// named projection is still the first such vertex of the data, named with
+// its place, and nothing is written.
+TEST(ImportOsm, FirstRoadOutsideTheProjectionIsNamed) {
+  std::string dir = make_test_dir();
+  std::vector<osm_node> nodes;
+  std::vector<int64_t> refs;
+  // One road of 70 000 nodes north from Paris, two of them at the South
+  // Pole's side of Lambert-93, in different blocks.
+  for (int64_t i = 1; i <= 70000; ++i) {
+    nodes.push_back({i, 48.85 + i * 0.00001, 2.35});
+    refs.push_back(i);
+  }
+  nodes[40000].lat = -89.9, nodes[40000].lon = 100.0;
+  nodes[60000].lat = -89.8, nodes[60000].lon = 120.0;
+  std::string in = fixture(dir, "far.osm", osm_xml(nodes, {{1, refs, {{"highway", "primary"}}}}));
+  auto r = import({in, "-o", dir + "/net", "--crs", "EPSG:2154"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("a road at 100.000000, -89.900000 lies outside the projection EPSG:2154"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir + "/net"));
+}

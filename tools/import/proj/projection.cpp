@@ -7,10 +7,13 @@
 #include <geodesic.h>
 #include <proj.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "build.h"
 #include "centred_projection.h"
 
 namespace importer {
@@ -141,26 +144,53 @@ projection project(const options& opt, data& d) {
   }
   PJ* pj = opt.crs.empty() ? centred.get() : named.operation.get();
 
-  auto project = [&](double lon, double lat, double& x, double& y, const char* what) {
-    PJ_COORD c = proj_coord(lon, lat, 0, 0);
-    PJ_COORD r = proj_trans(pj, PJ_FWD, c);
-    if (!std::isfinite(r.xy.x) || !std::isfinite(r.xy.y) || std::fabs(r.xy.x) > 1e8 ||
-        std::fabs(r.xy.y) > 1e8) {
-      char buf[200];
-      std::snprintf(buf, sizeof buf, "%s at %.6f, %.6f lies outside the projection %s", what, lon, lat,
-                    p.definition.c_str());
-      tool_fail(buf);
-    }
-    x = r.xy.x, y = r.xy.y;
+  auto lies_inside = [](const PJ_COORD& r) {
+    return std::isfinite(r.xy.x) && std::isfinite(r.xy.y) && std::fabs(r.xy.x) <= 1e8 &&
+           std::fabs(r.xy.y) <= 1e8;
   };
-  // Only vertices of roads are projected; the others are never used.
+  // Only vertices of roads are projected; the others are never used. The
+  // worker threads share them in blocks, each block with its own copy of the
+  // operation (PROJ's objects are not to be shared between threads); the
+  // first vertex outside the projection, in order, is the one reported.
   std::vector<char> used(d.vertices.size(), 0);
   for (const way& wy : d.ways)
     for (uint32_t v : wy.vertices) used[v] = 1;
   progress_bar bar(opt, "projecting", d.vertices.size());
-  for (size_t i = 0; i < d.vertices.size(); ++i) {
-    if (used[i]) project(d.vertices[i].lon, d.vertices[i].lat, d.vertices[i].x, d.vertices[i].y, "a road");
-    if ((i & 0xFFFF) == 0) bar.update(i);
+  constexpr size_t block = 32768;
+  std::atomic<size_t> first_outside{d.vertices.size()};
+  run_on_threads((d.vertices.size() + block - 1) / block, [&](size_t b) {
+    struct own_context {
+      PJ_CONTEXT* ctx = proj_context_create();
+      ~own_context() { proj_context_destroy(ctx); }
+    } own;
+    pj_ptr copy(own.ctx ? proj_clone(own.ctx, pj) : nullptr);
+    const size_t end = std::min(d.vertices.size(), (b + 1) * block);
+    for (size_t i = b * block; i < end; ++i) {
+      if (!used[i]) continue;
+      vertex& v = d.vertices[i];
+      // Without a copy this block is left to the check below.
+      const PJ_COORD r = copy ? proj_trans(copy.get(), PJ_FWD, proj_coord(v.lon, v.lat, 0, 0)) : PJ_COORD{};
+      if (!copy || !lies_inside(r)) {
+        for (size_t seen = first_outside; i < seen && !first_outside.compare_exchange_weak(seen, i);) {
+        }
+        return;
+      }
+      v.x = r.xy.x, v.y = r.xy.y;
+    }
+  });
+  // The blocks from the first vertex not projected on are done again here,
+  // in order, and fail at the first vertex outside.
+  for (size_t i = first_outside; i < d.vertices.size(); ++i) {
+    if (!used[i]) continue;
+    vertex& v = d.vertices[i];
+    const PJ_COORD r = proj_trans(pj, PJ_FWD, proj_coord(v.lon, v.lat, 0, 0));
+    if (!lies_inside(r)) {
+      char buf[200];
+      std::snprintf(buf, sizeof buf, "a road at %.6f, %.6f lies outside the projection %s", v.lon, v.lat,
+                    p.definition.c_str());
+      tool_fail(buf);
+    }
+    v.x = r.xy.x, v.y = r.xy.y;
   }
   bar.done();
   // Places and border lines far from the roads may lie outside a national
