@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/import/gdal/simplify_line.h"
+#include "../../tools/import/simplify_line.h"
 
 namespace {
 

@@ -1,14 +1,16 @@
 // GDAL is loaded only by runs that use it: the reader of line, point and
-// polygon sources and the writer of the links' FlatGeobuf live in a module
-// beside the importer (quorvel-import-gdal.so), opened with dlopen. Loading
-// GDAL and the libraries it pulls in costs tens of milliseconds, more than
-// the rest of the importer's start; --help and --version never pay it, and an
-// import of OpenStreetMap files loads it in the background while it builds
-// the network.
+// polygon sources and GDAL's line simplification live in a module beside the
+// importer (quorvel-import-gdal.so), opened with dlopen. Loading GDAL and the
+// libraries it pulls in costs tens of milliseconds, more than the rest of
+// the importer's start. An import of OpenStreetMap files loads it only when
+// one of the links' lines is one that the importer's own simplification
+// cannot decide (see simplify_line.h); most never load it.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "import.h"
+#include "simplify_line.h"
 
 namespace importer {
 
@@ -16,15 +18,18 @@ struct gdal_functions {
   void (*read_roads)(const options&, const source_spec&, data&, source_count&);
   void (*read_places)(const options&, const source_spec&, data&, source_count&);
   void (*read_border)(const options&, const source_spec&, data&, source_count&);
-  // The links' source geometry as a FlatGeobuf in the network's projection.
-  void (*write_link_geometry)(const std::string& path, const network&, const projection&);
+  // GDAL's SimplifyPreserveTopology of one line: true, with `out` filled,
+  // when the result is a line of at least two points.
+  bool (*simplify_preserve_topology)(const std::vector<line_point>& pts, double tolerance,
+                                     std::vector<line_point>& out);
 };
 
 // Defined in the module only (the importer reaches them through gdal()).
 void read_ogr_roads(const options& opt, const source_spec& src, data& d, source_count& count);
 void read_ogr_places(const options& opt, const source_spec& src, data& d, source_count& count);
 void read_ogr_border(const options& opt, const source_spec& src, data& d, source_count& count);
-void write_link_geometry(const std::string& path, const network& net, const projection& proj);
+bool simplify_preserve_topology(const std::vector<line_point>& pts, double tolerance,
+                                std::vector<line_point>& out);
 
 // Starts loading the module (and registering GDAL's drivers) on a thread of
 // its own; once is enough, later calls do nothing.

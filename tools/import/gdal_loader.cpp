@@ -12,7 +12,7 @@ void start_loading_gdal() {
   loaded.start([] {
     return static_cast<const gdal_functions*>(
         open_module("quorvel-import-gdal.so", "quorvel_import_gdal_functions",
-                    "GDAL, which line sources and the links' FlatGeobuf need"));
+                    "GDAL, which line sources and the simplification of some links' lines need"));
   });
 }
 

@@ -6,6 +6,7 @@
 // limits, and written to a temporary directory that is renamed when complete.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -180,6 +181,10 @@ struct projection {
   std::string definition;   // what PROJ was given for the target
   std::string description;  // human-readable
   double centre_lon = 0, centre_lat = 0;
+  // The CRS as the links' FlatGeobuf records it, from PROJ: its name
+  // ("unknown" for the importer's own transverse Mercator), its authority
+  // and code where it has an id (empty otherwise), its WKT2 2019 on one line.
+  std::string crs_name, crs_org, crs_code, crs_wkt;
 };
 // Chooses the target projection and fills x, y of every vertex, place and border point.
 projection project_all(const options& opt, data& d);
@@ -269,6 +274,22 @@ std::string fit(const std::string& latin1, size_t n);
 // Refuses an output directory that cannot be written or replaced.
 void check_output(const options& opt);
 void write_network(const options& opt, const network& net, const data& d, const projection& proj);
+// A file written with stdio; any failure, the close's included, ends the run
+// with a message naming the file.
+class output_file {
+ public:
+  explicit output_file(const std::string& path);
+  output_file(const output_file&) = delete;
+  output_file& operator=(const output_file&) = delete;
+  ~output_file();
+  void put(const void* data, size_t n);
+  void put(const std::string& s) { put(s.data(), s.size()); }
+  void close();
+
+ private:
+  std::string path_;
+  FILE* f_;
+};
 
 // ---------------------------------------------------------------- replace
 // SIGINT and SIGTERM remove the temporary directory and end with 128 + signal.

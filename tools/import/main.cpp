@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "gdal.h"
 #include "import.h"
 #include "modules.h"
 #include "projection.h"
@@ -173,12 +172,9 @@ int run(int argc, char** argv) {
   t.reading = since(start);
   auto phase = std::chrono::steady_clock::now();
   projection proj = project_all(opt, d);
-  // Every import writes the links' FlatGeobuf with GDAL: it loads while the
-  // network is built, on worker threads made before it. Not earlier: loading holds the dynamic loader's lock,
-  // which the reader's pool threads need to start and PROJ to open its
-  // database.
+  // The building phase's worker threads, made before anything can hold the
+  // dynamic loader's lock (GDAL, should a line's simplification need it).
   start_worker_threads();
-  start_loading_gdal();
   t.projecting = since(phase);
   phase = std::chrono::steady_clock::now();
   network net = build_network(opt, d, proj);

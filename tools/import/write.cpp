@@ -13,6 +13,7 @@
 
 #include "gdal.h"
 #include "import.h"
+#include "lines_file.h"
 #include "network/files.h"
 
 namespace fs = std::filesystem;
@@ -30,33 +31,6 @@ const char* const roadtypes_file = "ROADTYPE";
 const char* const place_list_file = "PLACELST";
 const char* const border_file = "BORDER";
 const char* const help_file_name = "hlpidx.dat";
-
-class output_file {
- public:
-  output_file(const fs::path& dir, const char* name) : path_(dir / name) {
-    f_ = std::fopen(path_.c_str(), "wb");
-    if (!f_) tool_fail(path_.string() + ": cannot be written: " + std::strerror(errno));
-  }
-  ~output_file() {
-    if (f_) std::fclose(f_);
-  }
-  void put(const void* data, size_t n) {
-    if (n && std::fwrite(data, 1, n, f_) != n)
-      tool_fail(path_.string() + ": write failed: " + std::strerror(errno));
-  }
-  void put(const std::string& s) { put(s.data(), s.size()); }
-  void close() {
-    if (std::fclose(f_) != 0) {
-      f_ = nullptr;
-      tool_fail(path_.string() + ": write failed: " + std::strerror(errno));
-    }
-    f_ = nullptr;
-  }
-
- private:
-  fs::path path_;
-  FILE* f_;
-};
 
 // COLOURS: the user's colours (--colours) or the default palette; COLOURBW:
 // the default palette's two colours.
@@ -216,7 +190,7 @@ void write_network(const options& opt, const network& net, const data& d, const 
   fs::path help = find_help_file(opt);
   progress_bar bar(opt, "writing", 10);
   auto put = [&](const char* name, const std::string& bytes) {
-    output_file f(dir, name);
+    output_file f((dir / name).string());
     f.put(bytes);
     f.close();
   };
@@ -259,16 +233,20 @@ void write_network(const options& opt, const network& net, const data& d, const 
   }
   bar.update(6);
   {
-    output_file f(dir, (opt.name + ".qvl").c_str());
+    output_file f((dir / (opt.name + ".qvl")).string());
     f.put(parameter_file(opt, net, false));
     f.close();
-    output_file g(dir, (opt.name + "BW.QVL").c_str());
+    output_file g((dir / (opt.name + "BW.QVL")).string());
     g.put(parameter_file(opt, net, true));
     g.close();
   }
-  gdal().write_link_geometry((dir / lines_file_name(opt)).string(), net, proj);
+  // GDAL loads only for a line that the importer's own simplification leaves.
+  write_lines_file((dir / lines_file_name(opt)).string(), net, proj,
+                   [](const std::vector<line_point>& pts, double tolerance, std::vector<line_point>& out) {
+                     return gdal().simplify_preserve_topology(pts, tolerance, out);
+                   });
   {
-    output_file f(dir, (opt.name + ".geo.json").c_str());
+    output_file f((dir / (opt.name + ".geo.json")).string());
     f.put(sidecar(opt, net, d, proj));
     f.close();
   }

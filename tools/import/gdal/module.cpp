@@ -7,6 +7,6 @@ extern "C" const importer::gdal_functions* quorvel_import_gdal_functions() {
   GDALAllRegister();
   static const importer::gdal_functions functions = {importer::read_ogr_roads, importer::read_ogr_places,
                                                      importer::read_ogr_border,
-                                                     importer::write_link_geometry};
+                                                     importer::simplify_preserve_topology};
   return &functions;
 }

@@ -15,6 +15,7 @@
 
 #include "build.h"
 #include "centred_projection.h"
+#include "crs_description.h"
 
 namespace importer {
 
@@ -137,6 +138,7 @@ projection project(const options& opt, data& d) {
     p.definition = named.definition;
     p.description = named.description;
   }
+  describe_crs(ctx, p);
   pj_ptr centred;
   if (opt.crs.empty()) {
     centred.reset(proj_create(ctx, centred_pipeline(p.centre_lat, p.centre_lon).c_str()));

@@ -1,0 +1,109 @@
+// The FlatGeobuf writer of NAME.lines.fgb. The file is 8 magic bytes, the
+// header as a size-prefixed flatbuffer, and each feature as one; the tables
+// are built strings and vectors first, as a GIS library of the format does,
+// so that readers find the layout they expect.
+#include "lines_file.h"
+
+#include <flatbuffers/flatbuffers.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "flatgeobuf/feature_generated.h"
+
+namespace importer {
+
+namespace {
+
+namespace fgb = quorvel::fgb;
+
+// "fgb", format version 3, "fgb", patch level 1.
+constexpr uint8_t magic[8] = {0x66, 0x67, 0x62, 0x03, 0x66, 0x67, 0x62, 0x01};
+
+// The simplified lines, their coordinates one after another (x0, y0, x1,
+// y1, ...), and their bounding box.
+struct simplified_lines {
+  std::vector<double> xy;
+  std::vector<size_t> start;  // line i is xy[start[i], start[i + 1])
+  double min_x = std::numeric_limits<double>::infinity(), min_y = min_x;
+  double max_x = -min_x, max_y = -min_x;
+};
+
+simplified_lines simplify_all(const network& net, line_simplifier fallback) {
+  simplified_lines s;
+  s.start.reserve(net.link_geometry.size() + 1);
+  std::vector<line_point> pts, simple;
+  for (const std::vector<point_m>& g : net.link_geometry) {
+    pts.clear();
+    for (const point_m& p : g) pts.push_back({p.x, p.y});
+    if (pts.size() == 1) pts.push_back(pts.front());
+    const std::vector<line_point>* line = &pts;
+    if (simplify_line(pts, lines_file_tolerance_m, simple) ||
+        (pts.size() > 2 && fallback(pts, lines_file_tolerance_m, simple)))
+      line = &simple;
+    s.start.push_back(s.xy.size());
+    for (const line_point& p : *line) {
+      s.xy.push_back(p.x), s.xy.push_back(p.y);
+      s.min_x = std::min(s.min_x, p.x), s.max_x = std::max(s.max_x, p.x);
+      s.min_y = std::min(s.min_y, p.y), s.max_y = std::max(s.max_y, p.y);
+    }
+  }
+  s.start.push_back(s.xy.size());
+  return s;
+}
+
+// The header: layer "links" of line strings, one Int column, the CRS.
+void build_header(flatbuffers::FlatBufferBuilder& b, const simplified_lines& s, const projection& proj) {
+  std::vector<flatbuffers::Offset<fgb::Column>> columns = {
+      fgb::CreateColumnDirect(b, "link", fgb::ColumnType::Int, nullptr, nullptr, 0)};
+  // A numeric authority code is the code; any other is code_string.
+  const bool numeric =
+      !proj.crs_code.empty() && proj.crs_code.size() < 10 &&
+      std::all_of(proj.crs_code.begin(), proj.crs_code.end(), [](char c) { return c >= '0' && c <= '9'; });
+  auto crs = fgb::CreateCrsDirect(b, proj.crs_org.empty() ? nullptr : proj.crs_org.c_str(),
+                                  numeric ? std::stoi(proj.crs_code) : 0, proj.crs_name.c_str(), nullptr,
+                                  proj.crs_wkt.c_str(),
+                                  numeric || proj.crs_code.empty() ? nullptr : proj.crs_code.c_str());
+  const std::vector<double> envelope = {s.min_x, s.min_y, s.max_x, s.max_y};
+  const uint64_t count = s.start.size() - 1;
+  auto header =
+      fgb::CreateHeaderDirect(b, "links", s.xy.empty() ? nullptr : &envelope, fgb::GeometryType::LineString,
+                              false, false, false, false, &columns, count, 0, crs);
+  b.FinishSizePrefixed(header);
+}
+
+// One feature: the line's coordinates and its link number in column 0.
+void build_feature(flatbuffers::FlatBufferBuilder& b, const simplified_lines& s, size_t i) {
+  b.Clear();
+  auto xy = b.CreateVector(s.xy.data() + s.start[i], s.start[i + 1] - s.start[i]);
+  auto geometry = fgb::CreateGeometry(b, 0, xy);
+  const uint32_t number = static_cast<uint32_t>(i + 1);
+  const uint8_t properties[6] = {0,
+                                 0,
+                                 static_cast<uint8_t>(number),
+                                 static_cast<uint8_t>(number >> 8),
+                                 static_cast<uint8_t>(number >> 16),
+                                 static_cast<uint8_t>(number >> 24)};
+  auto values = b.CreateVector(properties, sizeof properties);
+  b.FinishSizePrefixed(fgb::CreateFeature(b, geometry, values));
+}
+
+}  // namespace
+
+void write_lines_file(const std::string& path, const network& net, const projection& proj,
+                      line_simplifier fallback) {
+  const simplified_lines s = simplify_all(net, fallback);
+  output_file f(path);
+  f.put(magic, sizeof magic);
+  flatbuffers::FlatBufferBuilder b(64 * 1024);
+  build_header(b, s, proj);
+  f.put(b.GetBufferPointer(), b.GetSize());
+  for (size_t i = 0; i + 1 < s.start.size(); ++i) {
+    build_feature(b, s, i);
+    f.put(b.GetBufferPointer(), b.GetSize());
+  }
+  f.close();
+}
+
+}  // namespace importer
