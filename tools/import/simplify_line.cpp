@@ -39,14 +39,18 @@ int side(const pt& a, const pt& b, const pt& p) {
 
 bool same_point(const pt& a, const pt& b) { return a.x == b.x && a.y == b.y; }
 
-// True when the segments a and b certainly have no intersection other than
-// an endpoint they share: then they have no interior intersection in any
-// arithmetic. False when they may cross or touch (undecided).
-bool clear(const pt& a0, const pt& a1, const pt& b0, const pt& b1) {
+// How two segments a and b meet, as far as it can be told here.
+enum class meeting {
+  apart,     // certainly no intersection but at an endpoint they share
+  crossing,  // certainly crossing inside both, in any arithmetic
+  unsure,    // they may cross or touch
+};
+
+meeting meet(const pt& a0, const pt& a1, const pt& b0, const pt& b1) {
   if (std::max(a0.x, a1.x) < std::min(b0.x, b1.x) || std::max(b0.x, b1.x) < std::min(a0.x, a1.x) ||
       std::max(a0.y, a1.y) < std::min(b0.y, b1.y) || std::max(b0.y, b1.y) < std::min(a0.y, a1.y))
-    return true;
-  if (same_point(a0, a1) || same_point(b0, b1)) return false;
+    return meeting::apart;
+  if (same_point(a0, a1) || same_point(b0, b1)) return meeting::unsure;
   // One shared endpoint and the other ends off each other's lines: the two
   // lines are distinct and meet only there.
   const pt* a_other = nullptr;
@@ -59,13 +63,19 @@ bool clear(const pt& a0, const pt& a1, const pt& b0, const pt& b1) {
         a_other = a == &a0 ? &a1 : &a0;
         b_other = b == &b0 ? &b1 : &b0;
       }
-  if (shared == 1) return side(a0, a1, *b_other) != 0 && side(b0, b1, *a_other) != 0;
-  if (shared > 1) return false;
+  if (shared == 1)
+    return side(a0, a1, *b_other) != 0 && side(b0, b1, *a_other) != 0 ? meeting::apart : meeting::unsure;
+  if (shared > 1) return meeting::unsure;
   // Both ends of one segment strictly on one side of the other's line.
   const int s0 = side(a0, a1, b0), s1 = side(a0, a1, b1);
-  if (s0 != 0 && s0 == s1) return true;
+  if (s0 != 0 && s0 == s1) return meeting::apart;
   const int t0 = side(b0, b1, a0), t1 = side(b0, b1, a1);
-  return t0 != 0 && t0 == t1;
+  if (t0 != 0 && t0 == t1) return meeting::apart;
+  // Each segment's ends strictly on either side of the other's line: a
+  // proper crossing, which the geometry engine's exact orientation tests
+  // find as well.
+  if (s0 != 0 && s1 != 0 && t0 != 0 && t1 != 0) return meeting::crossing;
+  return meeting::unsure;
 }
 
 struct simplifier {
@@ -76,17 +86,25 @@ struct simplifier {
   std::vector<size_t> kept;                          // the result's vertices
   bool certain = true;
 
-  // Whether flattening pts[i..j] into one segment would cross the line;
-  // sets `certain` false when that cannot be decided here.
+  // Whether flattening pts[i..j] into one segment would cross the line.
+  // One certain crossing answers it; otherwise a segment that may cross
+  // sets `certain` false, as only GDAL can then tell.
   bool crosses(size_t i, size_t j) {
     const pt &a0 = pts[i], &a1 = pts[j];
+    bool unsure = false;
+    auto check = [&](const pt& b0, const pt& b1) {
+      const meeting m = meet(a0, a1, b0, b1);
+      unsure |= m == meeting::unsure;
+      return m == meeting::crossing;
+    };
     for (auto [s, e] : flattened)
-      if (!clear(a0, a1, pts[s], pts[e])) return certain = false, true;
+      if (check(pts[s], pts[e])) return true;
     for (size_t k = 0; k + 1 < pts.size(); ++k) {
       if (!input_present[k] || (k >= i && k < j)) continue;
-      if (!clear(a0, a1, pts[k], pts[k + 1])) return certain = false, true;
+      if (check(pts[k], pts[k + 1])) return true;
     }
-    return false;
+    if (unsure) certain = false;
+    return unsure;
   }
 
   void section(size_t i, size_t j) {
