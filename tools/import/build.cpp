@@ -49,16 +49,19 @@ int coordinate_factor_for(const network& net) {
 }
 
 // The source geometry of every link in LINKS order, from its first node to
-// its second.
+// its second; blocks of links on the worker threads.
 void link_geometry(const data& d, const fitted_graph& fit, const std::vector<numbered_link>& links,
                    const std::vector<uint32_t>& number, network& net) {
-  net.link_geometry.reserve(links.size());
-  for (const numbered_link& x : links) {
-    const raw_link& r = fit.g.links[x.source];
-    std::vector<point_m> line = link_points(d, fit.chains, r);
-    if (number[r.a] != x.link.first) std::reverse(line.begin(), line.end());
-    net.link_geometry.push_back(std::move(line));
-  }
+  net.link_geometry.assign(links.size(), {});
+  constexpr size_t block = 1024;
+  run_on_threads((links.size() + block - 1) / block, [&](size_t b) {
+    for (size_t i = b * block; i < std::min(links.size(), (b + 1) * block); ++i) {
+      const raw_link& r = fit.g.links[links[i].source];
+      std::vector<point_m>& line = net.link_geometry[i];
+      line = link_points(d, fit.chains, r);
+      if (number[r.a] != links[i].link.first) std::reverse(line.begin(), line.end());
+    }
+  });
 }
 
 // Nodes numbered in ascending x (then y, then the order they were made);

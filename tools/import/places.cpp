@@ -116,28 +116,43 @@ class node_finder {
 void name_nodes(const data& d, const graph& g, const std::vector<numbered_link>& links, network& net) {
   struct seen {
     uint8_t kind;
-    uint32_t link;
     uint32_t name, ref;
   };
+  // The links at each node, in LINKS order, as one array with a start per node.
   const size_t n = net.nodes.size();
-  std::vector<std::vector<seen>> at(n + 1);
+  std::vector<uint32_t> start(n + 2, 0);
+  for (const numbered_link& x : links) ++start[x.link.first + 1], ++start[x.link.second + 1];
+  for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<seen> at(start.back());
+  std::vector<uint32_t> next(start.begin(), start.end() - 1);
   for (const numbered_link& x : links) {
     const raw_link& r = g.links[x.source];
-    at[x.link.first].push_back({r.kind, x.source, r.name, r.ref});
-    at[x.link.second].push_back({r.kind, x.source, r.name, r.ref});
+    at[next[x.link.first]++] = {r.kind, r.name, r.ref};
+    at[next[x.link.second]++] = {r.kind, r.name, r.ref};
   }
-  std::map<std::string, uint16_t> records;
+  // Each name in Latin-1 once, however many links carry it.
+  std::vector<std::string> latin1(d.strings.size());
+  std::vector<char> converted(d.strings.size(), 0);
+  auto text_of = [&](uint32_t id) -> const std::string& {
+    if (!converted[id]) latin1[id] = to_latin1(d.strings[id]), converted[id] = 1;
+    return latin1[id];
+  };
+  std::unordered_map<std::string, uint16_t> records;
+  std::vector<std::string> names, refs;
   for (uint32_t node = 1; node <= n; ++node) {
-    auto& s = at[node];
-    std::stable_sort(s.begin(), s.end(), [](const seen& a, const seen& b) { return a.kind < b.kind; });
-    std::vector<std::string> names, refs;
-    for (const seen& x : s) {
+    // By kind, links of one kind in LINKS order: an insertion sort, as a
+    // node has a few links (std::stable_sort would allocate for each).
+    for (uint32_t k = start[node] + 1; k < start[node + 1]; ++k)
+      for (uint32_t j = k; j > start[node] && at[j].kind < at[j - 1].kind; --j) std::swap(at[j], at[j - 1]);
+    names.clear(), refs.clear();
+    for (uint32_t k = start[node]; k < start[node + 1]; ++k) {
+      const seen& x = at[k];
       if (x.name) {
-        std::string nm = to_latin1(d.strings[x.name]);
+        const std::string& nm = text_of(x.name);
         if (std::find(names.begin(), names.end(), nm) == names.end()) names.push_back(nm);
       }
       if (x.ref) {
-        std::string rf = to_latin1(d.strings[x.ref]);
+        const std::string& rf = text_of(x.ref);
         if (std::find(refs.begin(), refs.end(), rf) == refs.end()) refs.push_back(rf);
       }
     }
