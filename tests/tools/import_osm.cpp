@@ -507,6 +507,25 @@ TEST(ImportOsm, BorderFromCoastlinesAndBoundaries) {
   EXPECT_EQ(read_network(dir + "/c", "c.qvl").parameters[9], "*");
 }
 
+// A file from an editor, not yet uploaded, numbers its new objects
+// negatively: its roads are read as those of any other file.
+TEST(ImportOsm, NegativeIdsAreNodesLikeAnyOther) {
+  std::string dir = make_test_dir();
+  std::string positive = cross(dir);
+  std::string negative = fixture(
+      dir, "negative.osm",
+      osm_xml(
+          {{-1, 50.00, 9.99}, {-2, 49.99, 10.00}, {-3, 50.00, 10.00}, {-4, 50.01, 10.00}, {-5, 50.00, 10.01}},
+          {{-10, {-1, -3, -5}, {{"highway", "primary"}, {"name", "Långgatan"}, {"ref", "E6"}}},
+           {-11, {-2, -3, -4}, {{"highway", "secondary"}, {"name", "Åvägen"}}}}));
+  ASSERT_EQ(import({positive, "-o", dir + "/positive", "--name", "net"}).status, 0);
+  auto r = import({negative, "-o", dir + "/negative", "--name", "net"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("missing"), std::string::npos) << r.out;
+  for (const char* file : {"LINKS", "NODES", "ROADTYPE", "PLACES", "net.qvl"})
+    EXPECT_EQ(read_file(dir + "/negative/" + file), read_file(dir + "/positive/" + file)) << file;
+}
+
 TEST(ImportOsm, EveryOsmFormatGivesTheSameNetwork) {
   std::string dir = make_test_dir();
   std::string osm = cross(dir);

@@ -7,11 +7,11 @@
 // them. Node locations are stored for every node but looked up only for the
 // ways that are kept (roads and border lines), not for every building.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <osmium/handler.hpp>
-#include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 #include <unordered_map>
@@ -38,31 +38,82 @@ namespace {
 
 bool is(const char* v, const char* what) { return v && std::strcmp(v, what) == 0; }
 
+// The values of `keys` in one pass over a tag list: null where a key is
+// missing; the first value where a key appears twice.
+template <size_t N>
+std::array<const char*, N> pick_tags(const osmium::TagList& tags, const std::array<const char*, N>& keys) {
+  std::array<const char*, N> values{};
+  for (const osmium::Tag& tag : tags) {
+    const char* k = tag.key();
+    for (size_t i = 0; i < N; ++i)
+      if (keys[i][0] == k[0] && !values[i] && std::strcmp(keys[i], k) == 0) {
+        values[i] = tag.value();
+        break;
+      }
+  }
+  return values;
+}
+
+// The keys a way is read by, and their places in pick_tags' answer.
+namespace way_key {
+enum : size_t {
+  highway,
+  route,
+  area,
+  oneway,
+  junction,
+  motorcar,
+  motor_vehicle,
+  access,
+  name,
+  ref,
+  natural,
+  boundary,
+  admin_level,
+  count
+};
+}
+constexpr std::array<const char*, way_key::count> way_keys = {
+    "highway", "route", "area", "oneway",  "junction", "motorcar",   "motor_vehicle",
+    "access",  "name",  "ref",  "natural", "boundary", "admin_level"};
+using way_tags = std::array<const char*, way_key::count>;
+
+namespace node_key {
+enum : size_t { place, name, population, short_name, name_en, count };
+}
+constexpr std::array<const char*, node_key::count> node_keys = {"place", "name", "population", "short_name",
+                                                                "name:en"};
+
 // One-way of a way: +1 along it, -1 against it, 0 both ways.
-int oneway_of(const osmium::TagList& tags, int kind) {
-  const char* v = tags["oneway"];
+int oneway_of(const way_tags& tags, int kind) {
+  const char* v = tags[way_key::oneway];
   if (v) {
     if (is(v, "yes") || is(v, "true") || is(v, "1")) return 1;
     if (is(v, "-1") || is(v, "reverse")) return -1;
     if (is(v, "no") || is(v, "false") || is(v, "0")) return 0;
     return 0;  // reversible, alternating and anything else: travelled both ways
   }
-  const char* j = tags["junction"];
+  const char* j = tags[way_key::junction];
   if (is(j, "roundabout") || is(j, "circular")) return 1;
   if (kind == kind_motorway) return 1;
   return 0;
 }
 
-bool closed_to_cars(const osmium::TagList& tags) {
+bool closed_to_cars(const way_tags& tags) {
   auto no = [](const char* v) { return is(v, "no") || is(v, "private"); };
   auto yes = [](const char* v) {
     return is(v, "yes") || is(v, "designated") || is(v, "destination") || is(v, "permissive");
   };
-  const char* car = tags["motorcar"];
-  if (!car) car = tags["motor_vehicle"];
+  const char* car = tags[way_key::motorcar];
+  if (!car) car = tags[way_key::motor_vehicle];
   if (car) return no(car);
-  if (no(tags["access"])) return !yes(tags["motorcar"]) && !yes(tags["motor_vehicle"]);
+  if (no(tags[way_key::access])) return !yes(tags[way_key::motorcar]) && !yes(tags[way_key::motor_vehicle]);
   return false;
+}
+
+// An administrative level from 1 to `deepest`.
+bool admin_level_within(const char* l, int deepest) {
+  return l && std::atoi(l) >= 1 && std::atoi(l) <= deepest;
 }
 
 int64_t parse_population(const char* v) {
@@ -98,12 +149,10 @@ class boundary_handler : public osmium::handler::Handler {
  public:
   boundary_handler(int level, std::unordered_set<int64_t>& ways) : level_(level), ways_(ways) {}
   void relation(const osmium::Relation& r) {
-    const auto& tags = r.tags();
-    if (!is(tags["boundary"], "administrative")) return;
-    const char* t = tags["type"];
-    if (!is(t, "boundary") && !is(t, "multipolygon")) return;
-    const char* l = tags["admin_level"];
-    if (!l || std::atoi(l) < 1 || std::atoi(l) > level_) return;
+    const auto tags = pick_tags<3>(r.tags(), {"boundary", "type", "admin_level"});
+    if (!is(tags[0], "administrative")) return;
+    if (!is(tags[1], "boundary") && !is(tags[1], "multipolygon")) return;
+    if (!admin_level_within(tags[2], level_)) return;
     for (const auto& m : r.members())
       if (m.type() == osmium::item_type::way) ways_.insert(m.ref());
   }
@@ -113,46 +162,106 @@ class boundary_handler : public osmium::handler::Handler {
   std::unordered_set<int64_t>& ways_;
 };
 
-using index_type = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-using locations_type = osmium::handler::NodeLocationsForWays<index_type>;
-
-// Stores the location of every node.
-class node_store : public osmium::handler::Handler {
+// The locations of the nodes read so far, by id. Most nodes are never looked
+// up (buildings), so adding one is only an append in reading order. Files
+// are sorted by id as a rule, and so the list is; a lookup searches outwards
+// from the previous one's place, as the nodes of a way are mostly near each
+// other. Nodes out of order are sorted, stably, before the next lookup: of
+// two nodes of one id the first read is found.
+class node_locations {
  public:
-  explicit node_store(locations_type& locations) : locations_(locations) {}
-  void node(const osmium::Node& n) { locations_.node(n); }
+  void add(osmium::object_id_type id, osmium::Location location) {
+    if (!nodes_.empty() && id < nodes_.back().id) sorted_ = false;
+    nodes_.push_back({id, location});
+  }
+
+  // Every node of `w` gets its location, or an invalid one when the node
+  // was not read (an extract cut through the way).
+  void locate(osmium::Way& w) {
+    for (osmium::NodeRef& nr : w.nodes()) nr.set_location(find(nr.ref()));
+  }
 
  private:
-  locations_type& locations_;
+  struct entry {
+    osmium::object_id_type id;
+    osmium::Location location;
+  };
+
+  osmium::Location find(osmium::object_id_type id) {
+    if (!sorted_) {
+      std::stable_sort(nodes_.begin(), nodes_.end(),
+                       [](const entry& a, const entry& b) { return a.id < b.id; });
+      sorted_ = true;
+    }
+    const size_t n = nodes_.size();
+    if (n == 0) return osmium::Location{};
+    // Bracket the first entry of an id >= `id` in [lo, hi), doubling steps from the last hit.
+    size_t at = std::min(last_, n - 1), lo = 0, hi = n;
+    if (nodes_[at].id < id) {
+      lo = at + 1;
+      for (size_t step = 1;; step *= 2) {
+        size_t probe = lo + step - 1;
+        if (probe >= n) break;
+        if (nodes_[probe].id >= id) {
+          hi = probe + 1;
+          break;
+        }
+        lo = probe + 1;
+      }
+    } else {
+      hi = at + 1;
+      for (size_t step = 1;; step *= 2) {
+        if (step > at) break;
+        size_t probe = at - step;
+        if (nodes_[probe].id < id) {
+          lo = probe + 1;
+          break;
+        }
+        hi = probe + 1;
+      }
+    }
+    auto it = std::lower_bound(nodes_.begin() + static_cast<std::ptrdiff_t>(lo),
+                               nodes_.begin() + static_cast<std::ptrdiff_t>(hi), id,
+                               [](const entry& e, osmium::object_id_type v) { return e.id < v; });
+    last_ = static_cast<size_t>(it - nodes_.begin());
+    if (it == nodes_.end() || it->id != id) return osmium::Location{};
+    return it->location;
+  }
+
+  std::deque<entry> nodes_;
+  bool sorted_ = true;
+  size_t last_ = 0;
 };
 
 class road_handler : public osmium::handler::Handler {
  public:
   // `boundaries` is ready when `boundary_ways` holds the ways of the boundary relations.
   road_handler(const options& opt, osm_role role, data& d, source_count& count,
-               const std::unordered_set<int64_t>& boundary_ways, std::future<void>& boundaries,
-               locations_type& locations)
+               const std::unordered_set<int64_t>& boundary_ways, std::future<void>& boundaries)
       : opt_(opt),
         role_(role),
         d_(d),
         count_(count),
         boundary_ways_(boundary_ways),
         boundaries_(boundaries),
-        locations_(locations) {}
+        borders_(role == osm_role::border || (role == osm_role::roads && opt.osm_borders)),
+        places_(role == osm_role::places || (role == osm_role::roads && opt.osm_places)) {}
 
   void node(const osmium::Node& n) {
-    if (role_ == osm_role::border || (role_ == osm_role::roads && !opt_.osm_places)) return;
-    const char* p = n.tags()["place"];
-    const char* name = n.tags()["name"];
+    if (role_ != osm_role::places) locations_.add(n.id(), n.location());
+    if (!places_ || n.tags().empty()) return;
+    const auto tags = pick_tags(n.tags(), node_keys);
+    const char* p = tags[node_key::place];
+    const char* name = tags[node_key::name];
     if (!p || !name || !*name || !n.location().valid()) return;
     if (std::find(opt_.place_kinds.begin(), opt_.place_kinds.end(), p) == opt_.place_kinds.end()) return;
     place pl;
     pl.name = name;
     pl.kind = p;
-    pl.population = parse_population(n.tags()["population"]);
+    pl.population = parse_population(tags[node_key::population]);
     // A shorter form for labels: short_name, else the English name where shorter.
-    const char* short_name = n.tags()["short_name"];
-    const char* english = n.tags()["name:en"];
+    const char* short_name = tags[node_key::short_name];
+    const char* english = tags[node_key::name_en];
     if (short_name && *short_name)
       pl.short_name = short_name;
     else if (english && *english && std::strlen(english) < pl.name.size())
@@ -165,26 +274,24 @@ class road_handler : public osmium::handler::Handler {
 
   void way(osmium::Way& w) {
     if (boundaries_.valid()) boundaries_.get();
-    const auto& tags = w.tags();
+    const way_tags tags = pick_tags(w.tags(), way_keys);
     ++d_.stats.features;
-    if (role_ == osm_role::border || (role_ == osm_role::roads && opt_.osm_borders)) {
-      bool border = is(tags["natural"], "coastline") || boundary_ways_.count(w.id());
-      if (!border && is(tags["boundary"], "administrative")) {
-        const char* l = tags["admin_level"];
-        border = l && std::atoi(l) >= 1 && std::atoi(l) <= opt_.admin_level;
-      }
+    if (borders_) {
+      bool border = is(tags[way_key::natural], "coastline") || boundary_ways_.count(w.id()) ||
+                    (is(tags[way_key::boundary], "administrative") &&
+                     admin_level_within(tags[way_key::admin_level], opt_.admin_level));
       if (border) {
-        locations_.way(w);
+        locations_.locate(w);
         add_border(w);
       }
     }
     if (role_ != osm_role::roads) return;
 
     int kind = 0;
-    if (const char* h = tags["highway"]) kind = kind_from_highway(h);
-    if (!kind && is(tags["route"], "ferry")) kind = kind_ferry;
+    if (const char* h = tags[way_key::highway]) kind = kind_from_highway(h);
+    if (!kind && is(tags[way_key::route], "ferry")) kind = kind_ferry;
     if (!kind || !opt_.kept[kind]) return;
-    if (kind != kind_ferry && is(tags["area"], "yes")) {
+    if (kind != kind_ferry && is(tags[way_key::area], "yes")) {
       ++d_.stats.skipped_geometry;
       return;
     }
@@ -195,12 +302,12 @@ class road_handler : public osmium::handler::Handler {
     importer::way base;
     base.kind = static_cast<uint8_t>(kind);
     base.direction = static_cast<int8_t>(oneway_of(tags, kind));
-    const char* name = tags["name"];
+    const char* name = tags[way_key::name];
     base.name = name ? d_.intern(name) : 0;
-    base.ref = d_.intern(first_ref(tags["ref"]));
+    base.ref = d_.intern(first_ref(tags[way_key::ref]));
 
     // Nodes missing from the file (an extract cut through the way) split it.
-    locations_.way(w);
+    locations_.locate(w);
     importer::way cur = base;
     uint64_t ways_before = d_.stats.ways;
     bool missing = false;
@@ -264,7 +371,8 @@ class road_handler : public osmium::handler::Handler {
   source_count& count_;
   const std::unordered_set<int64_t>& boundary_ways_;
   std::future<void>& boundaries_;
-  locations_type& locations_;
+  const bool borders_, places_;
+  node_locations locations_;
   std::unordered_map<int64_t, uint32_t> index_;
 };
 
@@ -290,19 +398,18 @@ void read_osm(const options& opt, const std::string& path, osm_role role, data& 
         if (f.valid()) f.wait();
       }
     } wait{boundaries};
-    osmium::io::Reader reader{file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way,
-                              osmium::io::read_meta::no};
+    // A places file is read for its nodes alone.
+    const auto entities = role == osm_role::places
+                              ? osmium::osm_entity_bits::node
+                              : osmium::osm_entity_bits::node | osmium::osm_entity_bits::way;
+    osmium::io::Reader reader{file, entities, osmium::io::read_meta::no};
     // The readers' threads run now: PROJ may load beside them (no thread
     // can start while the dynamic loader works).
     start_loading_projection(opt);
     progress_bar bar(opt, "reading", reader.file_size());
-    index_type index;
-    locations_type locations{index};
-    locations.ignore_errors();
-    node_store nodes(locations);
-    road_handler handler(opt, role, d, count, boundary_ways, boundaries, locations);
+    road_handler handler(opt, role, d, count, boundary_ways, boundaries);
     while (osmium::memory::Buffer buffer = reader.read()) {
-      osmium::apply(buffer, nodes, handler);
+      osmium::apply(buffer, handler);
       bar.update(reader.offset());
     }
     reader.close();
