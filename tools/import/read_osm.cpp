@@ -11,8 +11,11 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <limits>
+#include <memory>
 #include <osmium/handler.hpp>
 #include <osmium/io/any_input.hpp>
+#include <osmium/thread/pool.hpp>
 #include <osmium/visitor.hpp>
 #include <unordered_map>
 #include <unordered_set>
@@ -162,156 +165,260 @@ class boundary_handler : public osmium::handler::Handler {
   std::unordered_set<int64_t>& ways_;
 };
 
-// The locations of the nodes read so far, by id. Most nodes are never looked
-// up (buildings), so adding one is only an append in reading order. Files
-// are sorted by id as a rule, and so the list is; a lookup searches outwards
-// from the previous one's place, as the nodes of a way are mostly near each
-// other. Nodes out of order are sorted, stably, before the next lookup: of
-// two nodes of one id the first read is found.
+// The locations of the nodes read so far, by id: one run of (id, location)
+// per block, in reading order. Most nodes are never looked up (buildings),
+// so a block's run is made in the pool and only moved here. Files are sorted
+// by id as a rule: then the runs follow each other and a lookup finds the
+// run, then the node in it. Nodes out of order (or one id in two runs) make
+// the runs one, sorted stably before the next lookup: of two nodes of one id
+// the first read is found. Lookups may run on several threads at once; runs
+// are added only when none does.
+struct node_entry {
+  osmium::object_id_type id;
+  osmium::Location location;
+};
+using node_run = std::vector<node_entry>;
+
+bool by_id(const node_entry& a, const node_entry& b) { return a.id < b.id; }
+
 class node_locations {
  public:
-  void add(osmium::object_id_type id, osmium::Location location) {
-    if (!nodes_.empty() && id < nodes_.back().id) sorted_ = false;
-    nodes_.push_back({id, location});
+  // A run in its block's order; `sorted` when its ids do not go down.
+  void add(node_run&& run, bool sorted) {
+    if (run.empty()) return;
+    if (!sorted || (!runs_.empty() && run.front().id <= runs_.back().back().id)) sorted_ = false;
+    firsts_.push_back(run.front().id);
+    runs_.push_back(std::move(run));
+  }
+
+  // Before lookups, on one thread.
+  void sort() {
+    if (sorted_) return;
+    node_run all;
+    size_t n = 0;
+    for (const node_run& r : runs_) n += r.size();
+    all.reserve(n);
+    for (const node_run& r : runs_) all.insert(all.end(), r.begin(), r.end());
+    std::stable_sort(all.begin(), all.end(), by_id);
+    runs_.clear();
+    firsts_.assign(1, all.front().id);
+    runs_.push_back(std::move(all));
+    sorted_ = true;
   }
 
   // Every node of `w` gets its location, or an invalid one when the node
-  // was not read (an extract cut through the way).
-  void locate(osmium::Way& w) {
-    for (osmium::NodeRef& nr : w.nodes()) nr.set_location(find(nr.ref()));
+  // was not read (an extract cut through the way). The nodes of a way are
+  // mostly next to each other in the file: each lookup first tries the
+  // previous one's place and the next.
+  void locate(osmium::Way& w) const {
+    size_t run = 0, at = 0;
+    bool hit = false;
+    for (osmium::NodeRef& nr : w.nodes()) {
+      const osmium::object_id_type id = nr.ref();
+      if (hit) {
+        const node_run& nodes = runs_[run];
+        if (nodes[at].id == id) {
+          nr.set_location(nodes[at].location);
+          continue;
+        }
+        if (at + 1 < nodes.size() && nodes[at + 1].id == id) {
+          nr.set_location(nodes[++at].location);
+          continue;
+        }
+      }
+      hit = find(id, run, at);
+      nr.set_location(hit ? runs_[run][at].location : osmium::Location{});
+    }
   }
 
  private:
-  struct entry {
-    osmium::object_id_type id;
-    osmium::Location location;
-  };
-
-  osmium::Location find(osmium::object_id_type id) {
-    if (!sorted_) {
-      std::stable_sort(nodes_.begin(), nodes_.end(),
-                       [](const entry& a, const entry& b) { return a.id < b.id; });
-      sorted_ = true;
-    }
-    const size_t n = nodes_.size();
-    if (n == 0) return osmium::Location{};
-    // Bracket the first entry of an id >= `id` in [lo, hi), doubling steps from the last hit.
-    size_t at = std::min(last_, n - 1), lo = 0, hi = n;
-    if (nodes_[at].id < id) {
-      lo = at + 1;
-      for (size_t step = 1;; step *= 2) {
-        size_t probe = lo + step - 1;
-        if (probe >= n) break;
-        if (nodes_[probe].id >= id) {
-          hi = probe + 1;
-          break;
-        }
-        lo = probe + 1;
-      }
-    } else {
-      hi = at + 1;
-      for (size_t step = 1;; step *= 2) {
-        if (step > at) break;
-        size_t probe = at - step;
-        if (nodes_[probe].id < id) {
-          lo = probe + 1;
-          break;
-        }
-        hi = probe + 1;
-      }
-    }
-    auto it = std::lower_bound(nodes_.begin() + static_cast<std::ptrdiff_t>(lo),
-                               nodes_.begin() + static_cast<std::ptrdiff_t>(hi), id,
-                               [](const entry& e, osmium::object_id_type v) { return e.id < v; });
-    last_ = static_cast<size_t>(it - nodes_.begin());
-    if (it == nodes_.end() || it->id != id) return osmium::Location{};
-    return it->location;
+  bool find(osmium::object_id_type id, size_t& run, size_t& at) const {
+    auto r = std::upper_bound(firsts_.begin(), firsts_.end(), id);
+    if (r == firsts_.begin()) return false;
+    run = static_cast<size_t>(r - firsts_.begin()) - 1;
+    const node_run& nodes = runs_[run];
+    auto it = std::lower_bound(nodes.begin(), nodes.end(), node_entry{id, osmium::Location{}}, by_id);
+    if (it == nodes.end() || it->id != id) return false;
+    at = static_cast<size_t>(it - nodes.begin());
+    return true;
   }
 
-  std::deque<entry> nodes_;
+  std::vector<node_run> runs_;
+  std::vector<osmium::object_id_type> firsts_;  // each run's first id
   bool sorted_ = true;
-  size_t last_ = 0;
 };
 
-class road_handler : public osmium::handler::Handler {
- public:
-  // `boundaries` is ready when `boundary_ways` holds the ways of the boundary relations.
-  road_handler(const options& opt, osm_role role, data& d, source_count& count,
-               const std::unordered_set<int64_t>& boundary_ways, std::future<void>& boundaries)
-      : opt_(opt),
-        role_(role),
-        d_(d),
-        count_(count),
-        boundary_ways_(boundary_ways),
-        boundaries_(boundaries),
-        borders_(role == osm_role::border || (role == osm_role::roads && opt.osm_borders)),
-        places_(role == osm_role::places || (role == osm_role::roads && opt.osm_places)) {}
+using buffer_ptr = std::shared_ptr<osmium::memory::Buffer>;
+using item_iterator = osmium::memory::Buffer::t_iterator<osmium::OSMEntity>;
 
-  void node(const osmium::Node& n) {
-    if (role_ != osm_role::places) locations_.add(n.id(), n.location());
-    if (!places_ || n.tags().empty()) return;
-    const auto tags = pick_tags(n.tags(), node_keys);
-    const char* p = tags[node_key::place];
-    const char* name = tags[node_key::name];
-    if (!p || !name || !*name || !n.location().valid()) return;
-    if (std::find(opt_.place_kinds.begin(), opt_.place_kinds.end(), p) == opt_.place_kinds.end()) return;
-    place pl;
-    pl.name = name;
-    pl.kind = p;
-    pl.population = parse_population(tags[node_key::population]);
-    // A shorter form for labels: short_name, else the English name where shorter.
-    const char* short_name = tags[node_key::short_name];
-    const char* english = tags[node_key::name_en];
-    if (short_name && *short_name)
-      pl.short_name = short_name;
-    else if (english && *english && std::strlen(english) < pl.name.size())
-      pl.short_name = english;
-    pl.lon = n.location().lon();
-    pl.lat = n.location().lat();
-    d_.places.push_back(std::move(pl));
-    if (role_ == osm_role::places) ++count_.items;
+// What a file is read for.
+struct reading {
+  const options& opt;
+  osm_role role;
+  bool locations;  // node locations, for roads and border lines
+  bool places;     // place nodes
+  bool borders;    // coastlines and boundaries
+};
+
+// A block's items of one type, in order: nodes read in the pool into their
+// run and places, ways left for a way batch.
+struct segment {
+  item_iterator begin, end;
+  osmium::item_type type;
+  node_run nodes;
+  bool sorted = true;
+  std::vector<place> places;
+};
+struct block {
+  buffer_ptr buffer;
+  std::vector<segment> segments;
+};
+
+// A place from a node's tags, if it is one of the kinds listed.
+bool place_of(const reading& how, const osmium::Node& n, place& pl) {
+  if (n.tags().empty()) return false;
+  const auto tags = pick_tags(n.tags(), node_keys);
+  const char* p = tags[node_key::place];
+  const char* name = tags[node_key::name];
+  if (!p || !name || !*name || !n.location().valid()) return false;
+  const auto& kinds = how.opt.place_kinds;
+  if (std::find(kinds.begin(), kinds.end(), p) == kinds.end()) return false;
+  pl.name = name;
+  pl.kind = p;
+  pl.population = parse_population(tags[node_key::population]);
+  // A shorter form for labels: short_name, else the English name where shorter.
+  const char* short_name = tags[node_key::short_name];
+  const char* english = tags[node_key::name_en];
+  if (short_name && *short_name)
+    pl.short_name = short_name;
+  else if (english && *english && std::strlen(english) < pl.name.size())
+    pl.short_name = english;
+  pl.lon = n.location().lon();
+  pl.lat = n.location().lat();
+  return true;
+}
+
+// In the pool: a block cut into segments, its nodes read.
+block read_block(const reading& how, buffer_ptr buffer) {
+  block b;
+  auto end = buffer->end<osmium::OSMEntity>();
+  for (auto it = buffer->begin<osmium::OSMEntity>(); it != end;) {
+    segment s;
+    s.begin = it;
+    s.type = it->type();
+    if (s.type == osmium::item_type::node) {
+      osmium::object_id_type last = std::numeric_limits<osmium::object_id_type>::min();
+      for (; it != end && it->type() == osmium::item_type::node; ++it) {
+        const auto& n = static_cast<const osmium::Node&>(*it);
+        if (how.locations) {
+          if (n.id() < last) s.sorted = false;
+          last = n.id();
+          s.nodes.push_back({n.id(), n.location()});
+        }
+        place pl;
+        if (how.places && place_of(how, n, pl)) s.places.push_back(std::move(pl));
+      }
+    } else {
+      while (it != end && it->type() == s.type) ++it;
+    }
+    s.end = it;
+    b.segments.push_back(std::move(s));
   }
+  b.buffer = std::move(buffer);
+  return b;
+}
 
-  void way(osmium::Way& w) {
-    if (boundaries_.valid()) boundaries_.get();
+// A way that is kept: a road (kind > 0), a border line, or both.
+struct kept_way {
+  osmium::Way* way;
+  bool border;
+  uint8_t kind;
+  int8_t direction;
+  const char* name;
+  std::string ref;
+};
+struct way_batch {
+  buffer_ptr buffer;  // holds the ways and their names
+  std::vector<kept_way> ways;
+  uint64_t features = 0, skipped_geometry = 0, skipped_access = 0;
+};
+
+// In the pool: the ways of a segment read by their tags, the nodes of those
+// kept located. `boundary_ways` is complete.
+way_batch read_ways(const reading& how, const node_locations& locations,
+                    const std::unordered_set<int64_t>& boundary_ways, buffer_ptr buffer, item_iterator begin,
+                    item_iterator end) {
+  way_batch b;
+  for (auto it = begin; it != end; ++it) {
+    auto& w = static_cast<osmium::Way&>(*it);
     const way_tags tags = pick_tags(w.tags(), way_keys);
-    ++d_.stats.features;
-    if (borders_) {
-      bool border = is(tags[way_key::natural], "coastline") || boundary_ways_.count(w.id()) ||
-                    (is(tags[way_key::boundary], "administrative") &&
-                     admin_level_within(tags[way_key::admin_level], opt_.admin_level));
-      if (border) {
-        locations_.locate(w);
-        add_border(w);
+    ++b.features;
+    kept_way k{&w, false, 0, 0, nullptr, {}};
+    if (how.borders)
+      k.border = is(tags[way_key::natural], "coastline") || boundary_ways.count(w.id()) ||
+                 (is(tags[way_key::boundary], "administrative") &&
+                  admin_level_within(tags[way_key::admin_level], how.opt.admin_level));
+    if (how.role == osm_role::roads) {
+      int kind = 0;
+      if (const char* h = tags[way_key::highway]) kind = kind_from_highway(h);
+      if (!kind && is(tags[way_key::route], "ferry")) kind = kind_ferry;
+      if (!kind || !how.opt.kept[kind]) {
+        kind = 0;
+      } else if (kind != kind_ferry && is(tags[way_key::area], "yes")) {
+        ++b.skipped_geometry;
+        kind = 0;
+      } else if (closed_to_cars(tags)) {
+        ++b.skipped_access;
+        kind = 0;
+      }
+      if (kind) {
+        k.kind = static_cast<uint8_t>(kind);
+        k.direction = static_cast<int8_t>(oneway_of(tags, kind));
+        k.name = tags[way_key::name];
+        k.ref = first_ref(tags[way_key::ref]);
       }
     }
-    if (role_ != osm_role::roads) return;
+    if (!k.border && !k.kind) continue;
+    locations.locate(w);
+    b.ways.push_back(std::move(k));
+  }
+  b.buffer = std::move(buffer);
+  return b;
+}
 
-    int kind = 0;
-    if (const char* h = tags[way_key::highway]) kind = kind_from_highway(h);
-    if (!kind && is(tags[way_key::route], "ferry")) kind = kind_ferry;
-    if (!kind || !opt_.kept[kind]) return;
-    if (kind != kind_ferry && is(tags[way_key::area], "yes")) {
-      ++d_.stats.skipped_geometry;
-      return;
+// On the main thread, in reading order: the places, border lines and roads
+// of the blocks into the data.
+class collector {
+ public:
+  collector(const reading& how, data& d, source_count& count) : how_(how), d_(d), count_(count) {}
+
+  void add_places(std::vector<place>& places) {
+    if (how_.role == osm_role::places) count_.items += places.size();
+    for (place& pl : places) d_.places.push_back(std::move(pl));
+  }
+
+  void add_ways(way_batch& b) {
+    d_.stats.features += b.features;
+    d_.stats.skipped_geometry += b.skipped_geometry;
+    d_.stats.skipped_access += b.skipped_access;
+    for (kept_way& k : b.ways) {
+      if (k.border) add_border(*k.way);
+      if (k.kind) add_road(k);
     }
-    if (closed_to_cars(tags)) {
-      ++d_.stats.skipped_access;
-      return;
-    }
+  }
+
+ private:
+  void add_road(const kept_way& k) {
     importer::way base;
-    base.kind = static_cast<uint8_t>(kind);
-    base.direction = static_cast<int8_t>(oneway_of(tags, kind));
-    const char* name = tags[way_key::name];
-    base.name = name ? d_.intern(name) : 0;
-    base.ref = d_.intern(first_ref(tags[way_key::ref]));
-
+    base.kind = k.kind;
+    base.direction = k.direction;
+    base.name = k.name ? d_.intern(k.name) : 0;
+    base.ref = d_.intern(k.ref);
     // Nodes missing from the file (an extract cut through the way) split it.
-    locations_.locate(w);
     importer::way cur = base;
     uint64_t ways_before = d_.stats.ways;
     bool missing = false;
-    for (const auto& nr : w.nodes()) {
+    for (const auto& nr : k.way->nodes()) {
       if (!nr.location().valid()) {
         ++d_.stats.missing_vertices;
         missing = true;
@@ -322,10 +429,9 @@ class road_handler : public osmium::handler::Handler {
       if (cur.vertices.empty() || cur.vertices.back() != v) cur.vertices.push_back(v);
     }
     finish_way(cur, base);
-    if (d_.stats.ways == ways_before && !missing && w.nodes().size() >= 2) ++d_.stats.zero_length;
+    if (d_.stats.ways == ways_before && !missing && k.way->nodes().size() >= 2) ++d_.stats.zero_length;
   }
 
- private:
   void finish_way(importer::way& cur, const importer::way& base) {
     if (cur.vertices.size() >= 2) {
       ++count_.items;
@@ -362,18 +468,83 @@ class road_handler : public osmium::handler::Handler {
       l.points.push_back(v);
     }
     if (l.points.size() >= 2) d_.border.push_back(std::move(l));
-    if (role_ == osm_role::border) ++count_.items;
+    if (how_.role == osm_role::border) ++count_.items;
   }
 
-  const options& opt_;
-  osm_role role_;
+  const reading& how_;
   data& d_;
   source_count& count_;
-  const std::unordered_set<int64_t>& boundary_ways_;
-  std::future<void>& boundaries_;
-  const bool borders_, places_;
-  node_locations locations_;
   std::unordered_map<int64_t, uint32_t> index_;
+};
+
+// The blocks as they come from the reader: each read in the pool, then
+// taken in order. A block's nodes go into the locations once no way batch
+// is being read (those read the locations); a way batch is read in the pool
+// once the nodes before it are in, and the boundary relations are known.
+// Whatever happens, the pool's work on these blocks ends before they go.
+class block_queue {
+ public:
+  block_queue(const reading& how, collector& out, std::future<void>& boundaries,
+              const std::unordered_set<int64_t>& boundary_ways)
+      : how_(how),
+        out_(out),
+        boundaries_(boundaries),
+        boundary_ways_(boundary_ways),
+        pool_(osmium::thread::Pool::default_instance()),
+        depth_(2 * static_cast<size_t>(pool_.num_threads()) + 2) {}
+  block_queue(const block_queue&) = delete;
+  block_queue& operator=(const block_queue&) = delete;
+  ~block_queue() {
+    for (auto& f : blocks_) f.wait();
+    for (auto& f : batches_) f.wait();
+  }
+
+  void push(osmium::memory::Buffer&& buffer) {
+    auto shared = std::make_shared<osmium::memory::Buffer>(std::move(buffer));
+    blocks_.push_back(pool_.submit([&how = how_, shared]() mutable { return read_block(how, std::move(shared)); }));
+    while (blocks_.size() > depth_) take_block();
+  }
+
+  void finish() {
+    while (!blocks_.empty()) take_block();
+    while (!batches_.empty()) take_batch();
+  }
+
+ private:
+  void take_block() {
+    block b = blocks_.front().get();
+    blocks_.pop_front();
+    for (segment& s : b.segments) {
+      if (s.type == osmium::item_type::node) {
+        while (!batches_.empty()) take_batch();
+        locations_.add(std::move(s.nodes), s.sorted);
+        out_.add_places(s.places);
+      } else if (s.type == osmium::item_type::way) {
+        if (boundaries_.valid()) boundaries_.get();
+        locations_.sort();
+        batches_.push_back(pool_.submit([this, buffer = b.buffer, begin = s.begin, end = s.end]() mutable {
+          return read_ways(how_, locations_, boundary_ways_, std::move(buffer), begin, end);
+        }));
+        while (batches_.size() > depth_) take_batch();
+      }
+    }
+  }
+
+  void take_batch() {
+    way_batch b = batches_.front().get();
+    batches_.pop_front();
+    out_.add_ways(b);
+  }
+
+  const reading& how_;
+  collector& out_;
+  std::future<void>& boundaries_;
+  const std::unordered_set<int64_t>& boundary_ways_;
+  osmium::thread::Pool& pool_;
+  const size_t depth_;  // blocks and batches in the pool at most
+  node_locations locations_;
+  std::deque<std::future<block>> blocks_;
+  std::deque<std::future<way_batch>> batches_;
 };
 
 }  // namespace
@@ -381,10 +552,12 @@ class road_handler : public osmium::handler::Handler {
 void read_osm(const options& opt, const std::string& path, osm_role role, data& d, source_count& count) {
   try {
     osmium::io::File file{path};
+    const reading how{opt, role, role != osm_role::places,
+                      role == osm_role::places || (role == osm_role::roads && opt.osm_places),
+                      role == osm_role::border || (role == osm_role::roads && opt.osm_borders)};
     std::unordered_set<int64_t> boundary_ways;
     std::future<void> boundaries;
-    const bool borders = role == osm_role::border || (role == osm_role::roads && opt.osm_borders);
-    if (borders)
+    if (how.borders)
       boundaries = std::async(std::launch::async, [&file, &boundary_ways, level = opt.admin_level] {
         osmium::io::Reader reader{file, osmium::osm_entity_bits::relation, osmium::io::read_meta::no};
         boundary_handler handler(level, boundary_ways);
@@ -399,19 +572,20 @@ void read_osm(const options& opt, const std::string& path, osm_role role, data& 
       }
     } wait{boundaries};
     // A places file is read for its nodes alone.
-    const auto entities = role == osm_role::places
-                              ? osmium::osm_entity_bits::node
-                              : osmium::osm_entity_bits::node | osmium::osm_entity_bits::way;
+    const auto entities = role == osm_role::places ? osmium::osm_entity_bits::node
+                                                   : osmium::osm_entity_bits::node | osmium::osm_entity_bits::way;
     osmium::io::Reader reader{file, entities, osmium::io::read_meta::no};
     // The readers' threads run now: PROJ may load beside them (no thread
     // can start while the dynamic loader works).
     start_loading_projection(opt);
     progress_bar bar(opt, "reading", reader.file_size());
-    road_handler handler(opt, role, d, count, boundary_ways, boundaries);
+    collector out(how, d, count);
+    block_queue blocks(how, out, boundaries, boundary_ways);
     while (osmium::memory::Buffer buffer = reader.read()) {
-      osmium::apply(buffer, handler);
+      blocks.push(std::move(buffer));
       bar.update(reader.offset());
     }
+    blocks.finish();
     reader.close();
     if (boundaries.valid()) boundaries.get();  // a file without ways
   } catch (const tool_error&) {
