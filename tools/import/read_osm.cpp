@@ -17,7 +17,6 @@
 #include <osmium/io/any_input.hpp>
 #include <osmium/thread/pool.hpp>
 #include <osmium/visitor.hpp>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "import.h"
@@ -173,11 +172,22 @@ class boundary_handler : public osmium::handler::Handler {
 // the runs one, sorted stably before the next lookup: of two nodes of one id
 // the first read is found. Lookups may run on several threads at once; runs
 // are added only when none does.
+//
+// A node of a road has a vertex number, kept beside its entry (on the main
+// thread), so that a node shared by roads is one vertex: a lookup tells the
+// node's place for it.
 struct node_entry {
   osmium::object_id_type id;
   osmium::Location location;
 };
 using node_run = std::vector<node_entry>;
+
+// Where a node was found: its run and its index there; `run` is `none` when
+// it was not.
+struct node_place {
+  uint32_t run, at;
+  static constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
+};
 
 bool by_id(const node_entry& a, const node_entry& b) { return a.id < b.id; }
 
@@ -189,45 +199,62 @@ class node_locations {
     if (!sorted || (!runs_.empty() && run.front().id <= runs_.back().back().id)) sorted_ = false;
     firsts_.push_back(run.front().id);
     runs_.push_back(std::move(run));
+    vertices_.emplace_back();
   }
 
-  // Before lookups, on one thread.
+  // Before lookups, on one thread. Vertex numbers go with their nodes.
   void sort() {
     if (sorted_) return;
-    node_run all;
+    struct numbered {
+      node_entry node;
+      uint32_t vertex;
+    };
+    std::vector<numbered> all;
     size_t n = 0;
     for (const node_run& r : runs_) n += r.size();
     all.reserve(n);
-    for (const node_run& r : runs_) all.insert(all.end(), r.begin(), r.end());
-    std::stable_sort(all.begin(), all.end(), by_id);
-    runs_.clear();
-    firsts_.assign(1, all.front().id);
-    runs_.push_back(std::move(all));
+    for (size_t r = 0; r < runs_.size(); ++r)
+      for (size_t i = 0; i < runs_[r].size(); ++i)
+        all.push_back({runs_[r][i], vertices_[r].empty() ? no_vertex : vertices_[r][i]});
+    std::stable_sort(all.begin(), all.end(),
+                     [](const numbered& a, const numbered& b) { return a.node.id < b.node.id; });
+    node_run nodes(n);
+    std::vector<uint32_t> vertices(n);
+    for (size_t i = 0; i < n; ++i) nodes[i] = all[i].node, vertices[i] = all[i].vertex;
+    runs_.assign(1, std::move(nodes));
+    vertices_.assign(1, std::move(vertices));
+    firsts_.assign(1, runs_.front().front().id);
     sorted_ = true;
   }
 
+  // The vertex number of a node found by a lookup since the last sort, or
+  // `no_vertex`. On the main thread.
+  static constexpr uint32_t no_vertex = std::numeric_limits<uint32_t>::max();
+  uint32_t& vertex(node_place p) {
+    std::vector<uint32_t>& v = vertices_[p.run];
+    if (v.empty()) v.assign(runs_[p.run].size(), no_vertex);
+    return v[p.at];
+  }
+
   // Every node of `w` gets its location, or an invalid one when the node
-  // was not read (an extract cut through the way). The nodes of a way are
-  // mostly next to each other in the file: each lookup first tries the
-  // previous one's place and the next.
-  void locate(osmium::Way& w) const {
+  // was not read (an extract cut through the way); `places`, if given, gets
+  // each node's place. The nodes of a way are mostly next to each other in
+  // the file: each lookup first tries the previous one's place and the next.
+  void locate(osmium::Way& w, std::vector<node_place>* places) const {
     size_t run = 0, at = 0;
     bool hit = false;
     for (osmium::NodeRef& nr : w.nodes()) {
       const osmium::object_id_type id = nr.ref();
-      if (hit) {
-        const node_run& nodes = runs_[run];
-        if (nodes[at].id == id) {
-          nr.set_location(nodes[at].location);
-          continue;
-        }
-        if (at + 1 < nodes.size() && nodes[at + 1].id == id) {
-          nr.set_location(nodes[++at].location);
-          continue;
-        }
+      if (!hit || runs_[run][at].id != id) {
+        if (hit && at + 1 < runs_[run].size() && runs_[run][at + 1].id == id)
+          ++at;
+        else
+          hit = find(id, run, at);
       }
-      hit = find(id, run, at);
       nr.set_location(hit ? runs_[run][at].location : osmium::Location{});
+      if (places)
+        places->push_back(hit ? node_place{static_cast<uint32_t>(run), static_cast<uint32_t>(at)}
+                              : node_place{node_place::none, 0});
     }
   }
 
@@ -244,7 +271,8 @@ class node_locations {
   }
 
   std::vector<node_run> runs_;
-  std::vector<osmium::object_id_type> firsts_;  // each run's first id
+  std::vector<osmium::object_id_type> firsts_;   // each run's first id
+  std::vector<std::vector<uint32_t>> vertices_;  // each run's vertex numbers, made when one is needed
   bool sorted_ = true;
 };
 
@@ -336,10 +364,12 @@ struct kept_way {
   int8_t direction;
   const char* name;
   std::string ref;
+  size_t first_node;  // a road's nodes' places in the batch's `nodes`
 };
 struct way_batch {
   buffer_ptr buffer;  // holds the ways and their names
   std::vector<kept_way> ways;
+  std::vector<node_place> nodes;
   uint64_t features = 0, skipped_geometry = 0, skipped_access = 0;
 };
 
@@ -353,7 +383,7 @@ way_batch read_ways(const reading& how, const node_locations& locations,
     auto& w = static_cast<osmium::Way&>(*it);
     const way_tags tags = pick_tags(w.tags(), way_keys);
     ++b.features;
-    kept_way k{&w, false, 0, 0, nullptr, {}};
+    kept_way k{&w, false, 0, 0, nullptr, {}, b.nodes.size()};
     if (how.borders)
       k.border = is(tags[way_key::natural], "coastline") || boundary_ways.count(w.id()) ||
                  (is(tags[way_key::boundary], "administrative") &&
@@ -379,7 +409,7 @@ way_batch read_ways(const reading& how, const node_locations& locations,
       }
     }
     if (!k.border && !k.kind) continue;
-    locations.locate(w);
+    locations.locate(w, k.kind ? &b.nodes : nullptr);
     b.ways.push_back(std::move(k));
   }
   b.buffer = std::move(buffer);
@@ -390,7 +420,8 @@ way_batch read_ways(const reading& how, const node_locations& locations,
 // of the blocks into the data.
 class collector {
  public:
-  collector(const reading& how, data& d, source_count& count) : how_(how), d_(d), count_(count) {}
+  collector(const reading& how, data& d, source_count& count, node_locations& locations)
+      : how_(how), d_(d), count_(count), locations_(locations) {}
 
   void add_places(std::vector<place>& places) {
     if (how_.role == osm_role::places) count_.items += places.size();
@@ -403,12 +434,12 @@ class collector {
     d_.stats.skipped_access += b.skipped_access;
     for (kept_way& k : b.ways) {
       if (k.border) add_border(*k.way);
-      if (k.kind) add_road(k);
+      if (k.kind) add_road(k, b.nodes.data() + k.first_node);
     }
   }
 
  private:
-  void add_road(const kept_way& k) {
+  void add_road(const kept_way& k, const node_place* places) {
     importer::way base;
     base.kind = k.kind;
     base.direction = k.direction;
@@ -419,13 +450,14 @@ class collector {
     uint64_t ways_before = d_.stats.ways;
     bool missing = false;
     for (const auto& nr : k.way->nodes()) {
+      const node_place place = *places++;
       if (!nr.location().valid()) {
         ++d_.stats.missing_vertices;
         missing = true;
         finish_way(cur, base);
         continue;
       }
-      uint32_t v = vertex_of(nr);
+      uint32_t v = vertex_of(nr, place);
       if (cur.vertices.empty() || cur.vertices.back() != v) cur.vertices.push_back(v);
     }
     finish_way(cur, base);
@@ -443,15 +475,17 @@ class collector {
     cur.vertices.clear();
   }
 
-  uint32_t vertex_of(const osmium::NodeRef& nr) {
-    auto [it, inserted] = index_.try_emplace(nr.ref(), static_cast<uint32_t>(d_.vertices.size()));
-    if (inserted) {
+  // A node with a location was found: `place` is its place.
+  uint32_t vertex_of(const osmium::NodeRef& nr, node_place place) {
+    uint32_t& number = locations_.vertex(place);
+    if (number == node_locations::no_vertex) {
+      number = static_cast<uint32_t>(d_.vertices.size());
       vertex v;
       v.lon = nr.location().lon();
       v.lat = nr.location().lat();
       d_.vertices.push_back(v);
     }
-    return it->second;
+    return number;
   }
 
   void add_border(const osmium::Way& w) {
@@ -474,7 +508,7 @@ class collector {
   const reading& how_;
   data& d_;
   source_count& count_;
-  std::unordered_map<int64_t, uint32_t> index_;
+  node_locations& locations_;
 };
 
 // The blocks as they come from the reader: each read in the pool, then
@@ -484,9 +518,10 @@ class collector {
 // Whatever happens, the pool's work on these blocks ends before they go.
 class block_queue {
  public:
-  block_queue(const reading& how, collector& out, std::future<void>& boundaries,
+  block_queue(const reading& how, node_locations& locations, collector& out, std::future<void>& boundaries,
               const std::unordered_set<int64_t>& boundary_ways)
       : how_(how),
+        locations_(locations),
         out_(out),
         boundaries_(boundaries),
         boundary_ways_(boundary_ways),
@@ -501,7 +536,8 @@ class block_queue {
 
   void push(osmium::memory::Buffer&& buffer) {
     auto shared = std::make_shared<osmium::memory::Buffer>(std::move(buffer));
-    blocks_.push_back(pool_.submit([&how = how_, shared]() mutable { return read_block(how, std::move(shared)); }));
+    blocks_.push_back(
+        pool_.submit([&how = how_, shared]() mutable { return read_block(how, std::move(shared)); }));
     while (blocks_.size() > depth_) take_block();
   }
 
@@ -537,12 +573,12 @@ class block_queue {
   }
 
   const reading& how_;
+  node_locations& locations_;
   collector& out_;
   std::future<void>& boundaries_;
   const std::unordered_set<int64_t>& boundary_ways_;
   osmium::thread::Pool& pool_;
   const size_t depth_;  // blocks and batches in the pool at most
-  node_locations locations_;
   std::deque<std::future<block>> blocks_;
   std::deque<std::future<way_batch>> batches_;
 };
@@ -572,15 +608,17 @@ void read_osm(const options& opt, const std::string& path, osm_role role, data& 
       }
     } wait{boundaries};
     // A places file is read for its nodes alone.
-    const auto entities = role == osm_role::places ? osmium::osm_entity_bits::node
-                                                   : osmium::osm_entity_bits::node | osmium::osm_entity_bits::way;
+    const auto entities = role == osm_role::places
+                              ? osmium::osm_entity_bits::node
+                              : osmium::osm_entity_bits::node | osmium::osm_entity_bits::way;
     osmium::io::Reader reader{file, entities, osmium::io::read_meta::no};
     // The readers' threads run now: PROJ may load beside them (no thread
     // can start while the dynamic loader works).
     start_loading_projection(opt);
     progress_bar bar(opt, "reading", reader.file_size());
-    collector out(how, d, count);
-    block_queue blocks(how, out, boundaries, boundary_ways);
+    node_locations locations;
+    collector out(how, d, count, locations);
+    block_queue blocks(how, locations, out, boundaries, boundary_ways);
     while (osmium::memory::Buffer buffer = reader.read()) {
       blocks.push(std::move(buffer));
       bar.update(reader.offset());
