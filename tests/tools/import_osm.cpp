@@ -2,6 +2,7 @@
 // merging, one-way roads, names, places, the files' invariants and errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -524,6 +525,43 @@ TEST(ImportOsm, NegativeIdsAreNodesLikeAnyOther) {
   EXPECT_EQ(r.out.find("missing"), std::string::npos) << r.out;
   for (const char* file : {"LINKS", "NODES", "ROADTYPE", "PLACES", "net.qvl"})
     EXPECT_EQ(read_file(dir + "/negative/" + file), read_file(dir + "/positive/" + file)) << file;
+}
+
+// Files are sorted by id as a rule; one that is not (nodes in falling
+// order, in one block as XML and in many as PBF) gives the same network.
+TEST(ImportOsm, NodesOutOfOrderGiveTheSameNetwork) {
+  std::string dir = make_test_dir();
+  std::vector<osm_node> nodes;
+  std::vector<osm_way> ways;
+  const int streets = 12, shape = 4, fine = (streets - 1) * shape + 1;
+  auto id = [&](int r, int c) { return static_cast<int64_t>(1 + r * fine + c); };
+  for (int r = 0; r < fine; ++r)
+    for (int c = 0; c < fine; ++c)
+      if (r % shape == 0 || c % shape == 0) nodes.push_back({id(r, c), 50.0 + r * 0.0005, 10.0 + c * 0.0008});
+  for (int i = 0; i < 20000; ++i)  // blocks of nodes no way uses
+    nodes.push_back({id(fine, fine) + i, 50.001 + (i % 100) * 0.0002, 10.001 + (i / 100) * 0.0001});
+  int64_t way = 1;
+  for (int across = 0; across < 2; ++across)
+    for (int s = 0; s < streets; ++s) {
+      osm_way w{
+          way++, {}, {{"highway", s % 2 ? "primary" : "residential"}, {"name", "Gata " + std::to_string(s)}}};
+      for (int k = 0; k < fine; ++k) w.refs.push_back(across ? id(k, s * shape) : id(s * shape, k));
+      ways.push_back(w);
+    }
+  std::string sorted = fixture(dir, "sorted.osm", osm_xml(nodes, ways));
+  std::reverse(nodes.begin(), nodes.end());
+  std::string falling = fixture(dir, "falling.osm", osm_xml(nodes, ways));
+  auto cat = run_program("/usr/bin/osmium", {"cat", falling, "-o", dir + "/falling.osm.pbf"});
+  ASSERT_EQ(cat.status, 0) << cat.err;
+  ASSERT_EQ(import({sorted, "-o", dir + "/sorted", "--name", "net"}).status, 0);
+  for (const std::string& in : {falling, dir + "/falling.osm.pbf"}) {
+    SCOPED_TRACE(in);
+    std::string out = dir + "/" + fs::path(in).filename().string() + ".out";
+    auto r = import({in, "-o", out, "--name", "net"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* file : {"LINKS", "NODES", "ROADTYPE", "PLACES", "BORDER", "net.qvl"})
+      EXPECT_EQ(read_file(out + "/" + file), read_file(dir + "/sorted/" + file)) << file;
+  }
 }
 
 TEST(ImportOsm, EveryOsmFormatGivesTheSameNetwork) {
