@@ -188,6 +188,11 @@ struct node_place {
   uint32_t run, at;
   static constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
 };
+// A node of a road, as a lookup found it.
+struct road_node {
+  osmium::Location location;
+  node_place place;
+};
 
 bool by_id(const node_entry& a, const node_entry& b) { return a.id < b.id; }
 
@@ -237,10 +242,11 @@ class node_locations {
   }
 
   // Every node of `w` gets its location, or an invalid one when the node
-  // was not read (an extract cut through the way); `places`, if given, gets
-  // each node's place. The nodes of a way are mostly next to each other in
-  // the file: each lookup first tries the previous one's place and the next.
-  void locate(osmium::Way& w, std::vector<node_place>* places) const {
+  // was not read (an extract cut through the way); `road`, if given, gets
+  // each node's location and place. The nodes of a way are mostly next to
+  // each other in the file: each lookup first tries the previous one's place
+  // and the next.
+  void locate(osmium::Way& w, std::vector<road_node>* road) const {
     size_t run = 0, at = 0;
     bool hit = false;
     for (osmium::NodeRef& nr : w.nodes()) {
@@ -252,9 +258,10 @@ class node_locations {
           hit = find(id, run, at);
       }
       nr.set_location(hit ? runs_[run][at].location : osmium::Location{});
-      if (places)
-        places->push_back(hit ? node_place{static_cast<uint32_t>(run), static_cast<uint32_t>(at)}
-                              : node_place{node_place::none, 0});
+      if (road)
+        road->push_back(
+            {nr.location(), hit ? node_place{static_cast<uint32_t>(run), static_cast<uint32_t>(at)}
+                                : node_place{node_place::none, 0}});
     }
   }
 
@@ -302,15 +309,16 @@ struct block {
   std::vector<segment> segments;
 };
 
-// A place from a node's tags, if it is one of the kinds listed.
-bool place_of(const reading& how, const osmium::Node& n, place& pl) {
-  if (n.tags().empty()) return false;
+// A node that is a place of one of the kinds listed goes into `places`.
+void read_place(const reading& how, const osmium::Node& n, std::vector<place>& places) {
+  if (n.tags().empty()) return;
   const auto tags = pick_tags(n.tags(), node_keys);
   const char* p = tags[node_key::place];
   const char* name = tags[node_key::name];
-  if (!p || !name || !*name || !n.location().valid()) return false;
+  if (!p || !name || !*name || !n.location().valid()) return;
   const auto& kinds = how.opt.place_kinds;
-  if (std::find(kinds.begin(), kinds.end(), p) == kinds.end()) return false;
+  if (std::find(kinds.begin(), kinds.end(), p) == kinds.end()) return;
+  place pl;
   pl.name = name;
   pl.kind = p;
   pl.population = parse_population(tags[node_key::population]);
@@ -323,12 +331,14 @@ bool place_of(const reading& how, const osmium::Node& n, place& pl) {
     pl.short_name = english;
   pl.lon = n.location().lon();
   pl.lat = n.location().lat();
-  return true;
+  places.push_back(std::move(pl));
 }
 
-// In the pool: a block cut into segments, its nodes read.
+// In the pool: a block cut into segments, its nodes read. The block keeps
+// its buffer only if ways are left to read.
 block read_block(const reading& how, buffer_ptr buffer) {
   block b;
+  bool ways = false;
   auto end = buffer->end<osmium::OSMEntity>();
   for (auto it = buffer->begin<osmium::OSMEntity>(); it != end;) {
     segment s;
@@ -343,38 +353,55 @@ block read_block(const reading& how, buffer_ptr buffer) {
           last = n.id();
           s.nodes.push_back({n.id(), n.location()});
         }
-        place pl;
-        if (how.places && place_of(how, n, pl)) s.places.push_back(std::move(pl));
+        if (how.places) read_place(how, n, s.places);
       }
     } else {
+      ways |= s.type == osmium::item_type::way;
       while (it != end && it->type() == s.type) ++it;
     }
     s.end = it;
     b.segments.push_back(std::move(s));
   }
-  b.buffer = std::move(buffer);
+  if (ways) b.buffer = std::move(buffer);
   return b;
 }
 
-// A way that is kept: a road (kind > 0), a border line, or both.
+// A way that is kept: a road (kind > 0), a border, or both.
 struct kept_way {
-  osmium::Way* way;
   bool border;
+  std::vector<line> lines;  // of a border: its parts between nodes missing from the file
   uint8_t kind;
   int8_t direction;
-  const char* name;
-  std::string ref;
-  size_t first_node;  // a road's nodes' places in the batch's `nodes`
+  bool named;
+  std::string name, ref;
+  size_t first_node, nodes;  // of a road: its nodes in the batch's `nodes`
 };
+// A segment's ways as read in the pool, without the buffer they came in.
 struct way_batch {
-  buffer_ptr buffer;  // holds the ways and their names
   std::vector<kept_way> ways;
-  std::vector<node_place> nodes;
+  std::vector<road_node> nodes;
   uint64_t features = 0, skipped_geometry = 0, skipped_access = 0;
 };
 
+// A border way's lines: its located nodes, cut where one is missing.
+void add_border_lines(const osmium::Way& w, std::vector<line>& lines) {
+  line l;
+  for (const auto& nr : w.nodes()) {
+    if (!nr.location().valid()) {
+      if (l.points.size() >= 2) lines.push_back(std::move(l));
+      l.points.clear();
+      continue;
+    }
+    vertex v;
+    v.lon = nr.location().lon();
+    v.lat = nr.location().lat();
+    l.points.push_back(v);
+  }
+  if (l.points.size() >= 2) lines.push_back(std::move(l));
+}
+
 // In the pool: the ways of a segment read by their tags, the nodes of those
-// kept located. `boundary_ways` is complete.
+// kept located. `boundary_ways` is complete. The buffer is let go here.
 way_batch read_ways(const reading& how, const node_locations& locations,
                     const std::unordered_set<int64_t>& boundary_ways, buffer_ptr buffer, item_iterator begin,
                     item_iterator end) {
@@ -383,7 +410,7 @@ way_batch read_ways(const reading& how, const node_locations& locations,
     auto& w = static_cast<osmium::Way&>(*it);
     const way_tags tags = pick_tags(w.tags(), way_keys);
     ++b.features;
-    kept_way k{&w, false, 0, 0, nullptr, {}, b.nodes.size()};
+    kept_way k{false, {}, 0, 0, false, {}, {}, b.nodes.size(), 0};
     if (how.borders)
       k.border = is(tags[way_key::natural], "coastline") || boundary_ways.count(w.id()) ||
                  (is(tags[way_key::boundary], "administrative") &&
@@ -404,15 +431,17 @@ way_batch read_ways(const reading& how, const node_locations& locations,
       if (kind) {
         k.kind = static_cast<uint8_t>(kind);
         k.direction = static_cast<int8_t>(oneway_of(tags, kind));
-        k.name = tags[way_key::name];
+        if (const char* name = tags[way_key::name]) k.named = true, k.name = name;
         k.ref = first_ref(tags[way_key::ref]);
       }
     }
     if (!k.border && !k.kind) continue;
     locations.locate(w, k.kind ? &b.nodes : nullptr);
+    k.nodes = b.nodes.size() - k.first_node;
+    if (k.border) add_border_lines(w, k.lines);
     b.ways.push_back(std::move(k));
   }
-  b.buffer = std::move(buffer);
+  buffer.reset();
   return b;
 }
 
@@ -433,35 +462,37 @@ class collector {
     d_.stats.skipped_geometry += b.skipped_geometry;
     d_.stats.skipped_access += b.skipped_access;
     for (kept_way& k : b.ways) {
-      if (k.border) add_border(*k.way);
+      if (k.border) {
+        for (line& l : k.lines) d_.border.push_back(std::move(l));
+        if (how_.role == osm_role::border) ++count_.items;
+      }
       if (k.kind) add_road(k, b.nodes.data() + k.first_node);
     }
   }
 
  private:
-  void add_road(const kept_way& k, const node_place* places) {
+  void add_road(const kept_way& k, const road_node* nodes) {
     importer::way base;
     base.kind = k.kind;
     base.direction = k.direction;
-    base.name = k.name ? d_.intern(k.name) : 0;
+    base.name = k.named ? d_.intern(k.name) : 0;
     base.ref = d_.intern(k.ref);
     // Nodes missing from the file (an extract cut through the way) split it.
     importer::way cur = base;
     uint64_t ways_before = d_.stats.ways;
     bool missing = false;
-    for (const auto& nr : k.way->nodes()) {
-      const node_place place = *places++;
-      if (!nr.location().valid()) {
+    for (const road_node* n = nodes; n != nodes + k.nodes; ++n) {
+      if (!n->location.valid()) {
         ++d_.stats.missing_vertices;
         missing = true;
         finish_way(cur, base);
         continue;
       }
-      uint32_t v = vertex_of(nr, place);
+      uint32_t v = vertex_of(*n);
       if (cur.vertices.empty() || cur.vertices.back() != v) cur.vertices.push_back(v);
     }
     finish_way(cur, base);
-    if (d_.stats.ways == ways_before && !missing && k.way->nodes().size() >= 2) ++d_.stats.zero_length;
+    if (d_.stats.ways == ways_before && !missing && k.nodes >= 2) ++d_.stats.zero_length;
   }
 
   void finish_way(importer::way& cur, const importer::way& base) {
@@ -475,34 +506,17 @@ class collector {
     cur.vertices.clear();
   }
 
-  // A node with a location was found: `place` is its place.
-  uint32_t vertex_of(const osmium::NodeRef& nr, node_place place) {
-    uint32_t& number = locations_.vertex(place);
+  // A node with a location (so it was found).
+  uint32_t vertex_of(const road_node& n) {
+    uint32_t& number = locations_.vertex(n.place);
     if (number == node_locations::no_vertex) {
       number = static_cast<uint32_t>(d_.vertices.size());
       vertex v;
-      v.lon = nr.location().lon();
-      v.lat = nr.location().lat();
+      v.lon = n.location.lon();
+      v.lat = n.location.lat();
       d_.vertices.push_back(v);
     }
     return number;
-  }
-
-  void add_border(const osmium::Way& w) {
-    line l;
-    for (const auto& nr : w.nodes()) {
-      if (!nr.location().valid()) {
-        if (l.points.size() >= 2) d_.border.push_back(std::move(l));
-        l.points.clear();
-        continue;
-      }
-      vertex v;
-      v.lon = nr.location().lon();
-      v.lat = nr.location().lat();
-      l.points.push_back(v);
-    }
-    if (l.points.size() >= 2) d_.border.push_back(std::move(l));
-    if (how_.role == osm_role::border) ++count_.items;
   }
 
   const reading& how_;
@@ -550,6 +564,8 @@ class block_queue {
   void take_block() {
     block b = blocks_.front().get();
     blocks_.pop_front();
+    size_t ways = 0;
+    for (const segment& s : b.segments) ways += s.type == osmium::item_type::way;
     for (segment& s : b.segments) {
       if (s.type == osmium::item_type::node) {
         while (!batches_.empty()) take_batch();
@@ -558,9 +574,13 @@ class block_queue {
       } else if (s.type == osmium::item_type::way) {
         if (boundaries_.valid()) boundaries_.get();
         locations_.sort();
-        batches_.push_back(pool_.submit([this, buffer = b.buffer, begin = s.begin, end = s.end]() mutable {
-          return read_ways(how_, locations_, boundary_ways_, std::move(buffer), begin, end);
-        }));
+        // The last batch of the block has the block's hold on the buffer,
+        // which then goes in the pool.
+        buffer_ptr buffer = --ways ? b.buffer : std::move(b.buffer);
+        batches_.push_back(
+            pool_.submit([this, buffer = std::move(buffer), begin = s.begin, end = s.end]() mutable {
+              return read_ways(how_, locations_, boundary_ways_, std::move(buffer), begin, end);
+            }));
         while (batches_.size() > depth_) take_batch();
       }
     }
