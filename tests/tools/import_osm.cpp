@@ -25,6 +25,27 @@ std::string cross(const std::string& dir, const std::string& tags_a = "", const 
                {11, {2, 3, 4}, {{"highway", "secondary"}, {"name", "Åvägen"}}}}));
 }
 
+// A grid of `streets` x `streets` streets with `shape` nodes from one
+// junction to the next, and `unused` nodes that no way uses (blocks of a
+// PBF file that are read past).
+void grid(int streets, int shape, int unused, std::vector<osm_node>& nodes, std::vector<osm_way>& ways) {
+  const int fine = (streets - 1) * shape + 1;
+  auto id = [&](int r, int c) { return static_cast<int64_t>(1 + r * fine + c); };
+  for (int r = 0; r < fine; ++r)
+    for (int c = 0; c < fine; ++c)
+      if (r % shape == 0 || c % shape == 0) nodes.push_back({id(r, c), 50.0 + r * 0.0005, 10.0 + c * 0.0008});
+  for (int i = 0; i < unused; ++i)
+    nodes.push_back({id(fine, fine) + i, 50.001 + (i % 100) * 0.0002, 10.001 + (i / 100) * 0.0001});
+  int64_t way = 1;
+  for (int across = 0; across < 2; ++across)
+    for (int s = 0; s < streets; ++s) {
+      osm_way w{
+          way++, {}, {{"highway", s % 2 ? "primary" : "residential"}, {"name", "Gata " + std::to_string(s)}}};
+      for (int k = 0; k < fine; ++k) w.refs.push_back(across ? id(k, s * shape) : id(s * shape, k));
+      ways.push_back(w);
+    }
+}
+
 }  // namespace
 
 TEST(ImportOsm, JunctionSplitsWays) {
@@ -533,21 +554,7 @@ TEST(ImportOsm, NodesOutOfOrderGiveTheSameNetwork) {
   std::string dir = make_test_dir();
   std::vector<osm_node> nodes;
   std::vector<osm_way> ways;
-  const int streets = 12, shape = 4, fine = (streets - 1) * shape + 1;
-  auto id = [&](int r, int c) { return static_cast<int64_t>(1 + r * fine + c); };
-  for (int r = 0; r < fine; ++r)
-    for (int c = 0; c < fine; ++c)
-      if (r % shape == 0 || c % shape == 0) nodes.push_back({id(r, c), 50.0 + r * 0.0005, 10.0 + c * 0.0008});
-  for (int i = 0; i < 20000; ++i)  // blocks of nodes no way uses
-    nodes.push_back({id(fine, fine) + i, 50.001 + (i % 100) * 0.0002, 10.001 + (i / 100) * 0.0001});
-  int64_t way = 1;
-  for (int across = 0; across < 2; ++across)
-    for (int s = 0; s < streets; ++s) {
-      osm_way w{
-          way++, {}, {{"highway", s % 2 ? "primary" : "residential"}, {"name", "Gata " + std::to_string(s)}}};
-      for (int k = 0; k < fine; ++k) w.refs.push_back(across ? id(k, s * shape) : id(s * shape, k));
-      ways.push_back(w);
-    }
+  grid(12, 4, 20000, nodes, ways);
   std::string sorted = fixture(dir, "sorted.osm", osm_xml(nodes, ways));
   std::reverse(nodes.begin(), nodes.end());
   std::string falling = fixture(dir, "falling.osm", osm_xml(nodes, ways));
@@ -561,6 +568,35 @@ TEST(ImportOsm, NodesOutOfOrderGiveTheSameNetwork) {
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* file : {"LINKS", "NODES", "ROADTYPE", "PLACES", "BORDER", "net.qvl"})
       EXPECT_EQ(read_file(out + "/" + file), read_file(dir + "/sorted/" + file)) << file;
+  }
+}
+
+// A PBF file of many blocks that is cut short, or has a block spoilt, is
+// refused with the reason while blocks before it are still being read.
+TEST(ImportOsm, BrokenPbfOfManyBlocksIsRefused) {
+  std::string dir = make_test_dir();
+  std::vector<osm_node> nodes;
+  std::vector<osm_way> ways;
+  grid(12, 4, 40000, nodes, ways);
+  std::string osm = fixture(dir, "grid.osm", osm_xml(nodes, ways));
+  auto cat = run_program("/usr/bin/osmium", {"cat", osm, "-o", dir + "/grid.osm.pbf"});
+  ASSERT_EQ(cat.status, 0) << cat.err;
+  auto info =
+      run_program("/usr/bin/osmium", {"fileinfo", "-e", "-g", "data.buffers.count", dir + "/grid.osm.pbf"});
+  ASSERT_GT(std::atoi(info.out.c_str()), 4) << "the PBF file should hold several blocks";
+  const std::string pbf = read_file(dir + "/grid.osm.pbf");
+  std::string spoilt = pbf;
+  for (size_t i = pbf.size() / 2; i < pbf.size() / 2 + 64; ++i)
+    spoilt[i] = static_cast<char>(spoilt[i] ^ 0x5a);
+  write_file(dir + "/short.osm.pbf", pbf.substr(0, pbf.size() * 2 / 3));
+  write_file(dir + "/spoilt.osm.pbf", spoilt);
+  for (const char* name : {"short.osm.pbf", "spoilt.osm.pbf"}) {
+    SCOPED_TRACE(name);
+    auto r = import({dir + "/" + name, "-o", dir + "/x"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string(name) + ": cannot be read as OpenStreetMap data"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/x"));
   }
 }
 

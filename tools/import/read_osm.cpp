@@ -2,10 +2,14 @@
 // topology is exactly the file's), place nodes, boundaries and coastlines.
 //
 // One pass reads nodes and ways; blocks are decoded by libosmium's thread
-// pool, without metadata. The boundary relations (at the end of a sorted
-// file) are read by a second reader at the same time, and the ways wait for
-// them. Node locations are stored for every node but looked up only for the
-// ways that are kept (roads and border lines), not for every building.
+// pool, without metadata, and the same pool does the work on each block: a
+// block's nodes become a run of (id, location) and its places; a block's
+// ways are read by their tags and the nodes of those kept (roads and border
+// lines, not every building) located. The main thread only takes the blocks'
+// results in reading order (vertex numbers, names, ways), so the files are
+// the same whatever the number of threads. The boundary relations (at the
+// end of a sorted file) are read by a second reader at the same time, and
+// the ways wait for them.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -544,8 +548,11 @@ class block_queue {
   block_queue(const block_queue&) = delete;
   block_queue& operator=(const block_queue&) = delete;
   ~block_queue() {
-    for (auto& f : blocks_) f.wait();
-    for (auto& f : batches_) f.wait();
+    // (A future whose get() threw is no longer valid.)
+    for (auto& f : blocks_)
+      if (f.valid()) f.wait();
+    for (auto& f : batches_)
+      if (f.valid()) f.wait();
   }
 
   void push(osmium::memory::Buffer&& buffer) {
