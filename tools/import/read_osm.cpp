@@ -348,10 +348,15 @@ block read_block(const reading& how, buffer_ptr buffer) {
     segment s;
     s.begin = it;
     s.type = it->type();
+    size_t items = 0;
+    for (; it != end && it->type() == s.type; ++it) ++items;
+    s.end = it;
     if (s.type == osmium::item_type::node) {
+      // The run is made to measure: it is kept for the whole reading.
+      if (how.locations) s.nodes.reserve(items);
       osmium::object_id_type last = std::numeric_limits<osmium::object_id_type>::min();
-      for (; it != end && it->type() == osmium::item_type::node; ++it) {
-        const auto& n = static_cast<const osmium::Node&>(*it);
+      for (auto n_it = s.begin; n_it != s.end; ++n_it) {
+        const auto& n = static_cast<const osmium::Node&>(*n_it);
         if (how.locations) {
           if (n.id() < last) s.sorted = false;
           last = n.id();
@@ -361,9 +366,7 @@ block read_block(const reading& how, buffer_ptr buffer) {
       }
     } else {
       ways |= s.type == osmium::item_type::way;
-      while (it != end && it->type() == s.type) ++it;
     }
-    s.end = it;
     b.segments.push_back(std::move(s));
   }
   if (ways) b.buffer = std::move(buffer);
