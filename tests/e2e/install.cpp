@@ -1,5 +1,5 @@
 // The install: cmake --install into a fresh prefix puts the four programs,
-// the help file, the tiny network, the man pages, the desktop entry and its
+// the importer's modules, the help file, the tiny network, the man pages, the desktop entry and its
 // icon in place; the installed planner answers --version and opens the
 // installed tiny network headless.
 #include <gtest/gtest.h>
@@ -45,6 +45,31 @@ TEST(Install, InstalledProgramsRunOnTheInstalledTinyNetwork) {
   EXPECT_NE(entry.find("\nIcon=quorvel\n"), std::string::npos) << entry;
   const std::string icon = read_file(prefix + "/share/pixmaps/quorvel.png");
   EXPECT_EQ(icon.substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+#if defined(QUORVEL_IMPORT_BIN)
+  // The installed importer finds its modules in the library directory:
+  // PROJ's for every import, GDAL's for a GeoJSON source.
+  for (const char* module : {"quorvel-import-proj.so", "quorvel-import-gdal.so"})
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/lib/quorvel/" + module)) << module;
+  const std::string dir = make_test_dir();
+  write_file(dir + "/road.osm",
+             "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n"
+             "  <node id=\"1\" version=\"1\" lat=\"50.0\" lon=\"10.0\"/>\n"
+             "  <node id=\"2\" version=\"1\" lat=\"50.0\" lon=\"10.02\"/>\n"
+             "  <way id=\"3\" version=\"1\"><nd ref=\"1\"/><nd ref=\"2\"/>"
+             "<tag k=\"highway\" v=\"primary\"/></way>\n</osm>\n");
+  write_file(dir + "/road.geojson",
+             "{\"type\": \"FeatureCollection\", \"features\": [{\"type\": \"Feature\", "
+             "\"properties\": {\"highway\": \"primary\"}, \"geometry\": {\"type\": \"LineString\", "
+             "\"coordinates\": [[10.0, 50.0], [10.02, 50.0]]}}]}\n");
+  for (const char* source : {"road.osm", "road.geojson"}) {
+    SCOPED_TRACE(source);
+    run_result import =
+        run_program(prefix + "/bin/quorvel-import", {dir + "/" + source, "-o", dir + "/net-" + source});
+    EXPECT_EQ(import.status, 0) << import.err;
+    EXPECT_TRUE(fs::is_regular_file(dir + "/net-" + source + "/LINKS"));
+  }
+#endif
 
   // The --help examples, as written, in the installed tiny network.
   run_result run = run_program(prefix + "/bin/quorvel", {"--headless", "--script", "quit.txt"},
