@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <queue>
+#include <map>
+#include <numeric>
 #include <set>
 
 #include "build.h"
@@ -14,6 +15,82 @@ namespace importer {
 
 namespace {
 
+// The arcs out of every node, in the order of the links (a link both ways
+// gives its first node's arc, then its second's), all in one array.
+struct arc_table {
+  std::vector<uint32_t> first;  // node -> its first arc; first[n] ends the last
+  std::vector<uint32_t> to;
+  std::vector<double> d, t;  // metres, and metres at 50 km/h
+};
+
+arc_table make_arc_table(const graph& g, const int* speed) {
+  const size_t n = g.node_vertex.size();
+  arc_table a;
+  a.first.assign(n + 1, 0);
+  for (const raw_link& l : g.links) {
+    if (l.direction >= 0) ++a.first[l.a + 1];
+    if (l.direction <= 0) ++a.first[l.b + 1];
+  }
+  std::partial_sum(a.first.begin(), a.first.end(), a.first.begin());
+  a.to.resize(a.first[n]), a.d.resize(a.first[n]), a.t.resize(a.first[n]);
+  std::vector<uint32_t> next(a.first.begin(), a.first.end() - 1);
+  auto put = [&](uint32_t from, uint32_t to, double d, double t) {
+    const uint32_t i = next[from]++;
+    a.to[i] = to, a.d[i] = d, a.t[i] = t;
+  };
+  for (const raw_link& l : g.links) {
+    const double t = l.metres * 50.0 / std::max(1, speed[l.kind]);
+    if (l.direction >= 0) put(l.a, l.b, l.metres, t);
+    if (l.direction <= 0) put(l.b, l.a, l.metres, t);
+  }
+  return a;
+}
+
+// The nodes reached but not settled, least cost first and, between equal
+// costs, the lower node number first; a node's cost can be lowered in place.
+// Each item holds its cost, so that comparing needs no look-up; four
+// children to a parent make fewer levels to sift through.
+struct node_heap {
+  struct item {
+    double cost;
+    uint32_t node;
+    bool operator<(const item& o) const { return cost < o.cost || (cost == o.cost && node < o.node); }
+  };
+  std::vector<item> items;
+  std::vector<uint32_t> where;  // node -> its place in items + 1; 0 when not there
+  explicit node_heap(size_t nodes) : where(nodes, 0) {}
+  bool empty() const { return items.empty(); }
+  void place(size_t i, const item& x) { items[i] = x, where[x.node] = static_cast<uint32_t>(i + 1); }
+  // Adds the node at `cost`, or moves it up to its lowered cost.
+  void push_or_lower(uint32_t node, double cost) {
+    size_t i = where[node];
+    if (i == 0) items.push_back({}), i = items.size();
+    --i;
+    const item x{cost, node};
+    while (i > 0 && x < items[(i - 1) / 4]) place(i, items[(i - 1) / 4]), i = (i - 1) / 4;
+    place(i, x);
+  }
+  uint32_t pop() {
+    const uint32_t top = items.front().node;
+    const item last = items.back();
+    items.pop_back();
+    where[top] = 0;
+    if (items.empty()) return top;
+    size_t i = 0;
+    for (;;) {
+      const size_t c = 4 * i + 1;
+      if (c >= items.size()) break;
+      size_t best = c;
+      for (size_t k = c + 1; k < std::min(c + 4, items.size()); ++k)
+        if (items[k] < items[best]) best = k;
+      if (!(items[best] < last)) break;
+      place(i, items[best]), i = best;
+    }
+    place(i, last);
+    return top;
+  }
+};
+
 // The longest distance and time (metres, and metres at 50 km/h) of the
 // paths the planner's search finds, estimated from searches out of the
 // outermost nodes and out of the farthest nodes those reach.
@@ -21,22 +98,15 @@ void longest_paths(const graph& g, const int* speed, int time_percentage, double
   size_t n = g.node_vertex.size();
   max_d = max_t = 0;
   if (n == 0) return;
-  struct arc {
-    uint32_t to;
-    double d, t;
-  };
-  std::vector<std::vector<arc>> out(n);
-  for (const raw_link& l : g.links) {
-    double t = l.metres * 50.0 / std::max(1, speed[l.kind]);
-    if (l.direction >= 0) out[l.a].push_back({l.b, l.metres, t});
-    if (l.direction <= 0) out[l.b].push_back({l.a, l.metres, t});
-  }
+  const arc_table arcs = make_arc_table(g, speed);
   std::vector<uint32_t> sources;
   auto extreme = [&](auto key) {
     uint32_t best = 0;
     for (uint32_t i = 1; i < n; ++i)
       if (key(i) < key(best)) best = i;
-    sources.push_back(best);
+    // A node outermost two ways is searched from once: the same searches
+    // give the same maxima.
+    if (std::find(sources.begin(), sources.end(), best) == sources.end()) sources.push_back(best);
   };
   extreme([&](uint32_t i) { return g.node_x[i]; });
   extreme([&](uint32_t i) { return -g.node_x[i]; });
@@ -50,41 +120,55 @@ void longest_paths(const graph& g, const int* speed, int time_percentage, double
   // each cost percentage: the pairs are independent and run on threads.
   // Maxima do not depend on the order they are taken in.
   const std::set<int> percentages{0, 100, time_percentage};
+  // The cost of every arc at each percentage.
+  std::map<int, std::vector<double>> weight;
+  for (int p : percentages) {
+    std::vector<double>& w = weight[p];
+    w.resize(arcs.to.size());
+    for (size_t i = 0; i < w.size(); ++i) w[i] = (arcs.t[i] * p + arcs.d[i] * (100 - p)) / 100;
+  }
   struct task {
-    int p;
+    const std::vector<double>* weight;
     uint32_t source;
     double max_d = 0, max_t = 0;
   };
   std::vector<task> tasks;
   for (int p : percentages)
-    for (uint32_t s : sources) tasks.push_back({p, s});
+    for (uint32_t s : sources) tasks.push_back({&weight[p], s});
   auto search = [&](task& k) {
-    std::vector<double> cost(n), dist(n), time(n);
+    const std::vector<double>& w = *k.weight;
+    struct reached {
+      double cost, dist, time;
+    };
+    std::vector<reached> at(n);
+    node_heap q(n);
     uint32_t s = k.source;
+    // The maxima in locals: the tasks lie side by side, and writing them at
+    // every node would pass their cache line between the threads.
+    double most_d = 0, most_t = 0;
     for (int round = 0; round < 2; ++round) {
-      std::fill(cost.begin(), cost.end(), INFINITY);
-      using item = std::pair<double, uint32_t>;
-      std::priority_queue<item, std::vector<item>, std::greater<item>> q;
-      cost[s] = dist[s] = time[s] = 0;
-      q.push({0, s});
+      for (reached& r : at) r.cost = INFINITY;
+      at[s] = {0, 0, 0};
+      q.push_or_lower(s, 0);
       uint32_t far = s;
       while (!q.empty()) {
-        auto [c, u] = q.top();
-        q.pop();
-        if (c > cost[u]) continue;
-        k.max_d = std::max(k.max_d, dist[u]);
-        k.max_t = std::max(k.max_t, time[u]);
-        if (c > cost[far]) far = u;
-        for (const arc& a : out[u]) {
-          double nc = c + (a.t * k.p + a.d * (100 - k.p)) / 100;
-          if (nc < cost[a.to]) {
-            cost[a.to] = nc, dist[a.to] = dist[u] + a.d, time[a.to] = time[u] + a.t;
-            q.push({nc, a.to});
+        const uint32_t u = q.pop();
+        const reached here = at[u];
+        most_d = std::max(most_d, here.dist);
+        most_t = std::max(most_t, here.time);
+        if (here.cost > at[far].cost) far = u;
+        for (uint32_t i = arcs.first[u]; i < arcs.first[u + 1]; ++i) {
+          const double nc = here.cost + w[i];
+          reached& there = at[arcs.to[i]];
+          if (nc < there.cost) {
+            there = {nc, here.dist + arcs.d[i], here.time + arcs.t[i]};
+            q.push_or_lower(arcs.to[i], nc);
           }
         }
       }
       s = far;
     }
+    k.max_d = most_d, k.max_t = most_t;
   };
   run_on_threads(tasks.size(), [&](size_t i) { search(tasks[i]); });
   for (const task& k : tasks) max_d = std::max(max_d, k.max_d), max_t = std::max(max_t, k.max_t);
