@@ -618,96 +618,90 @@ struct taken_cells {
 };
 }  // namespace
 
-void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net) {
-  const size_t n = g.node_vertex.size();
-  auto centre_x = [&](int x) { return f.off_x + x * grid_m; };
-  auto centre_y = [&](int y) { return f.off_y + y * grid_m; };
-  auto distance = [&](size_t i, int x, int y) {
-    return std::hypot(g.node_m[i].x - centre_x(x), g.node_m[i].y - centre_y(y));
-  };
-  // The node nearest its cell's centre keeps the cell; ties by the order made.
-  std::vector<uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  std::vector<double> own(n);
-  for (size_t i = 0; i < n; ++i) own[i] = distance(i, g.node_x[i], g.node_y[i]);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return own[a] < own[b]; });
-  taken_cells taken(g.node_x, g.node_y);
-  // First every cell goes to its own nearest node, then the others move,
-  // so that no node leaves its cell for a node displaced from elsewhere.
-  std::vector<uint32_t> displaced;
-  for (uint32_t i : order)
-    if (!taken.insert(g.node_x[i], g.node_y[i])) displaced.push_back(i);
-  // Each displaced node takes the free cell nearest it; between cells at
-  // the same distance, the one met first going out ring by ring (rings of
-  // cells around its own, each ring column by column from the west, each
-  // column from the south). Column by column outwards, only the nearest
-  // free cells north and south of the node's row can be nearest; columns
-  // stop when both sides lie farther than the best found.
-  // Candidates are compared by squared distance, which needs no square root;
-  // only where two squares are too close to tell apart (within rounding) does
-  // the comparison fall back to the distances themselves, so the cell chosen
-  // is the one the distances choose.
-  constexpr double close = 1e-12;
-  double total_shift = 0;
-  for (uint32_t i : displaced) {
-    const int x0 = g.node_x[i], y0 = g.node_y[i];
-    const double px = g.node_m[i].x, py = g.node_m[i].y;
-    double best = INFINITY, best_sq = INFINITY;
-    int bx = x0, by = y0;
-    auto ring_order = [&](int x, int y) {
-      const int dx = x - x0, dy = y - y0;
-      return std::array<int, 3>{std::max(std::abs(dx), std::abs(dy)), dx, dy};
-    };
-    auto consider = [&](int x, int y, double ex2) {
-      const double ey = py - centre_y(y), sq = ex2 + ey * ey;
-      if (sq > best_sq * (1 + close)) return;
-      if (sq >= best_sq * (1 - close)) {
-        const double d = std::hypot(px - centre_x(x), ey);
-        if (d > best || (d == best && ring_order(x, y) >= ring_order(bx, by))) return;
-      }
-      best = std::hypot(px - centre_x(x), ey), best_sq = sq, bx = x, by = y;
-    };
-    auto column = [&](int x) {
-      const double ex = px - centre_x(x), ex2 = ex * ex;
-      if (ex2 > best_sq * (1 + close)) return;
-      // The node's own row is nearest; next to it a cell can lie as near
-      // (the node on the boundary), so past the node's row one more.
-      for (int step : {1, -1}) {
-        const int y = taken.next_free(x, y0, step);
-        if (y < 0) continue;
-        consider(x, y, ex2);
-        if (y == y0) {
-          const int further = taken.next_free(x, y0 + step, step);
-          if (further >= 0) consider(x, further, ex2);
-        }
-      }
-    };
-    // A node on (or, clamped, beyond) its cell's edge: its own cell need not
-    // be its nearest, and the search goes ring by ring, cell by cell.
-    const double half = 0.5 * grid_m - 1e-6;
-    if (std::fabs(px - centre_x(x0)) > half || std::fabs(py - centre_y(y0)) > half) {
-      // A ring r lies at least (r - 0.5) cells away: rings until no farther
-      // ring can hold a nearer free cell.
-      for (int r = 1; r < 65536; ++r) {
-        for (int dx = -r; dx <= r; ++dx) {
-          const int step = dx == -r || dx == r ? 1 : 2 * r;
-          const int x = x0 + dx;
-          if (x < 0 || x > 65535) continue;
-          const double ex = px - centre_x(x), ex2 = ex * ex;
-          if (ex2 > best_sq * (1 + close)) continue;  // the whole column is farther
-          for (int dy = -r; dy <= r; dy += step) {
-            const int y = y0 + dy;
-            if (y < 0 || y > 65535) continue;
-            const double ey = py - centre_y(y), sq = ex2 + ey * ey;
-            if (sq > best_sq * (1 + close) || taken.contains(x, y)) continue;
-            if (sq >= best_sq * (1 - close) && !(std::hypot(ex, ey) < best)) continue;
-            best = std::hypot(ex, ey), best_sq = sq, bx = x, by = y;
-          }
-        }
-        if (best <= (r + 0.5) * grid_m) break;
-      }
+namespace {
+// The search of one displaced node for the free cell nearest it; between
+// cells at the same distance, the one met first going out ring by ring
+// (rings of cells around its own, each ring column by column from the west,
+// each column from the south).
+// Candidates are compared by squared distance, which needs no square root;
+// only where two squares are too close to tell apart (within rounding) does
+// the comparison fall back to the distances themselves, so the cell chosen
+// is the one the distances choose.
+struct cell_search {
+  static constexpr double close = 1e-12;
+  const taken_cells& taken;
+  double off_x, off_y;  // the frame's offset
+  double px, py;        // the node, metres
+  int x0, y0;           // its own cell
+  double best_sq = INFINITY;
+  int bx = 0, by = 0;
+  double centre_x(int x) const { return off_x + x * grid_m; }
+  double centre_y(int y) const { return off_y + y * grid_m; }
+  // The distance of the best cell so far, wanted only to settle near ties.
+  double best() const {
+    return best_sq == INFINITY ? INFINITY : std::hypot(px - centre_x(bx), py - centre_y(by));
+  }
+  std::array<int, 3> ring_order(int x, int y) const {
+    const int dx = x - x0, dy = y - y0;
+    return {std::max(std::abs(dx), std::abs(dy)), dx, dy};
+  }
+  // Whether cell (x, y), whose square is too close to the best's to tell
+  // them apart, is the nearer one; at the same distance the one met first.
+  bool nearer(int x, int y, double ey) const {
+    const double d = std::hypot(px - centre_x(x), ey), b = best();
+    return d < b || (d == b && ring_order(x, y) < ring_order(bx, by));
+  }
+  void consider(int x, int y, double ex2) {
+    const double ey = py - centre_y(y), sq = ex2 + ey * ey;
+    if (sq > best_sq * (1 + close)) return;
+    if (sq >= best_sq * (1 - close) && !nearer(x, y, ey)) return;
+    best_sq = sq, bx = x, by = y;
+  }
+  // In column x only the nearest free cells north and south of the node's
+  // row can be nearest. The node's own row is nearest; next to it a cell can
+  // lie as near (the node on the boundary), so past the node's row one more.
+  void column(int x) {
+    const double ex = px - centre_x(x), ex2 = ex * ex;
+    if (ex2 > best_sq * (1 + close)) return;
+    const int north = taken.next_free(x, y0, 1);
+    if (north >= 0) consider(x, north, ex2);
+    if (north == y0) {
+      const int further = taken.next_free(x, y0 + 1, 1);
+      if (further >= 0) consider(x, further, ex2);
     }
-    bool west = best == INFINITY, east = west;
+    // Southwards from the row below: the node's own row, free or not, was
+    // settled going north.
+    const int south = taken.next_free(x, y0 - 1, -1);
+    if (south >= 0) consider(x, south, ex2);
+  }
+  // A node on (or, clamped, beyond) its cell's edge: its own cell need not
+  // be its nearest, and the search goes ring by ring, cell by cell. A ring r
+  // lies at least (r - 0.5) cells away: rings until no farther ring can hold
+  // a nearer free cell.
+  void rings() {
+    for (int r = 1; r < 65536; ++r) {
+      for (int dx = -r; dx <= r; ++dx) {
+        const int step = dx == -r || dx == r ? 1 : 2 * r;
+        const int x = x0 + dx;
+        if (x < 0 || x > 65535) continue;
+        const double ex = px - centre_x(x), ex2 = ex * ex;
+        if (ex2 > best_sq * (1 + close)) continue;  // the whole column is farther
+        for (int dy = -r; dy <= r; dy += step) {
+          const int y = y0 + dy;
+          if (y < 0 || y > 65535) continue;
+          const double ey = py - centre_y(y), sq = ex2 + ey * ey;
+          if (sq > best_sq * (1 + close) || taken.contains(x, y)) continue;
+          if (sq >= best_sq * (1 - close) && !(std::hypot(ex, ey) < best())) continue;
+          best_sq = sq, bx = x, by = y;
+        }
+      }
+      if (best() <= (r + 0.5) * grid_m) break;
+    }
+  }
+  // Column by column outwards, west and east in turn; a side stops when its
+  // columns lie farther than the best found.
+  void columns() {
+    bool west = best_sq == INFINITY, east = west;
     for (int k = 0; west || east; ++k) {
       for (int side : {-1, 1}) {
         bool& open = side < 0 ? west : east;
@@ -727,9 +721,38 @@ void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net) {
         column(x);
       }
     }
-    taken.insert(bx, by);
-    const double shift = std::hypot(bx - x0, by - y0) * grid_m;
-    g.node_x[i] = bx, g.node_y[i] = by;
+  }
+};
+}  // namespace
+
+void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net) {
+  const size_t n = g.node_vertex.size();
+  auto distance = [&](size_t i, int x, int y) {
+    return std::hypot(g.node_m[i].x - (f.off_x + x * grid_m), g.node_m[i].y - (f.off_y + y * grid_m));
+  };
+  // The node nearest its cell's centre keeps the cell; ties by the order made.
+  std::vector<uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  std::vector<double> own(n);
+  for (size_t i = 0; i < n; ++i) own[i] = distance(i, g.node_x[i], g.node_y[i]);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return own[a] < own[b]; });
+  taken_cells taken(g.node_x, g.node_y);
+  // First every cell goes to its own nearest node, then the others move,
+  // so that no node leaves its cell for a node displaced from elsewhere.
+  std::vector<uint32_t> displaced;
+  for (uint32_t i : order)
+    if (!taken.insert(g.node_x[i], g.node_y[i])) displaced.push_back(i);
+  // Each displaced node takes the free cell nearest it.
+  double total_shift = 0;
+  for (uint32_t i : displaced) {
+    cell_search c{taken, f.off_x, f.off_y, g.node_m[i].x, g.node_m[i].y, g.node_x[i], g.node_y[i]};
+    c.bx = c.x0, c.by = c.y0;
+    const double half = 0.5 * grid_m - 1e-6;
+    if (std::fabs(c.px - c.centre_x(c.x0)) > half || std::fabs(c.py - c.centre_y(c.y0)) > half) c.rings();
+    c.columns();
+    taken.insert(c.bx, c.by);
+    const double shift = std::hypot(c.bx - c.x0, c.by - c.y0) * grid_m;
+    g.node_x[i] = c.bx, g.node_y[i] = c.by;
     ++net.moved_nodes;
     total_shift += shift;
     net.largest_shift_m = std::max(net.largest_shift_m, shift);
