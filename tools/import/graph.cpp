@@ -52,83 +52,137 @@ void simplify(const std::vector<vertex>& vs, const std::vector<uint32_t>& pts, d
   }
 }
 
-// Splits the roads at shared vertices and merges runs that agree.
-std::vector<chain> make_chains(const data& d, const bool* kept) {
+namespace {
+// A piece of a way between junctions: its vertices first to last.
+struct way_piece {
+  uint32_t way, first, last;
+};
+
+// The ends of the pieces at every vertex, for the vertices where exactly
+// two meet: there two pieces can join. An end is piece * 2 + side (0 its
+// first vertex, 1 its last).
+struct piece_ends {
+  std::vector<uint8_t> count;  // ends at the vertex, at most 3 counted
+  std::vector<uint32_t> ends;  // the first two ends at vertex v: 2 v, 2 v + 1
+  explicit piece_ends(size_t vertices) : count(vertices, 0), ends(2 * vertices, 0) {}
+  void add(uint32_t v, uint32_t end) {
+    if (count[v] < 2) ends[2 * v + count[v]] = end;
+    if (count[v] < 3) ++count[v];
+  }
+};
+
+// The pieces of the roads of the kept kinds, split at shared vertices and
+// at the ends of ways.
+std::vector<way_piece> split_ways(const data& d, const bool* kept) {
   size_t nv = d.vertices.size();
   std::vector<uint8_t> occ(nv, 0);
   std::vector<char> end(nv, 0);
+  size_t vertices = 0;
   for (const way& w : d.ways) {
     if (!kept[w.kind]) continue;
     for (uint32_t v : w.vertices)
       if (occ[v] < 255) ++occ[v];
     end[w.vertices.front()] = end[w.vertices.back()] = 1;
+    vertices += w.vertices.size();
   }
-  // Edges: pieces of ways between junctions.
-  std::vector<chain> edges;
-  for (const way& w : d.ways) {
+  std::vector<way_piece> pieces;
+  pieces.reserve(vertices / 4 + 16);
+  for (uint32_t wi = 0; wi < d.ways.size(); ++wi) {
+    const way& w = d.ways[wi];
     if (!kept[w.kind]) continue;
-    chain e{{w.vertices.front()}, w.kind, w.direction, w.name, w.ref};
-    for (size_t i = 1; i < w.vertices.size(); ++i) {
+    uint32_t first = 0;
+    for (uint32_t i = 1; i < w.vertices.size(); ++i) {
       uint32_t v = w.vertices[i];
-      e.vertices.push_back(v);
       if (occ[v] >= 2 || end[v] || i + 1 == w.vertices.size()) {
-        edges.push_back(e);
-        e.vertices.assign(1, v);
+        pieces.push_back({wi, first, i});
+        first = i;
       }
     }
   }
-  // Ends of edges at each junction.
-  std::unordered_map<uint32_t, std::vector<std::pair<uint32_t, int>>> at;
-  at.reserve(edges.size() * 2);
-  for (uint32_t i = 0; i < edges.size(); ++i) {
-    at[edges[i].vertices.front()].push_back({i, 0});
-    at[edges[i].vertices.back()].push_back({i, 1});
-  }
-  auto same = [](const chain& a, const chain& b) {
-    return a.kind == b.kind && a.name == b.name && a.ref == b.ref;
+  return pieces;
+}
+}  // namespace
+
+// Splits the roads at shared vertices and merges runs that agree.
+std::vector<chain> make_chains(const data& d, const bool* kept) {
+  const std::vector<way_piece> pieces = split_ways(d, kept);
+  auto vertex_at = [&](const way_piece& p, bool last) {
+    return d.ways[p.way].vertices[last ? p.last : p.first];
   };
-  std::vector<char> used(edges.size(), 0);
+  piece_ends at(d.vertices.size());
+  for (uint32_t i = 0; i < pieces.size(); ++i) {
+    at.add(vertex_at(pieces[i], false), 2 * i);
+    at.add(vertex_at(pieces[i], true), 2 * i + 1);
+  }
+  auto same = [&](const way_piece& a, const way_piece& b) {
+    const way &x = d.ways[a.way], &y = d.ways[b.way];
+    return x.kind == y.kind && x.name == y.name && x.ref == y.ref;
+  };
+  std::vector<char> used(pieces.size(), 0);
   std::vector<chain> chains;
-  for (uint32_t i = 0; i < edges.size(); ++i) {
+  // The pieces joined at either end, each with whether it runs backwards.
+  std::vector<std::pair<uint32_t, bool>> before, after;
+  for (uint32_t i = 0; i < pieces.size(); ++i) {
     if (used[i]) continue;
     used[i] = 1;
-    chain c = edges[i];
-    // The other edge at junction v, if exactly two edge ends meet there and
-    // the other edge has not been taken; oriented to start at v.
+    const way& w = d.ways[pieces[i].way];
+    // The other piece at junction v, if exactly two piece ends meet there
+    // and the other piece has not been taken.
     auto next = [&](uint32_t v, uint32_t self) -> int64_t {
-      const auto& ends = at[v];
-      if (ends.size() != 2) return -1;
-      for (const auto& [e, side] : ends)
-        if (e != self && !used[e]) return static_cast<int64_t>(e) * 2 + side;
+      if (at.count[v] != 2) return -1;
+      for (int k = 0; k < 2; ++k) {
+        const uint32_t e = at.ends[2 * v + k];
+        if (e / 2 != self && !used[e / 2]) return e;
+      }
       return -1;
     };
-    uint32_t tail_edge = i, head_edge = i;
-    while (true) {  // extend at the end
-      int64_t n = next(c.vertices.back(), tail_edge);
+    uint32_t head = vertex_at(pieces[i], false), tail = vertex_at(pieces[i], true);
+    uint32_t head_piece = i, tail_piece = i;
+    before.clear(), after.clear();
+    while (true) {  // extend at the end: the next piece must start here
+      int64_t n = next(tail, tail_piece);
       if (n < 0) break;
-      chain e = edges[n / 2];
-      if (n % 2 == 1) {
-        std::reverse(e.vertices.begin(), e.vertices.end());
-        e.direction = static_cast<int8_t>(-e.direction);
-      }
-      if (!same(c, e) || e.direction != c.direction || e.vertices.back() == c.vertices.front()) break;
+      const way_piece& e = pieces[n / 2];
+      const bool backwards = n % 2 == 1;
+      const int direction = backwards ? -d.ways[e.way].direction : d.ways[e.way].direction;
+      const uint32_t far = vertex_at(e, !backwards);
+      if (!same(pieces[i], e) || direction != w.direction || far == head) break;
       used[n / 2] = 1;
-      tail_edge = static_cast<uint32_t>(n / 2);
-      c.vertices.insert(c.vertices.end(), e.vertices.begin() + 1, e.vertices.end());
+      tail_piece = static_cast<uint32_t>(n / 2), tail = far;
+      after.push_back({tail_piece, backwards});
     }
-    while (true) {  // extend at the start
-      int64_t n = next(c.vertices.front(), head_edge);
+    while (true) {  // extend at the start: the next piece must end here
+      int64_t n = next(head, head_piece);
       if (n < 0) break;
-      chain e = edges[n / 2];
-      if (n % 2 == 0) {  // it starts here: reverse it so that it ends here
-        std::reverse(e.vertices.begin(), e.vertices.end());
-        e.direction = static_cast<int8_t>(-e.direction);
-      }
-      if (!same(c, e) || e.direction != c.direction || e.vertices.front() == c.vertices.back()) break;
+      const way_piece& e = pieces[n / 2];
+      const bool backwards = n % 2 == 0;
+      const int direction = backwards ? -d.ways[e.way].direction : d.ways[e.way].direction;
+      const uint32_t far = vertex_at(e, backwards);
+      if (!same(pieces[i], e) || direction != w.direction || far == tail) break;
       used[n / 2] = 1;
-      head_edge = static_cast<uint32_t>(n / 2);
-      c.vertices.insert(c.vertices.begin(), e.vertices.begin(), e.vertices.end() - 1);
+      head_piece = static_cast<uint32_t>(n / 2), head = far;
+      before.push_back({head_piece, backwards});
     }
+    chain c{{}, w.kind, w.direction, w.name, w.ref};
+    // A piece's vertices in the chain's order, but for the one shared with
+    // the piece before it (`skip_first`) or after it.
+    auto append = [&](uint32_t p, bool backwards, bool skip_first, bool skip_last) {
+      const std::vector<uint32_t>& vs = d.ways[pieces[p].way].vertices;
+      uint32_t lo = pieces[p].first, hi = pieces[p].last;
+      if (backwards ? skip_last : skip_first) ++lo;
+      if (backwards ? skip_first : skip_last) --hi;
+      if (backwards)
+        for (uint32_t k = hi + 1; k-- > lo;) c.vertices.push_back(vs[k]);
+      else
+        c.vertices.insert(c.vertices.end(), vs.begin() + lo, vs.begin() + hi + 1);
+    };
+    size_t length = pieces[i].last - pieces[i].first + 1;
+    for (const auto& [p, b] : before) length += pieces[p].last - pieces[p].first;
+    for (const auto& [p, b] : after) length += pieces[p].last - pieces[p].first;
+    c.vertices.reserve(length);
+    for (size_t k = before.size(); k-- > 0;) append(before[k].first, before[k].second, false, true);
+    append(i, false, false, false);
+    for (const auto& [p, b] : after) append(p, b, true, false);
     chains.push_back(std::move(c));
   }
   return chains;
