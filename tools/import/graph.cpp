@@ -9,7 +9,6 @@
 #include <mutex>
 #include <numeric>
 #include <thread>
-#include <unordered_map>
 
 #include "build.h"
 
@@ -308,16 +307,17 @@ namespace {
 // them are joined in `uf` instead.
 std::vector<raw_link> chain_links(const data& d, const std::vector<chain>& chains, const frame& f, double tol,
                                   union_find& uf, progress_bar& bar) {
-  std::vector<raw_link> links;
-  std::vector<char> keep;
-  std::vector<size_t> emitted;
-  // The metres along every chain first, on threads: the geodesic lengths
-  // are most of this phase's work.
+  // Every chain on threads first: the metres along it (the geodesic lengths
+  // are most of this phase's work) and the points it keeps, none when its
+  // ends become one node.
   std::vector<std::vector<double>> along_of(chains.size());
+  std::vector<std::vector<uint32_t>> emitted_of(chains.size());
   constexpr size_t per_job = 256;
   run_on_threads((chains.size() + per_job - 1) / per_job, [&](size_t job) {
+    std::vector<char> keep;
     for (size_t ci = job * per_job; ci < std::min(chains.size(), (job + 1) * per_job); ++ci) {
-      const auto& pts = chains[ci].vertices;
+      const chain& c = chains[ci];
+      const auto& pts = c.vertices;
       std::vector<double>& along = along_of[ci];
       along.assign(pts.size(), 0);
       for (size_t i = 1; i < pts.size(); ++i) {
@@ -325,43 +325,51 @@ std::vector<raw_link> chain_links(const data& d, const std::vector<chain>& chain
         const vertex& b = d.vertices[pts[i]];
         along[i] = along[i - 1] + geodesic_metres(a.lon, a.lat, b.lon, b.lat);
       }
+      simplify(d.vertices, pts, tol, keep);
+      // Kept points that fall on the cell of the point before them are left
+      // out; the end of the chain always stays.
+      std::vector<uint32_t>& emitted = emitted_of[ci];
+      emitted.assign(1, 0);
+      auto cx = [&](size_t i) { return cell(d.vertices[pts[i]].x, f.off_x); };
+      auto cy = [&](size_t i) { return cell(d.vertices[pts[i]].y, f.off_y); };
+      for (uint32_t i = 1; i < pts.size(); ++i) {
+        if (!keep[i]) continue;
+        bool last = i + 1 == pts.size();
+        size_t prev = emitted.back();
+        bool same_cell = cx(i) == cx(prev) && cy(i) == cy(prev);
+        if (!last) {
+          if (!same_cell) emitted.push_back(i);
+          continue;
+        }
+        if (same_cell && emitted.size() > 1) emitted.pop_back();
+        emitted.push_back(i);
+      }
+      // The ends meet on the grid and nothing lies between them: one node.
+      // Ends joined by a real road (or a one-way one) stay two nodes at the
+      // same point, so that no length and no direction is lost.
+      if (emitted.size() == 2 && cx(0) == cx(emitted[1]) && cy(0) == cy(emitted[1]) && c.direction == 0 &&
+          along.back() < 5.0)
+        emitted.clear();
     }
   });
+  size_t count = 0;
+  for (const std::vector<uint32_t>& e : emitted_of) count += e.empty() ? 0 : e.size() - 1;
+  std::vector<raw_link> links;
+  links.reserve(count);
   for (size_t ci = 0; ci < chains.size(); ++ci) {
     if ((ci & 1023) == 0) bar.update(ci);
     const chain& c = chains[ci];
     const auto& pts = c.vertices;
     const std::vector<double>& along = along_of[ci];
-    simplify(d.vertices, pts, tol, keep);
-    // Kept points that fall on the cell of the point before them are left out;
-    // the end of the chain always stays.
-    emitted.assign(1, 0);
-    auto cx = [&](size_t i) { return cell(d.vertices[pts[i]].x, f.off_x); };
-    auto cy = [&](size_t i) { return cell(d.vertices[pts[i]].y, f.off_y); };
-    for (size_t i = 1; i < pts.size(); ++i) {
-      if (!keep[i]) continue;
-      bool last = i + 1 == pts.size();
-      size_t prev = emitted.back();
-      bool same_cell = cx(i) == cx(prev) && cy(i) == cy(prev);
-      if (!last) {
-        if (!same_cell) emitted.push_back(i);
-        continue;
-      }
-      if (same_cell && emitted.size() > 1) emitted.pop_back();
-      emitted.push_back(i);
-    }
-    if (emitted.size() == 2 && cx(0) == cx(emitted[1]) && cy(0) == cy(emitted[1]) && c.direction == 0 &&
-        along.back() < 5.0) {
-      // The ends meet on the grid and nothing lies between them: one node.
-      // Ends joined by a real road (or a one-way one) stay two nodes at the
-      // same point, so that no length and no direction is lost.
+    const std::vector<uint32_t>& emitted = emitted_of[ci];
+    if (emitted.empty()) {
       uf.unite(pts.front(), pts.back());
       continue;
     }
     for (size_t k = 1; k < emitted.size(); ++k) {
-      size_t i = emitted[k - 1], j = emitted[k];
+      uint32_t i = emitted[k - 1], j = emitted[k];
       raw_link l{pts[i], pts[j], along[j] - along[i], c.kind, c.direction, c.name, c.ref};
-      l.chain = static_cast<uint32_t>(ci), l.from = static_cast<uint32_t>(i), l.to = static_cast<uint32_t>(j);
+      l.chain = static_cast<uint32_t>(ci), l.from = i, l.to = j;
       links.push_back(l);
     }
   }
@@ -372,23 +380,26 @@ std::vector<raw_link> chain_links(const data& d, const std::vector<chain>& chain
 // one node is a self-loop and left out.
 graph make_nodes(const data& d, const std::vector<raw_link>& chained, union_find& uf, const frame& f) {
   graph g;
-  std::unordered_map<uint32_t, uint32_t> node_of;
+  g.links.reserve(chained.size());
+  constexpr uint32_t none = UINT32_MAX;
+  std::vector<uint32_t> node_of(d.vertices.size(), none);  // vertex -> node
   for (raw_link l : chained) {
     l.a = uf.find(l.a), l.b = uf.find(l.b);
     if (l.a == l.b) {
       ++g.self_loops;
       continue;
     }
-    for (uint32_t v : {l.a, l.b}) {
-      auto [it, inserted] = node_of.try_emplace(v, static_cast<uint32_t>(g.node_vertex.size()));
-      if (inserted) {
+    for (uint32_t* end : {&l.a, &l.b}) {
+      const uint32_t v = *end;
+      if (node_of[v] == none) {
+        node_of[v] = static_cast<uint32_t>(g.node_vertex.size());
         g.node_vertex.push_back(v);
         g.node_x.push_back(cell(d.vertices[v].x, f.off_x));
         g.node_y.push_back(cell(d.vertices[v].y, f.off_y));
         g.node_m.push_back({d.vertices[v].x, d.vertices[v].y});
       }
+      *end = node_of[v];
     }
-    l.a = node_of[l.a], l.b = node_of[l.b];
     g.links.push_back(l);
   }
   return g;
@@ -465,10 +476,21 @@ graph make_graph(const options& opt, const data& d, const std::vector<chain>& ch
 
 std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* largest) {
   size_t n = g.node_vertex.size();
-  std::vector<std::vector<uint32_t>> out(n);
+  // The arcs out of node v: out[first[v]] to out[first[v + 1] - 1], in the
+  // order of the links.
+  std::vector<uint32_t> first(n + 1, 0), out;
   for (const raw_link& l : g.links) {
-    if (l.direction >= 0) out[l.a].push_back(l.b);
-    if (l.direction <= 0) out[l.b].push_back(l.a);
+    if (l.direction >= 0) ++first[l.a + 1];
+    if (l.direction <= 0) ++first[l.b + 1];
+  }
+  std::partial_sum(first.begin(), first.end(), first.begin());
+  out.resize(first[n]);
+  {
+    std::vector<uint32_t> next(first.begin(), first.end() - 1);
+    for (const raw_link& l : g.links) {
+      if (l.direction >= 0) out[next[l.a]++] = l.b;
+      if (l.direction <= 0) out[next[l.b]++] = l.a;
+    }
   }
   // Tarjan's algorithm without recursion.
   std::vector<int64_t> index(n, -1), low(n, 0);
@@ -487,8 +509,8 @@ std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* la
         stack.push_back(v);
         on_stack[v] = 1;
       }
-      if (next < out[v].size()) {
-        uint32_t w = out[v][next++];
+      if (next < first[v + 1] - first[v]) {
+        uint32_t w = out[first[v] + next++];
         if (index[w] < 0)
           call.push_back({w, 0});
         else if (on_stack[w])
