@@ -158,7 +158,7 @@ projection project(const options& opt, data& d) {
   for (const way& wy : d.ways)
     for (uint32_t v : wy.vertices) used[v] = 1;
   progress_bar bar(opt, "projecting", d.vertices.size());
-  constexpr size_t block = 32768;
+  constexpr size_t block = 4096;
   std::atomic<size_t> first_outside{d.vertices.size()};
   run_on_threads((d.vertices.size() + block - 1) / block, [&](size_t b) {
     struct own_context {
