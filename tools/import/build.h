@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "import.h"
+#include "workers.h"
 
 namespace importer {
 
@@ -99,9 +100,6 @@ frame make_frame(const options& opt, const data& d, const std::vector<chain>& ch
 void set_clip(const options& opt, frame& f);
 // A projected coordinate on the grid, kept to 0..65535.
 int cell(double metres, double offset);
-// Calls job(0) .. job(count - 1), spread over a few worker threads; each
-// job must write only its own results (the threads: start_worker_threads).
-void run_on_threads(size_t count, const std::function<void(size_t)>& job);
 // Keeps the box of border and places within the 16-bit grid at the frame's
 // offset: the padding is cut, the offset stays.
 void clip_to_grid(frame& f);

@@ -191,10 +191,6 @@ projection project_all(const options& opt, data& d);
 // Geodesic distance in metres on the WGS 84 ellipsoid.
 double geodesic_metres(double lon1, double lat1, double lon2, double lat2);
 
-// Makes the building phase's worker threads (once; graph.cpp). Called before
-// GDAL loads, as no thread can start while the dynamic loader works.
-void start_worker_threads();
-
 // ---------------------------------------------------------------- the network
 struct net_node {
   uint16_t x = 0, y = 0;

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "flatgeobuf/feature_generated.h"
+#include "workers.h"
 
 namespace importer {
 
@@ -30,20 +31,33 @@ struct simplified_lines {
   double max_x = -min_x, max_y = -min_x;
 };
 
+// The lines are simplified in blocks on the worker threads; those that
+// simplify_line leaves go to `fallback` afterwards, on the calling thread,
+// as it may have to load a library.
 simplified_lines simplify_all(const network& net, line_simplifier fallback) {
+  const size_t n = net.link_geometry.size();
+  std::vector<std::vector<line_point>> lines(n);
+  std::vector<char> undecided(n, 0);
+  constexpr size_t block = 512;
+  run_on_threads((n + block - 1) / block, [&](size_t b) {
+    std::vector<line_point> pts;
+    for (size_t i = b * block; i < std::min(n, (b + 1) * block); ++i) {
+      pts.clear();
+      for (const point_m& p : net.link_geometry[i]) pts.push_back({p.x, p.y});
+      if (pts.size() == 1) pts.push_back(pts.front());
+      if (!simplify_line(pts, lines_file_tolerance_m, lines[i])) {
+        undecided[i] = pts.size() > 2;
+        lines[i] = pts;
+      }
+    }
+  });
   simplified_lines s;
-  s.start.reserve(net.link_geometry.size() + 1);
-  std::vector<line_point> pts, simple;
-  for (const std::vector<point_m>& g : net.link_geometry) {
-    pts.clear();
-    for (const point_m& p : g) pts.push_back({p.x, p.y});
-    if (pts.size() == 1) pts.push_back(pts.front());
-    const std::vector<line_point>* line = &pts;
-    if (simplify_line(pts, lines_file_tolerance_m, simple) ||
-        (pts.size() > 2 && fallback(pts, lines_file_tolerance_m, simple)))
-      line = &simple;
+  s.start.reserve(n + 1);
+  std::vector<line_point> simple;
+  for (size_t i = 0; i < n; ++i) {
+    if (undecided[i] && fallback(lines[i], lines_file_tolerance_m, simple)) lines[i].swap(simple);
     s.start.push_back(s.xy.size());
-    for (const line_point& p : *line) {
+    for (const line_point& p : lines[i]) {
       s.xy.push_back(p.x), s.xy.push_back(p.y);
       s.min_x = std::min(s.min_x, p.x), s.max_x = std::max(s.max_x, p.x);
       s.min_y = std::min(s.min_y, p.y), s.max_y = std::max(s.max_y, p.y);

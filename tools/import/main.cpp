@@ -6,6 +6,7 @@
 #include "import.h"
 #include "modules.h"
 #include "projection.h"
+#include "workers.h"
 
 namespace importer {
 namespace {

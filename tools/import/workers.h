@@ -1,0 +1,16 @@
+// The importer's worker threads: independent pieces of work (searches,
+// lines, blocks of vertices) spread over a few threads.
+#pragma once
+#include <cstddef>
+#include <functional>
+
+namespace importer {
+
+// Makes the worker threads (once). Called before anything can hold the
+// dynamic loader's lock: while a library loads, no new thread can start.
+void start_worker_threads();
+// Calls job(0) .. job(count - 1), spread over the worker threads and the
+// calling one; each job must write only its own results and must not throw.
+void run_on_threads(size_t count, const std::function<void(size_t)>& job);
+
+}  // namespace importer
