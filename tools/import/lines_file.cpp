@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "flatgeobuf/feature_generated.h"
 #include "workers.h"
@@ -113,10 +114,19 @@ void write_lines_file(const std::string& path, const network& net, const project
   flatbuffers::FlatBufferBuilder b(64 * 1024);
   build_header(b, s, proj);
   f.put(b.GetBufferPointer(), b.GetSize());
-  for (size_t i = 0; i + 1 < s.start.size(); ++i) {
-    build_feature(b, s, i);
-    f.put(b.GetBufferPointer(), b.GetSize());
-  }
+  // Each feature is a flatbuffer of its own: blocks of them are built on
+  // the worker threads and written in order.
+  const size_t n = s.start.size() - 1;
+  constexpr size_t block = 512;
+  std::vector<std::string> blocks((n + block - 1) / block);
+  run_on_threads(blocks.size(), [&](size_t k) {
+    flatbuffers::FlatBufferBuilder fb(4 * 1024);
+    for (size_t i = k * block; i < std::min(n, (k + 1) * block); ++i) {
+      build_feature(fb, s, i);
+      blocks[k].append(reinterpret_cast<const char*>(fb.GetBufferPointer()), fb.GetSize());
+    }
+  });
+  for (const std::string& bytes : blocks) f.put(bytes.data(), bytes.size());
   f.close();
 }
 
