@@ -130,47 +130,55 @@ void name_nodes(const data& d, const graph& g, const std::vector<numbered_link>&
     at[next[x.link.first]++] = {r.kind, r.name, r.ref};
     at[next[x.link.second]++] = {r.kind, r.name, r.ref};
   }
-  // Each name in Latin-1 once, however many links carry it.
+  // Each name in Latin-1 once, however many links carry it; the names and
+  // then the nodes' texts are made in blocks on the worker threads, and the
+  // records numbered in node order.
+  std::vector<char> wanted(d.strings.size(), 0);
+  for (const seen& x : at) wanted[x.name] = wanted[x.ref] = 1;
   std::vector<std::string> latin1(d.strings.size());
-  std::vector<char> converted(d.strings.size(), 0);
-  auto text_of = [&](uint32_t id) -> const std::string& {
-    if (!converted[id]) latin1[id] = to_latin1(d.strings[id]), converted[id] = 1;
-    return latin1[id];
-  };
-  std::unordered_map<std::string, uint16_t> records;
-  std::vector<std::string> names, refs;
-  for (uint32_t node = 1; node <= n; ++node) {
-    // By kind, links of one kind in LINKS order: an insertion sort, as a
-    // node has a few links (std::stable_sort would allocate for each).
-    for (uint32_t k = start[node] + 1; k < start[node + 1]; ++k)
-      for (uint32_t j = k; j > start[node] && at[j].kind < at[j - 1].kind; --j) std::swap(at[j], at[j - 1]);
-    names.clear(), refs.clear();
-    for (uint32_t k = start[node]; k < start[node + 1]; ++k) {
-      const seen& x = at[k];
-      if (x.name) {
-        const std::string& nm = text_of(x.name);
-        if (std::find(names.begin(), names.end(), nm) == names.end()) names.push_back(nm);
+  constexpr size_t block = 1024;
+  run_on_threads((d.strings.size() + block - 1) / block, [&](size_t b) {
+    for (size_t id = std::max<size_t>(b * block, 1); id < std::min(d.strings.size(), (b + 1) * block); ++id)
+      if (wanted[id]) latin1[id] = to_latin1(d.strings[id]);
+  });
+  std::vector<std::string> texts(n + 1);
+  run_on_threads((n + block) / block, [&](size_t b) {
+    std::vector<std::string> names, refs;
+    auto add = [](std::vector<std::string>& list, const std::string& s) {
+      if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
+    };
+    for (size_t node = std::max<size_t>(b * block, 1); node <= std::min(n, (b + 1) * block - 1); ++node) {
+      // By kind, links of one kind in LINKS order: an insertion sort, as a
+      // node has a few links (std::stable_sort would allocate for each).
+      for (uint32_t k = start[node] + 1; k < start[node + 1]; ++k)
+        for (uint32_t j = k; j > start[node] && at[j].kind < at[j - 1].kind; --j) std::swap(at[j], at[j - 1]);
+      names.clear(), refs.clear();
+      for (uint32_t k = start[node]; k < start[node + 1]; ++k) {
+        if (at[k].name) add(names, latin1[at[k].name]);
+        if (at[k].ref) add(refs, latin1[at[k].ref]);
       }
-      if (x.ref) {
-        const std::string& rf = text_of(x.ref);
-        if (std::find(refs.begin(), refs.end(), rf) == refs.end()) refs.push_back(rf);
-      }
+      if (names.empty() && refs.empty()) continue;
+      // A road number longer than its six characters loses its blanks
+      // first ("E 45.01" shows as E45.01, not as the other number E 45.0).
+      std::string number = refs.empty() ? "" : refs.front();
+      if (number.size() > 6) number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
+      std::string name = names.empty() ? join(refs, "/") : join(names, "/");
+      // A number that fills its six characters keeps one blank before the
+      // name ("CS-120 Carretera", not "CS-120Carretera").
+      std::string& text = texts[node];
+      text = fit(number, 6);
+      if (number.size() >= 6 && !name.empty())
+        text += fit(" " + name, 20);
+      else
+        text += fit(name, 20);
     }
-    if (names.empty() && refs.empty()) continue;
-    // A road number longer than its six characters loses its blanks
-    // first ("E 45.01" shows as E45.01, not as the other number E 45.0).
-    std::string number = refs.empty() ? "" : refs.front();
-    if (number.size() > 6) number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
-    std::string name = names.empty() ? join(refs, "/") : join(names, "/");
-    // A number that fills its six characters keeps one blank before the
-    // name ("CS-120 Carretera", not "CS-120Carretera").
-    std::string text = fit(number, 6);
-    if (number.size() >= 6 && !name.empty())
-      text += fit(" " + name, 20);
-    else
-      text += fit(name, 20);
-    auto [it, inserted] = records.try_emplace(text, static_cast<uint16_t>(net.place_records.size() + 1));
-    if (inserted) net.place_records.push_back(text);
+  });
+  std::unordered_map<std::string, uint16_t> records;
+  for (uint32_t node = 1; node <= n; ++node) {
+    if (texts[node].empty()) continue;
+    auto [it, inserted] =
+        records.try_emplace(texts[node], static_cast<uint16_t>(net.place_records.size() + 1));
+    if (inserted) net.place_records.push_back(texts[node]);
     net.nodes[node - 1].place_record = it->second;
   }
 }
