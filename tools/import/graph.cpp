@@ -2,13 +2,9 @@
 // between the points that simplification keeps, and nodes on the 100 m grid.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <numeric>
-#include <thread>
 
 #include "build.h"
 
