@@ -51,7 +51,7 @@ std::string bench_dir() {
 
 // The PBF form of an OSM XML file, made with osmium-tool; the XML goes.
 std::string pbf_from_xml(const std::string& xml, const std::string& out) {
-  auto r = run_program("/usr/bin/osmium", {"cat", xml, "-o", out, "--overwrite"});
+  auto r = import_test::pbf_from_osm_xml(xml, out);
   if (r.status != 0) std::fprintf(stderr, "osmium cat failed: %s\n", r.err.c_str());
   fs::remove(xml);
   return out;

@@ -558,7 +558,7 @@ TEST(ImportOsm, NodesOutOfOrderGiveTheSameNetwork) {
   std::string sorted = fixture(dir, "sorted.osm", osm_xml(nodes, ways));
   std::reverse(nodes.begin(), nodes.end());
   std::string falling = fixture(dir, "falling.osm", osm_xml(nodes, ways));
-  auto cat = run_program("/usr/bin/osmium", {"cat", falling, "-o", dir + "/falling.osm.pbf"});
+  auto cat = pbf_from_osm_xml(falling, dir + "/falling.osm.pbf");
   ASSERT_EQ(cat.status, 0) << cat.err;
   ASSERT_EQ(import({sorted, "-o", dir + "/sorted", "--name", "net"}).status, 0);
   for (const std::string& in : {falling, dir + "/falling.osm.pbf"}) {
@@ -579,7 +579,7 @@ TEST(ImportOsm, BrokenPbfOfManyBlocksIsRefused) {
   std::vector<osm_way> ways;
   grid(12, 4, 40000, nodes, ways);
   std::string osm = fixture(dir, "grid.osm", osm_xml(nodes, ways));
-  auto cat = run_program("/usr/bin/osmium", {"cat", osm, "-o", dir + "/grid.osm.pbf"});
+  auto cat = pbf_from_osm_xml(osm, dir + "/grid.osm.pbf");
   ASSERT_EQ(cat.status, 0) << cat.err;
   auto info =
       run_program("/usr/bin/osmium", {"fileinfo", "-e", "-g", "data.buffers.count", dir + "/grid.osm.pbf"});
@@ -605,7 +605,7 @@ TEST(ImportOsm, EveryOsmFormatGivesTheSameNetwork) {
   std::string osm = cross(dir);
   ASSERT_EQ(run_program("/usr/bin/gzip", {"-k", osm}).status, 0);
   ASSERT_EQ(run_program("/usr/bin/bzip2", {"-k", osm}).status, 0);
-  auto cat = run_program("/usr/bin/osmium", {"cat", osm, "-o", dir + "/cross.osm.pbf"});
+  auto cat = pbf_from_osm_xml(osm, dir + "/cross.osm.pbf");
   ASSERT_EQ(cat.status, 0) << cat.err;
   ASSERT_EQ(import({osm, "-o", dir + "/xml", "--name", "net"}).status, 0);
   for (const char* ext : {".osm.gz", ".osm.bz2", ".osm.pbf"}) {
@@ -663,7 +663,7 @@ TEST(ImportOsm, PbfOfManyBlocksReadInParallelGivesTheSameFiles) {
                   "\" role=\"outer\"/>\n    <tag k=\"type\" v=\"boundary\"/>\n"
                   "    <tag k=\"boundary\" v=\"administrative\"/>\n    <tag k=\"admin_level\" v=\"4\"/>\n"
                   "  </relation>\n"));
-  auto cat = run_program("/usr/bin/osmium", {"cat", osm, "-o", dir + "/blocks.osm.pbf"});
+  auto cat = pbf_from_osm_xml(osm, dir + "/blocks.osm.pbf");
   ASSERT_EQ(cat.status, 0) << cat.err;
   auto info =
       run_program("/usr/bin/osmium", {"fileinfo", "-e", "-g", "data.buffers.count", dir + "/blocks.osm.pbf"});

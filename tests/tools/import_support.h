@@ -68,6 +68,12 @@ inline std::string osm_xml(const std::vector<osm_node>& nodes, const std::vector
   return s.str();
 }
 
+// The PBF form of an OpenStreetMap XML file, written by osmium-tool (in
+// blocks of its own choosing).
+inline run_result pbf_from_osm_xml(const std::string& xml, const std::string& pbf) {
+  return run_program("/usr/bin/osmium", {"cat", xml, "-o", pbf, "--overwrite"});
+}
+
 struct file_link {
   uint16_t first, second, length;
   uint8_t road_type;
