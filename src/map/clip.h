@@ -29,6 +29,15 @@ inline void update_divisors() {
   }
 }
 
+// A world position inside the enlarged window as a screen pixel, by the
+// divisions of world_to_screen; the divisors must be up to date.
+inline int16_t screen_x_of(int64_t x) {
+  return static_cast<int16_t>(divide_toward_zero((x - view_x_min) * 10000, divide_x));
+}
+inline int16_t screen_y_of(int64_t y) {
+  return static_cast<int16_t>(divide_toward_zero((view_y_max - y) * 10000, divide_y));
+}
+
 // The region code in 64 bits: the enlarged edges of a window that reaches
 // the end of the 32-bit range do not wrap.
 inline int16_t region_code(int64_t x, int64_t y) {
@@ -52,10 +61,8 @@ void clip_and_draw_slow(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
 // after fit_view; the divisions are those of world_to_screen.
 inline void draw_screen_segment(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   update_divisors();
-  int16_t sx1 = static_cast<int16_t>(divide_toward_zero((x1 - view_x_min) * 10000, divide_x));
-  int16_t sy1 = static_cast<int16_t>(divide_toward_zero((view_y_max - y1) * 10000, divide_y));
-  int16_t sx2 = static_cast<int16_t>(divide_toward_zero((x2 - view_x_min) * 10000, divide_x));
-  int16_t sy2 = static_cast<int16_t>(divide_toward_zero((view_y_max - y2) * 10000, divide_y));
+  const int16_t sx1 = screen_x_of(x1), sy1 = screen_y_of(y1);
+  const int16_t sx2 = screen_x_of(x2), sy2 = screen_y_of(y2);
   if (sx1 == sx2 && sy1 == sy2) {
     gfx_set_pixel(sx1, sy1);
   } else {

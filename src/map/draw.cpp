@@ -54,14 +54,9 @@ void place_nodes_on_screen() {
   for (uint32_t n = 0; n < node_count; ++n) {
     const int64_t x = pointer_coord[n].x, y = pointer_coord[n].y;
     node_code[n] = static_cast<uint8_t>(region_code(x, y));
-    node_screen[n].x = static_cast<int16_t>(divide_toward_zero((x - view_x_min) * 10000, divide_x));
-    node_screen[n].y = static_cast<int16_t>(divide_toward_zero((view_y_max - y) * 10000, divide_y));
+    node_screen[n] = screen_point{screen_x_of(x), screen_y_of(y)};
   }
 }
-
-}  // namespace
-
-namespace {
 
 // A coarse spatial index of the links, built on the first drawing of a
 // network loaded by load_network: the world (16-bit coordinates) cut into
@@ -75,18 +70,17 @@ constexpr uint32_t index_cells = index_side * index_side;
 uint32_t cell_first[index_cells + 1];
 uint16_t* cell_links;  // every cell's links, cell after cell
 uint32_t cell_links_capacity;
+// The index belongs to the adjacency build it was made after (which fixes
+// the link array and the counts) and to the node coordinates of then.
 bool index_built;
-const link_record* index_links;
 const coord_record* index_coords;
-uint16_t index_link_count, index_node_count;
 uint32_t index_generation;
 // A bit per link number, set for the links of the visited cells.
 uint64_t link_seen[65536 / 64];
 
 bool index_is_current() {
-  return index_built && index_links == pointer_segment && index_coords == pointer_coord &&
-         index_link_count == link_count && index_node_count == node_count &&
-         index_generation == link_adjacency_generation;
+  return index_built && index_generation == link_adjacency_generation && index_coords == pointer_coord &&
+         link_adjacency_is_current();
 }
 
 // The cells a link's bounding box touches, by cell column and row.
@@ -129,10 +123,7 @@ bool ensure_link_index() {
       for (uint32_t x = c.x0; x <= c.x1; ++x)
         cell_links[fill[y * index_side + x]++] = static_cast<uint16_t>(i);
   }
-  index_links = pointer_segment;
   index_coords = pointer_coord;
-  index_link_count = link_count;
-  index_node_count = node_count;
   index_generation = link_adjacency_generation;
   index_built = true;
   return true;
@@ -226,15 +217,8 @@ void draw_links_of_cells(const int16_t colour_of_type[256], uint32_t x0, uint32_
       const coord_record b = pointer_coord[pointer_segment[i].second_node - 1u];
       const int16_t ca = region_code(a.x, a.y), cb = region_code(b.x, b.y);
       if ((ca | cb) == 0) {
-        const screen_point p{static_cast<int16_t>(divide_toward_zero(
-                                 (static_cast<int64_t>(a.x) - view_x_min) * 10000, divide_x)),
-                             static_cast<int16_t>(divide_toward_zero(
-                                 (view_y_max - static_cast<int64_t>(a.y)) * 10000, divide_y))};
-        const screen_point q{static_cast<int16_t>(divide_toward_zero(
-                                 (static_cast<int64_t>(b.x) - view_x_min) * 10000, divide_x)),
-                             static_cast<int16_t>(divide_toward_zero(
-                                 (view_y_max - static_cast<int64_t>(b.y)) * 10000, divide_y))};
-        draw_placed_link(batch, batched, colour, p, q);
+        draw_placed_link(batch, batched, colour, screen_point{screen_x_of(a.x), screen_y_of(a.y)},
+                         screen_point{screen_x_of(b.x), screen_y_of(b.y)});
       } else if ((ca & cb) == 0) {
         draw_cut_link(batch, batched, colour, a, b);
       }
@@ -276,6 +260,7 @@ void draw_links() {
       shown_x > 0 && shown_y > 0 &&
       4 * shown_x * shown_y >= static_cast<int64_t>(map_x_max - map_x_min) * (map_y_max - map_y_min);
   if (!wide && link_count > 0 && ensure_link_index()) {
+    // An empty range (rows 1 to 0) visits no cell.
     const bool empty = left > right || below > above;
     const uint32_t x0 = empty ? 0 : static_cast<uint32_t>(left >> index_shift);
     const uint32_t x1 = empty ? 0 : static_cast<uint32_t>(right >> index_shift);
@@ -285,10 +270,7 @@ void draw_links() {
     for (uint32_t y = y0; y <= y1; ++y)
       listed += cell_first[y * index_side + x1 + 1] - cell_first[y * index_side + x0];
     if (listed * 4 <= link_count) {
-      if (!empty)
-        draw_links_of_cells(colour_of_type, x0, y0, x1, y1);
-      else  // the colour of the last link stays set, as after drawing all of them
-        gfx_set_colour(colour_of_type[pointer_weg_type[link_count - 1]]);
+      draw_links_of_cells(colour_of_type, x0, y0, x1, y1);
       return;
     }
   }
