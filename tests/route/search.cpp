@@ -61,17 +61,8 @@ class Search : public ::testing::Test {
   }
   // The planner's records equal the ordered reference search's.
   void expect_as_reference(uint16_t start) {
-    std::vector<ordered_record> ref = ordered_search(arcs(), speed_table, start, time_percentage);
-    for (uint16_t n = 1; n <= node_count; n++) {
-      ASSERT_EQ(node(n).status, ref[n - 1].status) << "node " << n;
-      if (ref[n - 1].status == STATUS_UNREACHED) continue;
-      ASSERT_EQ(node(n).distance, ref[n - 1].distance) << "node " << n;
-      ASSERT_EQ(node(n).time, ref[n - 1].time) << "node " << n;
-      ASSERT_EQ(node(n).predecessor, ref[n - 1].predecessor) << "node " << n;
-      if (n != start) {
-        ASSERT_EQ(node(n).link_type, ref[n - 1].link_type) << "node " << n;
-      }
-    }
+    expect_work_records_as(pointer_kortste, node_count,
+                           ordered_search(arcs(), speed_table, start, time_percentage), start);
   }
   // What the Route command has set up when the search polls its hover step:
   // a graphics mode and the PLACE image buffer.

@@ -7,12 +7,17 @@
 //    giving the exact work records the planner must produce.
 // Both read the network from the network's description and the writer's
 // stored record order, not from the planner's arrays or indexes.
+// expect_work_records_as compares the planner's work records with the
+// ordered search's.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <queue>
 #include <set>
 #include <vector>
 
+#include "network/network.h"
 #include "network_writer.h"
 
 struct reference_arc {
@@ -127,4 +132,22 @@ inline std::vector<ordered_record> ordered_search(const std::vector<std::vector<
     rec[current - 1].status = 1;
   }
   return rec;
+}
+
+// The work records of nodes 1 to node_count (node n at n - 1) equal the
+// ordered search's: every node's status and, for the reached ones, distance,
+// time, predecessor and (but at the start) the type of the link taken.
+inline void expect_work_records_as(const work_record* work, uint16_t node_count,
+                                   const std::vector<ordered_record>& ref, uint16_t start) {
+  for (uint16_t n = 1; n <= node_count; n++) {
+    const work_record& w = work[n - 1];
+    ASSERT_EQ(w.status, ref[n - 1].status) << "node " << n;
+    if (ref[n - 1].status == STATUS_UNREACHED) continue;
+    ASSERT_EQ(w.distance, ref[n - 1].distance) << "node " << n;
+    ASSERT_EQ(w.time, ref[n - 1].time) << "node " << n;
+    ASSERT_EQ(w.predecessor, ref[n - 1].predecessor) << "node " << n;
+    if (n != start) {
+      ASSERT_EQ(w.link_type, ref[n - 1].link_type) << "node " << n;
+    }
+  }
 }

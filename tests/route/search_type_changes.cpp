@@ -35,18 +35,8 @@ class SearchTypeChanges : public ::testing::Test {
     const std::vector<std::vector<reference_arc>> arcs =
         reference_arcs(store_links(description), node_count,
                        std::vector<uint8_t>(pointer_weg_type, pointer_weg_type + link_count));
-    const std::vector<ordered_record> ref = ordered_search(arcs, speed_table, start, time_percentage);
-    for (uint16_t n = 1; n <= node_count; n++) {
-      const work_record& w = pointer_kortste[n - 1];
-      ASSERT_EQ(w.status, ref[n - 1].status) << "node " << n;
-      if (ref[n - 1].status == STATUS_UNREACHED) continue;
-      ASSERT_EQ(w.distance, ref[n - 1].distance) << "node " << n;
-      ASSERT_EQ(w.time, ref[n - 1].time) << "node " << n;
-      ASSERT_EQ(w.predecessor, ref[n - 1].predecessor) << "node " << n;
-      if (n != start) {
-        ASSERT_EQ(w.link_type, ref[n - 1].link_type) << "node " << n;
-      }
-    }
+    expect_work_records_as(pointer_kortste, node_count,
+                           ordered_search(arcs, speed_table, start, time_percentage), start);
   }
   network_description description;
 };
