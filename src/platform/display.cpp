@@ -386,13 +386,28 @@ void paint_rows(SDL_Surface* surface, const display_geometry& fit, int width, in
 
 // Brings the window up to date with the framebuffer and the cursor. Returns
 // whether anything was put on the screen.
+// The driver's pointer as the window would draw it now.
+struct pointer_state {
+  bool shown;
+  int16_t x, y;
+};
+pointer_state pointer_now() {
+  pointer_state p{mouse_installed() && mouse_cursor_visible(), 0, 0};
+  mouse_get_position_raw(&p.x, &p.y);
+  return p;
+}
+// Whether the pointer drawn last differs from `p`.
+bool pointer_moved(const pointer_state& p) {
+  return p.shown != screen.shown_cursor || (p.shown && (p.x != screen.shown_x || p.y != screen.shown_y));
+}
+
 bool present() {
   SDL_Surface* surface = SDL_GetWindowSurface(screen.window);
   if (!surface) return false;
   const int width = gfx_width(), height = gfx_height();
-  int16_t mx = 0, my = 0;
-  mouse_get_position_raw(&mx, &my);
-  const bool cursor = mouse_installed() && mouse_cursor_visible();
+  const pointer_state pointer = pointer_now();
+  const bool cursor = pointer.shown;
+  const int16_t mx = pointer.x, my = pointer.y;
   const uint64_t generation = gfx_generation();
   const size_t size = width > 0 && height > 0 ? static_cast<size_t>(width) * height : 0;
   const int colours = gfx_palette_size();
@@ -420,7 +435,7 @@ bool present() {
             widen(&first, &last, row, row);
         }
       }
-      if (cursor != screen.shown_cursor || (cursor && (mx != screen.shown_x || my != screen.shown_y))) {
+      if (pointer_moved(pointer)) {
         if (screen.shown_cursor) widen(&first, &last, screen.shown_y, screen.shown_y + cursor_rows - 1);
         if (cursor) widen(&first, &last, my, my + cursor_rows - 1);
       }
@@ -473,10 +488,7 @@ bool present() {
 // Whether the window shows anything other than the framebuffer and cursor now.
 bool out_of_date() {
   if (screen.repaint || screen.put_again || screen.shown_generation != gfx_generation()) return true;
-  int16_t mx = 0, my = 0;
-  mouse_get_position_raw(&mx, &my);
-  const bool cursor = mouse_installed() && mouse_cursor_visible();
-  return cursor != screen.shown_cursor || (cursor && (mx != screen.shown_x || my != screen.shown_y));
+  return pointer_moved(pointer_now());
 }
 
 // Presents when something changed and the last present is 16 ms old.
