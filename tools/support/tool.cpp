@@ -9,15 +9,9 @@
 #include <cstring>
 #include <new>
 
-namespace {
-const char* program_name = "";
-}
-
 void tool_fail(const std::string& message) { throw tool_error(message, tool_status_failure); }
 
 void tool_usage_error(const std::string& message) { throw tool_error(message, tool_status_usage); }
-
-const char* tool_program_name() { return program_name; }
 
 void tool_check_input(const std::string& path, bool directory_allowed) {
   struct stat st;
@@ -42,7 +36,6 @@ void tool_check_input(const std::string& path, bool directory_allowed) {
 }
 
 int tool_main(const char* program, int argc, char** argv, int (*body)(int argc, char** argv)) {
-  program_name = program;
   int status = tool_status_failure;
   std::string message;
   try {
@@ -59,9 +52,7 @@ int tool_main(const char* program, int argc, char** argv, int (*body)(int argc, 
     message = "cannot write standard output";
     status = tool_status_failure;
   }
-  if (!message.empty() || status != 0) {
-    if (!message.empty()) std::fprintf(stderr, "%s: %s\n", program, message.c_str());
-    if (status == tool_status_usage) std::fprintf(stderr, "(see %s --help)\n", program);
-  }
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+  if (status == tool_status_usage) std::fprintf(stderr, "(see %s --help)\n", program);
   return status;
 }

@@ -33,5 +33,3 @@ void tool_check_input(const std::string& path, bool directory_allowed = false);
 // "program: message" on standard error and its status. Standard output is
 // flushed before returning, and a failure to write it is an error too.
 int tool_main(const char* program, int argc, char** argv, int (*body)(int argc, char** argv));
-// The program name tool_main was given ("" outside it).
-const char* tool_program_name();
