@@ -1,6 +1,5 @@
 // isochrones --bands: bands of the user's own limits, for a city as for a
 // country, and one polygon per band made with GEOS through GDAL/OGR.
-#include <cpl_error.h>
 #include <ogr_geometry.h>
 
 #include <cerrno>
@@ -58,7 +57,7 @@ void collect_polygons(const OGRGeometry* g, std::vector<const OGRPolygon*>& out)
 std::unique_ptr<OGRGeometry> made(OGRGeometry* g, size_t band) {
   if (g == nullptr)
     tool_fail("the polygon of band " + std::to_string(band + 1) + " could not be made" +
-              (CPLGetLastErrorMsg()[0] ? std::string(" (") + CPLGetLastErrorMsg() + ")" : std::string()));
+              query_gdal_message());
   return std::unique_ptr<OGRGeometry>(g);
 }
 

@@ -1,9 +1,7 @@
 // The three questions of the query tool and their output.
 #include <algorithm>
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -33,8 +31,7 @@ void search_from(uint16_t from) {
 
 struct leg_result {
   uint16_t from = 0, to = 0;
-  int64_t distance = 0, time = 0;  // the leg's work-record figures
-  int64_t trip_distance = 0, trip_time = 0;
+  int64_t distance = 0, time = 0;         // the leg's work-record figures
   std::string leg_figures, trip_figures;  // as the planner's bar shows them
   std::vector<uint16_t> nodes;            // from `from` to `to`
   std::vector<uint16_t> links;            // links[k] joins nodes[k] and nodes[k + 1]
@@ -76,11 +73,6 @@ void print_json(const json& document) { std::printf("%s\n", document.dump().c_st
 // A figure of a node that a search did not reach is null.
 json reached_or_null(bool reached, int64_t value) { return reached ? json(value) : json(nullptr); }
 
-void open_geo_or_warn() {
-  std::string error;
-  if (!query_geo_open(&error)) tool_fail(error);
-}
-
 // Status names of the work records.
 const char* status_name(uint8_t status) {
   return status == STATUS_SETTLED ? "settled" : status == STATUS_CANDIDATE ? "candidate" : "unreached";
@@ -118,13 +110,10 @@ int query_route(const query_options& options, const std::vector<uint16_t>& given
     char figures[80];
     format_route_figures(figures, sizeof figures, "%5li.%1li Km%3li:%2li", leg.distance, leg.time);
     leg.leg_figures = figures;
-    format_route_figures(figures, sizeof figures, "%4li.%1li Km%3li:%2li", total_distance + leg.distance,
-                         total_time + leg.time);
-    leg.trip_figures = figures;
     total_distance += leg.distance;
     total_time += leg.time;
-    leg.trip_distance = total_distance;
-    leg.trip_time = total_time;
+    format_route_figures(figures, sizeof figures, "%4li.%1li Km%3li:%2li", total_distance, total_time);
+    leg.trip_figures = figures;
     legs.push_back(leg);
   }
 
@@ -157,7 +146,7 @@ int query_route(const query_options& options, const std::vector<uint16_t>& given
     print_json(out);
     return 0;
   }
-  open_geo_or_warn();
+  query_geo_open();
   json out = feature_collection();
   for (size_t i = 0; i < legs.size(); i++) {
     const leg_result& leg = legs[i];
@@ -177,7 +166,7 @@ int query_route(const query_options& options, const std::vector<uint16_t>& given
 int query_search(const query_options& options, uint16_t from) {
   search_from(from);
   query_format format = options.format_given ? options.format : query_format::csv;
-  if (format == query_format::geojson) open_geo_or_warn();
+  if (format == query_format::geojson) query_geo_open();
   if (format == query_format::csv) std::printf("node,x,y,distance,time,predecessor,status\n");
   if (format == query_format::text)
     std::printf("%6s %6s %6s %8s %8s %11s %s\n", "node", "x", "y", "distance", "time", "predecessor",
@@ -235,7 +224,7 @@ int query_isochrones(const query_options& options, const std::vector<uint16_t>& 
     }
   }
   query_format format = options.format_given ? options.format : query_format::csv;
-  if (format == query_format::geojson) open_geo_or_warn();
+  if (format == query_format::geojson) query_geo_open();
   const char* measure = options.by_time ? "time" : "distance";
   if (format == query_format::csv) std::printf("node,x,y,%s,iso_value,band\n", measure);
   if (format == query_format::text)
@@ -245,8 +234,9 @@ int query_isochrones(const query_options& options, const std::vector<uint16_t>& 
   // last); else the colour entry of the planner's bands.
   const bool own_bands = !options.bands.empty();
   std::vector<int> bands(node_count, 0);
-  for (uint16_t n = 1; n <= node_count; n++)
-    if (own_bands) bands[n - 1] = query_band_of(best[n - 1], options.by_time, options.bands);
+  if (own_bands)
+    for (uint16_t n = 1; n <= node_count; n++)
+      bands[n - 1] = query_band_of(best[n - 1], options.by_time, options.bands);
   if (own_bands && format == query_format::geojson) {
     out["features"] = query_band_features(bands, options);
     print_json(out);

@@ -61,6 +61,11 @@ void read_sidecar() {
   }
 }
 
+// The sidecar's projection: under "projection", or the sidecar itself.
+const nlohmann::json& projection_of(const nlohmann::json& j) {
+  return j.contains("projection") && j["projection"].is_object() ? j["projection"] : j;
+}
+
 double number_at(const nlohmann::json& j, std::initializer_list<const char*> keys, double fallback) {
   for (const char* k : keys)
     if (j.contains(k) && j[k].is_number()) return j[k].get<double>();
@@ -85,24 +90,21 @@ const nlohmann::json& query_sidecar() {
 
 std::string query_sidecar_name() { return parameter_lines[10]; }
 
-bool query_geo_open(std::string* error) {
-  if (geo.opened) return true;
+std::string query_sidecar_crs() {
+  return string_at(projection_of(query_sidecar()), {"crs", "proj", "definition", "proj4"});
+}
+
+void query_geo_open() {
+  if (geo.opened) return;
   geo.opened = true;
-  read_sidecar();
-  if (!sidecar.error.empty()) {
-    *error = sidecar.error;
-    return false;
-  }
-  const nlohmann::json& j = sidecar.document.is_object() ? sidecar.document : empty_object;
+  const nlohmann::json& j = query_sidecar();
   const std::string& name = parameter_lines[10];
-  const nlohmann::json& p = j.contains("projection") && j["projection"].is_object() ? j["projection"] : j;
   // Projected metres = offset_m + unit_m * (x, y), given under "coordinates".
-  const nlohmann::json& c = j.contains("coordinates") && j["coordinates"].is_object() ? j["coordinates"] : p;
+  const nlohmann::json& c =
+      j.contains("coordinates") && j["coordinates"].is_object() ? j["coordinates"] : projection_of(j);
   geo.unit_m = number_at(c, {"unit_m"}, 100.0);
-  if (!(geo.unit_m > 0) || !std::isfinite(geo.unit_m)) {
-    *error = "the sidecar " + name + " gives a unit_m that is not a positive number";
-    return false;
-  }
+  if (!(geo.unit_m > 0) || !std::isfinite(geo.unit_m))
+    tool_fail("the sidecar " + name + " gives a unit_m that is not a positive number");
   for (const char* key : {"offset_m", "offset"}) {
     if (c.contains(key) && c[key].is_array() && c[key].size() == 2 && c[key][0].is_number() &&
         c[key][1].is_number()) {
@@ -110,24 +112,18 @@ bool query_geo_open(std::string* error) {
       geo.offset_y = c[key][1].get<double>();
     }
   }
-  std::string crs = string_at(p, {"crs", "proj", "definition", "proj4"});
-  if (crs.empty()) return true;  // a sidecar without a projection: network coordinates
+  const std::string crs = query_sidecar_crs();
+  if (crs.empty()) return;  // a sidecar without a projection: network coordinates
   geo.context = proj_context_create();
   proj_log_level(geo.context, PJ_LOG_NONE);
   PJ* raw = proj_create_crs_to_crs(geo.context, crs.c_str(), "EPSG:4326", nullptr);
-  if (raw == nullptr) {
-    *error = "the projection of the sidecar " + name + " is not understood: " + crs;
-    return false;
-  }
+  if (raw == nullptr) tool_fail("the projection of the sidecar " + name + " is not understood: " + crs);
   geo.transform = proj_normalize_for_visualization(geo.context, raw);
   proj_destroy(raw);
-  if (geo.transform == nullptr) {
-    *error = "the projection of the sidecar " + name + " cannot be used: " + crs;
-    return false;
-  }
+  if (geo.transform == nullptr)
+    tool_fail("the projection of the sidecar " + name + " cannot be used: " + crs);
   geo.projected = true;
   geo.crs = "EPSG:4326";
-  return true;
 }
 
 bool query_geo_projected() { return geo.projected; }
@@ -160,15 +156,4 @@ nlohmann::ordered_json query_position_json(query_xy metres) {
       position.push_back(v);
   }
   return position;
-}
-
-void query_geo_point(uint16_t x, uint16_t y, double* out_x, double* out_y) {
-  if (!geo.projected) {
-    *out_x = x;
-    *out_y = y;
-    return;
-  }
-  query_xy r = query_geo_output(query_geo_metres(x, y));
-  *out_x = r.x;
-  *out_y = r.y;
 }

@@ -33,28 +33,18 @@ struct dataset_closer {
   void operator()(GDALDataset* d) const { GDALClose(d); }
 };
 
-std::string gdal_message() {
-  std::string m = CPLGetLastErrorMsg();
-  return m.empty() ? "" : " (" + m + ")";
-}
-
 // The network's projection as the sidecar records it, or none.
-std::unique_ptr<OGRSpatialReference> network_crs(const nlohmann::json& sidecar) {
-  const nlohmann::json& p =
-      sidecar.contains("projection") && sidecar["projection"].is_object() ? sidecar["projection"] : sidecar;
-  for (const char* key : {"crs", "proj", "definition", "proj4"}) {
-    if (!p.contains(key) || !p[key].is_string()) continue;
-    auto srs = std::make_unique<OGRSpatialReference>();
-    if (srs->SetFromUserInput(p[key].get<std::string>().c_str()) != OGRERR_NONE) return nullptr;
-    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    return srs;
-  }
-  return nullptr;
+std::unique_ptr<OGRSpatialReference> network_crs() {
+  const std::string crs = query_sidecar_crs();
+  if (crs.empty()) return nullptr;
+  auto srs = std::make_unique<OGRSpatialReference>();
+  if (srs->SetFromUserInput(crs.c_str()) != OGRERR_NONE) return nullptr;
+  srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  return srs;
 }
 
 // Reads the whole file; any fault in it ends the run with a message naming it.
-void load_lines(const std::string& file, const std::string& format, const std::string& link_field,
-                const nlohmann::json& sidecar) {
+void load_lines(const std::string& file, const std::string& format, const std::string& link_field) {
   const std::string where = "the line file " + file + " named by " + query_sidecar_name();
   query_gdal_start();
   const char* drivers[] = {format.c_str(), nullptr};
@@ -62,7 +52,8 @@ void load_lines(const std::string& file, const std::string& format, const std::s
       static_cast<GDALDataset*>(GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
                                            format.empty() ? nullptr : drivers, nullptr, nullptr)));
   if (!data)
-    tool_fail("cannot open " + where + " as " + (format.empty() ? "a vector file" : format) + gdal_message());
+    tool_fail("cannot open " + where + " as " + (format.empty() ? "a vector file" : format) +
+              query_gdal_message());
   if (data->GetLayerCount() < 1) tool_fail(where + " holds no layer");
   OGRLayer* layer = data->GetLayer(0);
   const int field = layer->GetLayerDefn()->GetFieldIndex(link_field.c_str());
@@ -73,7 +64,7 @@ void load_lines(const std::string& file, const std::string& format, const std::s
 
   // Lines in another projection than the network's are brought into it.
   std::unique_ptr<OGRCoordinateTransformation> into_network;
-  std::unique_ptr<OGRSpatialReference> target = network_crs(sidecar);
+  std::unique_ptr<OGRSpatialReference> target = network_crs();
   if (const OGRSpatialReference* source = layer->GetSpatialRef(); source != nullptr && target != nullptr) {
     const char* options[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
     if (!source->IsSame(target.get(), options)) {
@@ -133,8 +124,7 @@ void open_lines() {
   state.opened = true;
   state.node_position.assign(node_count, {});
   state.node_known.assign(node_count, false);
-  std::string error;
-  if (!query_geo_open(&error)) tool_fail(error);
+  query_geo_open();
   const nlohmann::json& sidecar = query_sidecar();
   if (!sidecar.contains("geometry")) return;  // no line file: the nodes' positions
   const nlohmann::json& g = sidecar["geometry"];
@@ -159,7 +149,7 @@ void open_lines() {
     return;
   }
   tool_check_input(file);
-  load_lines(file, format, link_field, sidecar);
+  load_lines(file, format, link_field);
 }
 
 void append(std::vector<query_xy>& path, query_xy p) {
@@ -178,9 +168,9 @@ void query_gdal_start() {
   CPLSetErrorHandler(CPLQuietErrorHandler);
 }
 
-bool query_lines_loaded() {
-  open_lines();
-  return state.loaded;
+std::string query_gdal_message() {
+  const std::string m = CPLGetLastErrorMsg();
+  return m.empty() ? "" : " (" + m + ")";
 }
 
 const std::vector<query_xy>* query_link_line(uint16_t link) {

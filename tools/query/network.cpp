@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "frame/frame.h"
@@ -24,14 +22,14 @@ namespace {
 // name.
 [[noreturn]] void loader_failed(const char* message) { tool_fail(message); }
 
-std::string trim(const std::string& s) {
+}  // namespace
+
+std::string query_trim(const std::string& s) {
   size_t a = s.find_first_not_of(' ');
   if (a == std::string::npos) return "";
   size_t b = s.find_last_not_of(' ');
   return s.substr(a, b - a + 1);
 }
-
-}  // namespace
 
 std::string query_places_record(uint16_t record) {
   if (record == 0 || places_file == nullptr) return "";
@@ -74,7 +72,7 @@ void query_open_network(const std::string& parameter_file) {
 
 std::string query_node_name(uint16_t node) {
   if (node < 1 || node > node_count) return "";
-  return latin1_to_utf8(trim(query_places_record(pointer_ingang[node - 1])));
+  return latin1_to_utf8(query_trim(query_places_record(pointer_ingang[node - 1])));
 }
 
 uint16_t query_resolve_node(const std::string& text) {

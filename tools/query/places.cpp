@@ -22,13 +22,6 @@
 
 namespace {
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
-
 // The Latin-1 letters 0xC0 to 0xFF without their accents, lower case.
 const char* const unaccented[64] = {
     "a", "a", "a", "a", "a", "a", "ae", "c",    "e", "e", "e", "e", "i", "i", "i",  "i",   // C0
@@ -111,7 +104,7 @@ void add_place_list(std::vector<place_name>& names) {
     place_name entry;
     entry.node = picked_node;
     entry.folded = {fold(full), fold(full.substr(6))};
-    entry.label = "place \"" + latin1_to_utf8(trim(full.substr(6))) + "\" (nearest node " +
+    entry.label = "place \"" + latin1_to_utf8(query_trim(full.substr(6))) + "\" (nearest node " +
                   std::to_string(picked_node) + ")";
     names.push_back(std::move(entry));
   }
@@ -130,7 +123,7 @@ void add_places_records(std::vector<place_name>& names) {
     entry.node = node;
     entry.tier = 1;
     entry.folded = {fold(full), fold(full.substr(0, 6)), fold(full.substr(6))};
-    entry.label = "node " + std::to_string(node) + " \"" + latin1_to_utf8(trim(full)) + "\"";
+    entry.label = "node " + std::to_string(node) + " \"" + latin1_to_utf8(query_trim(full)) + "\"";
     names.push_back(std::move(entry));
   }
 }

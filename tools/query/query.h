@@ -34,6 +34,8 @@ uint16_t query_resolve_node(const std::string& text);
 // matched without regard to case and accents; an unknown or ambiguous name
 // ends the program with status 1 and a list of candidates.
 uint16_t query_resolve_name(const std::string& text);
+// `text` without the blanks at either end.
+std::string query_trim(const std::string& text);
 // The PLACES record of a node, blanks trimmed ("" when it has none).
 std::string query_node_name(uint16_t node);
 // PLACES record `record` (1-based) as stored, 26 Latin-1 characters; "" for 0.
@@ -51,15 +53,21 @@ int query_isochrones(const query_options& options, const std::vector<uint16_t>& 
 // ends the run.
 const nlohmann::json& query_sidecar();
 std::string query_sidecar_name();
+// The network's projection as the sidecar records it (under "projection", or
+// at its top level); "" when it records none.
+std::string query_sidecar_crs();
 
-// Longitude and latitude of network coordinates through the sidecar's
-// projection; network coordinates unchanged when there is no sidecar.
+// A position: network coordinates, the projection's metres, or longitude and
+// latitude.
 struct query_xy {
   double x = 0, y = 0;
 };
-bool query_geo_open(std::string* error);
+// Reads the sidecar's projection and coordinates (once); a sidecar that cannot
+// be read or a projection that cannot be used ends the run.
+void query_geo_open();
+// Whether the output is in longitude and latitude (the sidecar names the
+// network's projection); else it is in network coordinates.
 bool query_geo_projected();
-void query_geo_point(uint16_t x, uint16_t y, double* out_x, double* out_y);
 std::string query_geo_crs_name();
 // Network coordinates to the projection's metres (offset + unit), and such
 // metres to the output's coordinates: longitude and latitude with a
@@ -75,8 +83,9 @@ nlohmann::ordered_json query_position_json(query_xy metres);
 
 // GDAL registered, its messages kept for the query's own (once).
 void query_gdal_start();
+// GDAL's last message as " (message)", "" when it has none.
+std::string query_gdal_message();
 // The links' lines of the sidecar's line file (lines.cpp), in metres.
-bool query_lines_loaded();
 // The line of link `link` (1-based, LINKS order) from its first node to its
 // second; nullptr when the file gives none.
 const std::vector<query_xy>* query_link_line(uint16_t link);
