@@ -1,6 +1,5 @@
 // quorvel-query on small networks written to disk, run as the real program.
 #include <gtest/gtest.h>
-#include <proj.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -10,8 +9,13 @@
 
 #include "import_support.h"
 #include "network_writer.h"
+#include "query_support.h"
 #include "session_network.h"
 #include "support.h"
+
+using query_test::parse;
+using query_test::query;
+using query_test::transformation;
 
 namespace {
 
@@ -30,19 +34,6 @@ network_description chain_network() {
   net.link(1, 2, 57).link(2, 3, 57).link(3, 4, 57).link(1, 4, 120).link(5, 6, 399);
   net.place("      Storstad", 205, 3);
   return net;
-}
-
-run_result query(const std::string& dir, const std::vector<std::string>& args) {
-  return run_program(QUORVEL_QUERY_BIN, args, dir);
-}
-
-nlohmann::json parse(const std::string& text) {
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << "not JSON: " << e.what() << "\n" << text;
-    return {};
-  }
 }
 
 }  // namespace
@@ -350,16 +341,11 @@ TEST(QueryGeoJson, LongitudeAndLatitudeThroughTheSidecar) {
   ASSERT_EQ(r.status, 0) << r.err;
   nlohmann::json coords = parse(r.out)["features"][0]["geometry"]["coordinates"];
 
-  PJ_CONTEXT* ctx = proj_context_create();
-  PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:3006", "EPSG:4326", nullptr);
-  PJ* p = proj_normalize_for_visualization(ctx, raw);
-  PJ_COORD end = proj_trans(p, PJ_FWD, proj_coord(310000 + 200 * 100, 6390000, 0, 0));
-  EXPECT_NEAR(coords.back()[0].get<double>(), end.xy.x, 1e-6);
-  EXPECT_NEAR(coords.back()[1].get<double>(), end.xy.y, 1e-6);
+  const transformation to_lonlat("EPSG:3006", "EPSG:4326");
+  const auto [end_x, end_y] = to_lonlat(310000 + 200 * 100, 6390000);
+  EXPECT_NEAR(coords.back()[0].get<double>(), end_x, 1e-6);
+  EXPECT_NEAR(coords.back()[1].get<double>(), end_y, 1e-6);
   EXPECT_NEAR(coords.front()[1].get<double>(), 57.6, 0.2);  // near Gothenburg
-  proj_destroy(p);
-  proj_destroy(raw);
-  proj_context_destroy(ctx);
 }
 
 TEST(QueryInfo, WhatTheNetworkHolds) {

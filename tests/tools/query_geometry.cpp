@@ -3,7 +3,6 @@
 // every key once, and isochrone bands of the user's own limits as polygons.
 #include <gtest/gtest.h>
 #include <ogr_api.h>
-#include <proj.h>
 
 #include <cmath>
 #include <memory>
@@ -60,32 +59,22 @@ nlohmann::json sidecar_with_lines() {
   return s;
 }
 
-// Longitude and latitude back to SWEREF 99 TM metres.
-struct to_metres {
-  PJ_CONTEXT* context = proj_context_create();
-  PJ* transform = nullptr;
-  to_metres() {
-    PJ* raw = proj_create_crs_to_crs(context, "EPSG:4326", "EPSG:3006", nullptr);
-    transform = proj_normalize_for_visualization(context, raw);
-    proj_destroy(raw);
-  }
-  ~to_metres() {
-    proj_destroy(transform);
-    proj_context_destroy(context);
-  }
-  metres operator()(const nlohmann::json& position) const {
-    PJ_COORD r =
-        proj_trans(transform, PJ_FWD, proj_coord(position[0].get<double>(), position[1].get<double>(), 0, 0));
-    return {r.xy.x, r.xy.y};
-  }
-};
+// A test directory with `net`, its links' lines and the sidecar that names them.
+std::string dir_with_lines(const network_description& net = line_network(), const std::string& name = "") {
+  std::string dir = make_test_dir(name);
+  write_network(dir, net);
+  write_line_file(dir, network_lines(net));
+  write_sidecar(dir, sidecar_with_lines());
+  return dir;
+}
 
 void expect_path(const nlohmann::json& coordinates, const std::vector<metres>& expected,
                  const std::string& what) {
-  to_metres back;
+  // Longitude and latitude back to SWEREF 99 TM metres.
+  const transformation back("EPSG:4326", "EPSG:3006");
   ASSERT_EQ(coordinates.size(), expected.size()) << what << ": " << coordinates.dump();
   for (size_t i = 0; i < expected.size(); i++) {
-    metres m = back(coordinates[i]);
+    metres m = back(coordinates[i][0].get<double>(), coordinates[i][1].get<double>());
     EXPECT_NEAR(m.first, expected[i].first, 0.05) << what << " point " << i;
     EXPECT_NEAR(m.second, expected[i].second, 0.05) << what << " point " << i;
   }
@@ -111,11 +100,7 @@ std::vector<metres> grid_positions(std::initializer_list<int> nodes) {
 }  // namespace
 
 TEST(QueryGeometry, RouteFollowsLinkGeometry) {
-  std::string dir = make_test_dir();
-  network_description net = line_network();
-  write_network(dir, net);
-  write_line_file(dir, network_lines(net));
-  write_sidecar(dir, sidecar_with_lines());
+  std::string dir = dir_with_lines();
 
   nlohmann::json line = route_line(dir, {"1", "4"});
   EXPECT_EQ(line["type"], "LineString");
@@ -134,14 +119,11 @@ TEST(QueryGeometry, RouteFollowsLinkGeometry) {
 TEST(QueryGeometry, RouteTakesTheLineOfTheLinkItUses) {
   // With the short link 2-3 slower than the long one, the search takes the
   // long link, and so does the line.
-  std::string dir = make_test_dir();
   network_description net = line_network();
   net.links[1].kind = 2;
   net.speeds[1] = 1;  // kind 2 at 1 km/h
   net.time_percentage = 100;
-  write_network(dir, net);
-  write_line_file(dir, network_lines(net));
-  write_sidecar(dir, sidecar_with_lines());
+  std::string dir = dir_with_lines(net);
   expect_path(route_line(dir, {"2", "3"})["coordinates"],
               {{offset_x + 1000, offset_y}, {offset_x + 1500, offset_y + 1500}, {offset_x + 2000, offset_y}},
               "2 to 3");
@@ -173,11 +155,7 @@ TEST(QueryGeometry, WithoutTheLineFileRoutesFollowTheNodes) {
 }
 
 TEST(QueryGeometry, PointSetsLieWhereTheLinesMeetTheNodes) {
-  std::string dir = make_test_dir();
-  network_description net = line_network();
-  write_network(dir, net);
-  write_line_file(dir, network_lines(net));
-  write_sidecar(dir, sidecar_with_lines());
+  std::string dir = dir_with_lines();
   for (std::vector<std::string> args : {std::vector<std::string>{"isochrones", "--by", "time", "4"},
                                         std::vector<std::string>{"search", "4"}}) {
     args.insert(args.begin(), {"--format", "geojson", "net.qvl"});
@@ -248,21 +226,13 @@ TEST(QueryGeometry, RouteGeoJsonHasNoRepeatedPoints) {
     EXPECT_EQ(still["type"], "Point") << still.dump();
   }
   // Lines that meet at their nodes give each meeting point once.
-  network_description with_lines = line_network();
-  std::string dir2 = make_test_dir("lines");
-  write_network(dir2, with_lines);
-  write_line_file(dir2, network_lines(with_lines));
-  write_sidecar(dir2, sidecar_with_lines());
+  std::string dir2 = dir_with_lines(line_network(), "lines");
   nlohmann::json coordinates = route_line(dir2, {"1", "4"})["coordinates"];
   for (size_t i = 1; i < coordinates.size(); i++) EXPECT_NE(coordinates[i], coordinates[i - 1]) << i;
 }
 
 TEST(QueryJson, JsonKeysAppearOnce) {
-  std::string dir = make_test_dir();
-  network_description net = line_network();
-  write_network(dir, net);
-  write_line_file(dir, network_lines(net));
-  write_sidecar(dir, sidecar_with_lines());
+  std::string dir = dir_with_lines();
   const std::vector<std::vector<std::string>> questions = {
       {"--format", "json", "net.qvl", "route", "1", "4", "2"},
       {"--format", "geojson", "net.qvl", "route", "1", "4", "2"},
@@ -364,11 +334,7 @@ TEST(QueryBands, BandsGivePolygons) {
 }
 
 TEST(QueryBands, BandPolygonsOnTheLinesInLongitudeAndLatitude) {
-  std::string dir = make_test_dir();
-  network_description net = line_network();
-  write_network(dir, net);
-  write_line_file(dir, network_lines(net));
-  write_sidecar(dir, sidecar_with_lines());
+  std::string dir = dir_with_lines();
   run_result r = query(dir, {"--format", "geojson", "--buffer", "50", "net.qvl", "isochrones", "--by",
                              "distance", "--bands", "15", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -378,21 +344,16 @@ TEST(QueryBands, BandPolygonsOnTheLinesInLongitudeAndLatitude) {
   ASSERT_NE(band.handle, nullptr);
   // The bend of link 1-2 (400 m north of the straight line) is inside, the
   // straight line's middle is not: the polygon follows the line.
-  PJ_CONTEXT* ctx = proj_context_create();
-  PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:3006", "EPSG:4326", nullptr);
-  PJ* p = proj_normalize_for_visualization(ctx, raw);
+  const transformation to_lonlat("EPSG:3006", "EPSG:4326");
   auto lonlat = [&](double x, double y) {
-    PJ_COORD c = proj_trans(p, PJ_FWD, proj_coord(x, y, 0, 0));
-    return std::make_unique<ogr_geometry>(c.xy.x, c.xy.y);
+    const auto [lon, lat] = to_lonlat(x, y);
+    return std::make_unique<ogr_geometry>(lon, lat);
   };
   EXPECT_TRUE(OGR_G_Contains(band.handle, lonlat(offset_x + 500, offset_y + 400)->handle));
   EXPECT_FALSE(OGR_G_Contains(band.handle, lonlat(offset_x + 500, offset_y)->handle));
   EXPECT_TRUE(OGR_G_Contains(band.handle, lonlat(node_1_true.first, node_1_true.second)->handle));
   // Node 3 lies 20 km away (10 + 10 units at factor 100): beyond the band.
   EXPECT_FALSE(OGR_G_Contains(band.handle, lonlat(offset_x + 2000, offset_y)->handle));
-  proj_destroy(p);
-  proj_destroy(raw);
-  proj_context_destroy(ctx);
 }
 
 TEST(QueryBands, EachNodesBandByTimeAndByDistance) {

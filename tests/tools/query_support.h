@@ -4,11 +4,13 @@
 // network writer, and NET.lines.fgb).
 #pragma once
 #include <gtest/gtest.h>
+#include <proj.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "network_writer.h"
@@ -67,6 +69,27 @@ inline nlohmann::json projected_sidecar() {
             {"coordinate_factor", 100},
             {"shown_unit_m", 100}}}};
 }
+
+// A PROJ transformation from one CRS to another, longitude before latitude.
+struct transformation {
+  PJ_CONTEXT* context = proj_context_create();
+  PJ* transform = nullptr;
+  transformation(const char* from, const char* to) {
+    PJ* raw = proj_create_crs_to_crs(context, from, to, nullptr);
+    transform = proj_normalize_for_visualization(context, raw);
+    proj_destroy(raw);
+  }
+  ~transformation() {
+    proj_destroy(transform);
+    proj_context_destroy(context);
+  }
+  transformation(const transformation&) = delete;
+  transformation& operator=(const transformation&) = delete;
+  std::pair<double, double> operator()(double x, double y) const {
+    PJ_COORD r = proj_trans(transform, PJ_FWD, proj_coord(x, y, 0, 0));
+    return {r.xy.x, r.xy.y};
+  }
+};
 
 struct test_line {
   int link;                                       // 1-based, LINKS order
