@@ -234,8 +234,7 @@ void run_import(benchmark::State& state, const std::vector<std::string>& args) {
 }
 
 void BM_ImportGothenburgSample(benchmark::State& state) {
-  std::string m = std::string(QUORVEL_SOURCE_DIR) + "/build/npm-cache";
-  std::string roads = m + "/node_modules/geojson-path-finder/test/large-network.json";
+  const std::string m = sample_dir(), roads = gothenburg_roads();
   if (!fs::exists(roads)) {
     state.SkipWithError("no sample data: run scripts/sample once");
     return;
@@ -248,8 +247,7 @@ void BM_ImportGothenburgSample(benchmark::State& state) {
 BENCHMARK(BM_ImportGothenburgSample)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_ImportGothenburgRoadsOnly(benchmark::State& state) {
-  std::string roads = std::string(QUORVEL_SOURCE_DIR) +
-                      "/build/npm-cache/node_modules/geojson-path-finder/test/large-network.json";
+  const std::string roads = gothenburg_roads();
   if (!fs::exists(roads)) {
     state.SkipWithError("no sample data: run scripts/sample once");
     return;

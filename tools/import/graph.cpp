@@ -134,30 +134,27 @@ std::vector<chain> make_chains(const data& d, const bool* kept) {
     uint32_t head = vertex_at(pieces[i], false), tail = vertex_at(pieces[i], true);
     uint32_t head_piece = i, tail_piece = i;
     before.clear(), after.clear();
-    while (true) {  // extend at the end: the next piece must start here
-      int64_t n = next(tail, tail_piece);
-      if (n < 0) break;
-      const way_piece& e = pieces[n / 2];
-      const bool backwards = n % 2 == 1;
-      const int direction = backwards ? -d.ways[e.way].direction : d.ways[e.way].direction;
-      const uint32_t far = vertex_at(e, !backwards);
-      if (!same(pieces[i], e) || direction != w.direction || far == head) break;
-      used[n / 2] = 1;
-      tail_piece = static_cast<uint32_t>(n / 2), tail = far;
-      after.push_back({tail_piece, backwards});
-    }
-    while (true) {  // extend at the start: the next piece must end here
-      int64_t n = next(head, head_piece);
-      if (n < 0) break;
-      const way_piece& e = pieces[n / 2];
-      const bool backwards = n % 2 == 0;
-      const int direction = backwards ? -d.ways[e.way].direction : d.ways[e.way].direction;
-      const uint32_t far = vertex_at(e, backwards);
-      if (!same(pieces[i], e) || direction != w.direction || far == tail) break;
-      used[n / 2] = 1;
-      head_piece = static_cast<uint32_t>(n / 2), head = far;
-      before.push_back({head_piece, backwards});
-    }
+    // Extends the chain at one of its ends (`end`, reached through piece
+    // `end_piece`) while the next piece agrees and does not close it on
+    // `other_end`. At the tail the next piece must start at `end`, at the
+    // head it must end there; `joined` gets each piece taken.
+    auto extend = [&](uint32_t& end, uint32_t& end_piece, uint32_t other_end, bool at_tail,
+                      std::vector<std::pair<uint32_t, bool>>& joined) {
+      while (true) {
+        int64_t n = next(end, end_piece);
+        if (n < 0) break;
+        const way_piece& e = pieces[n / 2];
+        const bool backwards = (n % 2 == 1) == at_tail;
+        const int direction = backwards ? -d.ways[e.way].direction : d.ways[e.way].direction;
+        const uint32_t far = vertex_at(e, backwards != at_tail);
+        if (!same(pieces[i], e) || direction != w.direction || far == other_end) break;
+        used[n / 2] = 1;
+        end_piece = static_cast<uint32_t>(n / 2), end = far;
+        joined.push_back({end_piece, backwards});
+      }
+    };
+    extend(tail, tail_piece, head, true, after);
+    extend(head, head_piece, tail, false, before);
     chain c{{}, w.kind, w.direction, w.name, w.ref};
     // A piece's vertices in the chain's order, but for the one shared with
     // the piece before it (`skip_first`) or after it.
@@ -343,10 +340,9 @@ graph make_nodes(const data& d, const std::vector<raw_link>& chained, union_find
   return g;
 }
 
-// Only the largest part in which every node reaches every other.
-void keep_strongly_connected(graph& g) {
-  uint32_t best = 0;
-  std::vector<uint32_t> component = strongly_connected_components(g, &best);
+// Only the largest part in which every node reaches every other: `best`
+// in `component`, as strongly_connected_components found them.
+void keep_strongly_connected(graph& g, const std::vector<uint32_t>& component, uint32_t best) {
   std::vector<raw_link> kept_links;
   for (const raw_link& l : g.links) {
     if (component[l.a] == best && component[l.b] == best)
@@ -406,8 +402,8 @@ graph make_graph(const options& opt, const data& d, const std::vector<chain>& ch
     std::vector<uint32_t> component = strongly_connected_components(g, &best);
     g.nodes_before_strong = g.node_vertex.size();
     g.strong_nodes = static_cast<uint64_t>(std::count(component.begin(), component.end(), best));
+    if (opt.strongly_connected) keep_strongly_connected(g, component, best);
   }
-  if (opt.strongly_connected && !g.links.empty()) keep_strongly_connected(g);
   if (opt.min_component > 1 || opt.strongly_connected) drop_small_pieces(opt, g);
   return g;
 }

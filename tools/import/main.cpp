@@ -6,7 +6,6 @@
 #include "import.h"
 #include "modules.h"
 #include "projection.h"
-#include "workers.h"
 
 namespace importer {
 namespace {
@@ -173,9 +172,6 @@ int run(int argc, char** argv) {
   t.reading = since(start);
   auto phase = std::chrono::steady_clock::now();
   projection proj = project_all(opt, d);
-  // The building phase's worker threads, made before anything can hold the
-  // dynamic loader's lock (GDAL, should a line's simplification need it).
-  start_worker_threads();
   t.projecting = since(phase);
   phase = std::chrono::steady_clock::now();
   network net = build_network(opt, d, proj);

@@ -1,8 +1,8 @@
 // PROJ is loaded only by runs that use it (see modules.h): the projection
 // and the ellipsoid's lengths live in a module beside the importer
 // (quorvel-import-proj.so). An import starts loading it on a thread of its
-// own as soon as its options are read, and checks a CRS named with --crs
-// there too, so that both are ready when reading is done.
+// own while it reads its sources, and checks a CRS named with --crs there
+// too, so that both are ready when reading is done.
 #pragma once
 #include "import.h"
 

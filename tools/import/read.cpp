@@ -43,30 +43,28 @@ data read_sources(const options& opt) {
     d.counts.push_back({base_name(path), role});
     return d.counts.back();
   };
-  for (const source_spec& in : opt.inputs) {
-    source_count& c = count_for(in.path, "roads");
-    c.osm = is_osm_file(in.path);
-    if (c.osm) {
-      read_osm(opt, in.path, osm_role::roads, d, c);
-    } else {
-      start_loading_projection(opt);
-      gdal().read_roads(opt, in, d, c);
+  // Each role's sources, what an OpenStreetMap file is read for, and the
+  // GDAL module's reader of the role.
+  const struct {
+    const std::vector<source_spec>& sources;
+    const char* role;
+    osm_role osm;
+    decltype(&gdal_functions::read_roads) read;
+  } roles[] = {{opt.inputs, "roads", osm_role::roads, &gdal_functions::read_roads},
+               {opt.places, "places", osm_role::places, &gdal_functions::read_places},
+               {opt.borders, "border", osm_role::border, &gdal_functions::read_border}};
+  for (const auto& r : roles)
+    for (const source_spec& s : r.sources) {
+      source_count& c = count_for(s.path, r.role);
+      c.osm = is_osm_file(s.path);
+      if (c.osm) {
+        read_osm(opt, s.path, r.osm, d, c);
+        continue;
+      }
+      // PROJ loads while GDAL reads the roads.
+      if (r.osm == osm_role::roads) start_loading_projection(opt);
+      (gdal().*r.read)(opt, s, d, c);
     }
-  }
-  for (const source_spec& p : opt.places) {
-    source_count& c = count_for(p.path, "places");
-    if (is_osm_file(p.path))
-      read_osm(opt, p.path, osm_role::places, d, c);
-    else
-      gdal().read_places(opt, p, d, c);
-  }
-  for (const source_spec& b : opt.borders) {
-    source_count& c = count_for(b.path, "border");
-    if (is_osm_file(b.path))
-      read_osm(opt, b.path, osm_role::border, d, c);
-    else
-      gdal().read_border(opt, b, d, c);
-  }
   if (d.ways.empty()) {
     // One road source that gave nothing is named with what it holds instead.
     if (opt.inputs.size() == 1 && d.stats.unmapped_classes.empty()) {

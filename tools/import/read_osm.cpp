@@ -96,8 +96,7 @@ int oneway_of(const way_tags& tags, int kind) {
   if (v) {
     if (is(v, "yes") || is(v, "true") || is(v, "1")) return 1;
     if (is(v, "-1") || is(v, "reverse")) return -1;
-    if (is(v, "no") || is(v, "false") || is(v, "0")) return 0;
-    return 0;  // reversible, alternating and anything else: travelled both ways
+    return 0;  // no, reversible, alternating and anything else: travelled both ways
   }
   const char* j = tags[way_key::junction];
   if (is(j, "roundabout") || is(j, "circular")) return 1;
@@ -379,7 +378,6 @@ struct kept_way {
   std::vector<line> lines;  // of a border: its parts between nodes missing from the file
   uint8_t kind;
   int8_t direction;
-  bool named;
   std::string name, ref;
   size_t first_node, nodes;  // of a road: its nodes in the batch's `nodes`
 };
@@ -417,7 +415,7 @@ way_batch read_ways(const reading& how, const node_locations& locations,
     auto& w = static_cast<osmium::Way&>(*it);
     const way_tags tags = pick_tags(w.tags(), way_keys);
     ++b.features;
-    kept_way k{false, {}, 0, 0, false, {}, {}, b.nodes.size(), 0};
+    kept_way k{false, {}, 0, 0, {}, {}, b.nodes.size(), 0};
     if (how.borders)
       k.border = is(tags[way_key::natural], "coastline") || boundary_ways.count(w.id()) ||
                  (is(tags[way_key::boundary], "administrative") &&
@@ -438,7 +436,7 @@ way_batch read_ways(const reading& how, const node_locations& locations,
       if (kind) {
         k.kind = static_cast<uint8_t>(kind);
         k.direction = static_cast<int8_t>(oneway_of(tags, kind));
-        if (const char* name = tags[way_key::name]) k.named = true, k.name = name;
+        if (const char* name = tags[way_key::name]) k.name = name;
         k.ref = first_ref(tags[way_key::ref]);
       }
     }
@@ -482,7 +480,7 @@ class collector {
     importer::way base;
     base.kind = k.kind;
     base.direction = k.direction;
-    base.name = k.named ? d_.intern(k.name) : 0;
+    base.name = d_.intern(k.name);
     base.ref = d_.intern(k.ref);
     // Nodes missing from the file (an extract cut through the way) split it.
     importer::way cur = base;

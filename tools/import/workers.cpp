@@ -39,7 +39,6 @@ struct worker_pool {
 };
 worker_pool* pool = nullptr;
 std::once_flag pool_made;
-}  // namespace
 
 void start_worker_threads() {
   std::call_once(pool_made, [] {
@@ -51,6 +50,7 @@ void start_worker_threads() {
     }
   });
 }
+}  // namespace
 
 void run_on_threads(size_t count, const std::function<void(size_t)>& job) {
   start_worker_threads();

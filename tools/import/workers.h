@@ -6,11 +6,11 @@
 
 namespace importer {
 
-// Makes the worker threads (once). Called before anything can hold the
-// dynamic loader's lock: while a library loads, no new thread can start.
-void start_worker_threads();
 // Calls job(0) .. job(count - 1), spread over the worker threads and the
 // calling one; each job must write only its own results and must not throw.
+// The first call makes the threads: in an import that is while projecting,
+// after PROJ has loaded and before GDAL may (while a library loads, no new
+// thread can start).
 void run_on_threads(size_t count, const std::function<void(size_t)>& job);
 
 }  // namespace importer

@@ -1,12 +1,8 @@
 // The writing phase: every file of the network directory, written into the
 // temporary directory that replace.cpp swaps into place when complete.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <array>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "gdal.h"
@@ -187,7 +183,7 @@ void write_network(const options& opt, const network& net, const data& d, const 
 
   fs::path help = find_help_file(opt);
   progress_bar bar(opt, "writing", 10);
-  auto put = [&](const char* name, const std::string& bytes) {
+  auto put = [&](const std::string& name, const std::string& bytes) {
     output_file f((dir / name).string());
     f.put(bytes);
     f.close();
@@ -230,24 +226,14 @@ void write_network(const options& opt, const network& net, const data& d, const 
     put(border_file, border_file_bytes(records));
   }
   bar.update(6);
-  {
-    output_file f((dir / (opt.name + ".qvl")).string());
-    f.put(parameter_file(opt, net, false));
-    f.close();
-    output_file g((dir / (opt.name + "BW.QVL")).string());
-    g.put(parameter_file(opt, net, true));
-    g.close();
-  }
+  put(opt.name + ".qvl", parameter_file(opt, net, false));
+  put(opt.name + "BW.QVL", parameter_file(opt, net, true));
   // GDAL loads only for a line that the importer's own simplification leaves.
   write_lines_file((dir / lines_file_name(opt)).string(), net, proj,
                    [](const std::vector<line_point>& pts, double tolerance, std::vector<line_point>& out) {
                      return gdal().simplify_preserve_topology(pts, tolerance, out);
                    });
-  {
-    output_file f((dir / (opt.name + ".geo.json")).string());
-    f.put(sidecar(opt, net, d, proj));
-    f.close();
-  }
+  put(opt.name + ".geo.json", sidecar(opt, net, d, proj));
   fs::copy_file(help, dir / help_file_name, fs::copy_options::overwrite_existing, ec);
   if (ec) tool_fail(help.string() + ": cannot be copied: " + ec.message());
   bar.done();
