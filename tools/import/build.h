@@ -107,6 +107,14 @@ void clip_to_grid(frame& f);
 // with --strongly-connected and --min-component applied.
 graph make_graph(const options& opt, const data& d, const std::vector<chain>& chains, const frame& f,
                  double tol, progress_bar& bar);
+// The arcs out of every node, in the order of the links (a link both ways
+// gives its first node's arc, then its second's), all in one array.
+struct arc_table {
+  std::vector<uint32_t> first;  // node -> its first arc; first[n] ends the last
+  std::vector<uint32_t> to;
+  std::vector<double> d, t;  // metres, and metres at 50 km/h: only with `speed`
+};
+arc_table make_arc_table(const graph& g, const int* speed = nullptr);
 // The strongly connected components (Tarjan's algorithm without
 // recursion): the component of every node and the largest component.
 std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* largest);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <numeric>
 #include <set>
 
 #include "build.h"
@@ -14,37 +13,6 @@
 namespace importer {
 
 namespace {
-
-// The arcs out of every node, in the order of the links (a link both ways
-// gives its first node's arc, then its second's), all in one array.
-struct arc_table {
-  std::vector<uint32_t> first;  // node -> its first arc; first[n] ends the last
-  std::vector<uint32_t> to;
-  std::vector<double> d, t;  // metres, and metres at 50 km/h
-};
-
-arc_table make_arc_table(const graph& g, const int* speed) {
-  const size_t n = g.node_vertex.size();
-  arc_table a;
-  a.first.assign(n + 1, 0);
-  for (const raw_link& l : g.links) {
-    if (l.direction >= 0) ++a.first[l.a + 1];
-    if (l.direction <= 0) ++a.first[l.b + 1];
-  }
-  std::partial_sum(a.first.begin(), a.first.end(), a.first.begin());
-  a.to.resize(a.first[n]), a.d.resize(a.first[n]), a.t.resize(a.first[n]);
-  std::vector<uint32_t> next(a.first.begin(), a.first.end() - 1);
-  auto put = [&](uint32_t from, uint32_t to, double d, double t) {
-    const uint32_t i = next[from]++;
-    a.to[i] = to, a.d[i] = d, a.t[i] = t;
-  };
-  for (const raw_link& l : g.links) {
-    const double t = l.metres * 50.0 / std::max(1, speed[l.kind]);
-    if (l.direction >= 0) put(l.a, l.b, l.metres, t);
-    if (l.direction <= 0) put(l.b, l.a, l.metres, t);
-  }
-  return a;
-}
 
 // The nodes reached but not settled, least cost first and, between equal
 // costs, the lower node number first; a node's cost can be lowered in place.

@@ -408,24 +408,34 @@ graph make_graph(const options& opt, const data& d, const std::vector<chain>& ch
   return g;
 }
 
-std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* largest) {
-  size_t n = g.node_vertex.size();
-  // The arcs out of node v: out[first[v]] to out[first[v + 1] - 1], in the
-  // order of the links.
-  std::vector<uint32_t> first(n + 1, 0), out;
+arc_table make_arc_table(const graph& g, const int* speed) {
+  const size_t n = g.node_vertex.size();
+  arc_table a;
+  a.first.assign(n + 1, 0);
   for (const raw_link& l : g.links) {
-    if (l.direction >= 0) ++first[l.a + 1];
-    if (l.direction <= 0) ++first[l.b + 1];
+    if (l.direction >= 0) ++a.first[l.a + 1];
+    if (l.direction <= 0) ++a.first[l.b + 1];
   }
-  std::partial_sum(first.begin(), first.end(), first.begin());
-  out.resize(first[n]);
-  {
-    std::vector<uint32_t> next(first.begin(), first.end() - 1);
-    for (const raw_link& l : g.links) {
-      if (l.direction >= 0) out[next[l.a]++] = l.b;
-      if (l.direction <= 0) out[next[l.b]++] = l.a;
-    }
+  std::partial_sum(a.first.begin(), a.first.end(), a.first.begin());
+  a.to.resize(a.first[n]);
+  if (speed) a.d.resize(a.first[n]), a.t.resize(a.first[n]);
+  std::vector<uint32_t> next(a.first.begin(), a.first.end() - 1);
+  auto put = [&](uint32_t from, uint32_t to, double d, double t) {
+    const uint32_t i = next[from]++;
+    a.to[i] = to;
+    if (speed) a.d[i] = d, a.t[i] = t;
+  };
+  for (const raw_link& l : g.links) {
+    const double t = speed ? l.metres * 50.0 / std::max(1, speed[l.kind]) : 0;
+    if (l.direction >= 0) put(l.a, l.b, l.metres, t);
+    if (l.direction <= 0) put(l.b, l.a, l.metres, t);
   }
+  return a;
+}
+
+std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* largest) {
+  const size_t n = g.node_vertex.size();
+  const arc_table arcs = make_arc_table(g);
   // Tarjan's algorithm without recursion.
   std::vector<int64_t> index(n, -1), low(n, 0);
   std::vector<char> on_stack(n, 0);
@@ -443,8 +453,8 @@ std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* la
         stack.push_back(v);
         on_stack[v] = 1;
       }
-      if (next < first[v + 1] - first[v]) {
-        uint32_t w = out[first[v] + next++];
+      if (next < arcs.first[v + 1] - arcs.first[v]) {
+        uint32_t w = arcs.to[arcs.first[v] + next++];
         if (index[w] < 0)
           call.push_back({w, 0});
         else if (on_stack[w])
