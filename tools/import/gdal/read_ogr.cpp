@@ -21,11 +21,10 @@ namespace importer {
 
 namespace {
 
+// GDAL's own messages stay unwritten: the importer's name the file and what
+// is wrong. The drivers were registered by the module's entry (module.cpp).
 struct gdal_setup {
-  gdal_setup() {
-    GDALAllRegister();
-    CPLSetErrorHandler(CPLQuietErrorHandler);
-  }
+  gdal_setup() { CPLSetErrorHandler(CPLQuietErrorHandler); }
 };
 
 std::string lower(std::string s) {
