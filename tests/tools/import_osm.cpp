@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A cross of two streets meeting at node 3, about 700 m and 1100 m arms.
-std::string cross(const std::string& dir, const std::string& tags_a = "", const std::string& tags_b = "") {
-  (void)tags_a, (void)tags_b;
+std::string cross(const std::string& dir) {
   return fixture(
       dir, "cross.osm",
       osm_xml({{1, 50.00, 9.99}, {2, 49.99, 10.00}, {3, 50.00, 10.00}, {4, 50.01, 10.00}, {5, 50.00, 10.01}},
