@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,7 +128,13 @@ void write_table(FILE* out, const char* name, const psf_font& font) {
 }
 
 int convert(int argc, char** argv) {
-  if (argc != 5) tool_usage_error("usage: quorvel-fontconv OUTPUT.cpp FONT8 FONT14 FONT16");
+  const char* usage = "usage: quorvel-fontconv OUTPUT.cpp FONT8 FONT14 FONT16";
+  // A usage error points to --help, which answers with the usage line.
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("%s\n", usage);
+    return 0;
+  }
+  if (argc != 5) tool_usage_error(usage);
   const int heights[3] = {8, 14, 16};
   const char* names[3] = {"gfx_font_8", "gfx_font_14", "gfx_font_16"};
   psf_font fonts[3];
