@@ -1,6 +1,7 @@
 // Networks for the benchmarks: the largest road-like network the files can
 // hold, or a network named by QUORVEL_BENCH_NETWORK (a parameter file), both
-// loaded from real files by the planner's own loader.
+// loaded from real files by the planner's own loader; and the headless
+// screen the map benchmarks draw it on.
 #pragma once
 #include <unistd.h>
 
@@ -11,9 +12,12 @@
 #include <string>
 
 #include "frame/frame.h"
+#include "in_process.h"
+#include "map/map.h"
 #include "network/network.h"
 #include "network_writer.h"
 #include "platform/dos.h"
+#include "platform/graphics.h"
 
 // Writes the maximal network (32761 nodes, 65535 links) once into a
 // directory under the system's temporary directory and returns it.
@@ -68,4 +72,27 @@ inline const char* load_bench_network() {
   const char* name = prepare_bench_network();
   load_network();
   return name;
+}
+
+// Once: the benchmark's network loaded, without places or border, on the
+// headless 640 x 480 16-colour screen as start-up sets it up.
+inline void prepare_bench_map_screen() {
+  static bool done = false;
+  if (done) return;
+  load_bench_network();
+  place_count = 0;
+  added_place_count = 0;
+  border_count = 0;
+  headless_video_mode(GFX_MODE_VGA_16);
+  gfx_get_video_config(&video_config);
+  vga_bar_geometry();
+  done = true;
+}
+
+// The window of Clear: the whole network, raised for the menu bar.
+inline void bench_full_window() {
+  view_x_min = map_x_min;
+  view_y_min = map_y_min;
+  view_x_max = map_x_max;
+  view_y_max = map_y_max + (map_y_max - map_y_min) * cell_height / video_config.y_pixels;
 }

@@ -3,9 +3,9 @@
 // screen, against a plain renderer written here: every link clipped in world
 // coordinates (Cohen-Sutherland), its ends turned into pixels by the view's
 // divisions and drawn by Bresenham into a byte framebuffer, after clearing
-// it. Both are timed in the full view (Clear) and zoomed in 256 times on a
-// window with no link in it (beside the network), and the planner in a zoomed window in the middle
-// of the network.
+// it. Both are timed in the full view (Clear), zoomed in 256 times on a
+// window with no link in it (beside the network) and zoomed in 16 times in
+// the middle of the network.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,7 +15,6 @@
 
 #include "bench_network.h"
 #include "frame/frame.h"
-#include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/graphics.h"
@@ -23,27 +22,6 @@
 
 namespace {
 
-void prepare() {
-  static bool done = false;
-  if (done) return;
-  load_bench_network();
-  place_count = 0;
-  added_place_count = 0;
-  border_count = 0;
-  headless_video_mode(GFX_MODE_VGA_16);
-  gfx_get_video_config(&video_config);
-  vga_bar_geometry();
-  aspect_factor = 1.0;
-  done = true;
-}
-
-// The window of Clear: the whole network, raised for the menu bar.
-void full_window() {
-  view_x_min = map_x_min;
-  view_y_min = map_y_min;
-  view_x_max = map_x_max;
-  view_y_max = map_y_max + (map_y_max - map_y_min) * cell_height / video_config.y_pixels;
-}
 // A 256th of the network's width and height, just left of its first nodes.
 void empty_window() {
   const int32_t w = (map_x_max - map_x_min) / 256, h = (map_y_max - map_y_min) / 256;
@@ -145,21 +123,39 @@ void plain_draw(plain_screen& s) {
 }
 
 // menu_choice 1 refits the view as a redraw after Shrink does; 2 keeps it.
-void BM_planner_full(benchmark::State& state) {
-  prepare();
-  menu_choice = 1;
+// The planner draws the whole map from the window each time; the plain
+// renderer draws the links of the view the planner fitted to the window.
+void time_planner(benchmark::State& state, void (*window)(), int16_t choice) {
+  prepare_bench_map_screen();
+  menu_choice = choice;
   for (auto _ : state) {
-    full_window();
+    window();
     draw_map();
     benchmark::DoNotOptimize(gfx_framebuffer()[1000]);
   }
+}
+
+void time_plain(benchmark::State& state, void (*window)(), int16_t choice) {
+  prepare_bench_map_screen();
+  menu_choice = choice;
+  window();
+  fit_view();
+  plain_screen s;
+  for (auto _ : state) {
+    plain_draw(s);
+    benchmark::DoNotOptimize(s.pixels[1000]);
+  }
+}
+
+void BM_planner_full(benchmark::State& state) {
+  time_planner(state, bench_full_window, 1);
   state.counters["links"] = link_count;
 }
 
 void BM_planner_links_full(benchmark::State& state) {
-  prepare();
+  prepare_bench_map_screen();
   menu_choice = 1;
-  full_window();
+  bench_full_window();
   fit_view();
   gfx_set_clip_region(0, cell_height, map_right, map_bottom);
   for (auto _ : state) {
@@ -168,61 +164,11 @@ void BM_planner_links_full(benchmark::State& state) {
   }
 }
 
-void BM_plain_full(benchmark::State& state) {
-  prepare();
-  menu_choice = 1;
-  full_window();
-  fit_view();
-  plain_screen s;
-  for (auto _ : state) {
-    plain_draw(s);
-    benchmark::DoNotOptimize(s.pixels[1000]);
-  }
-}
-
-void BM_planner_empty_zoom(benchmark::State& state) {
-  prepare();
-  menu_choice = 2;
-  for (auto _ : state) {
-    empty_window();
-    draw_map();
-    benchmark::DoNotOptimize(gfx_framebuffer()[1000]);
-  }
-}
-
-void BM_plain_empty_zoom(benchmark::State& state) {
-  prepare();
-  menu_choice = 2;
-  empty_window();
-  fit_view();
-  plain_screen s;
-  for (auto _ : state) {
-    plain_draw(s);
-    benchmark::DoNotOptimize(s.pixels[1000]);
-  }
-}
-
-void BM_planner_middle_zoom(benchmark::State& state) {
-  prepare();
-  menu_choice = 2;
-  for (auto _ : state) {
-    middle_window();
-    draw_map();
-    benchmark::DoNotOptimize(gfx_framebuffer()[1000]);
-  }
-}
-
-void BM_plain_middle_zoom(benchmark::State& state) {
-  prepare();
-  menu_choice = 2;
-  middle_window();
-  fit_view();
-  plain_screen s;
-  for (auto _ : state) {
-    plain_draw(s);
-    benchmark::DoNotOptimize(s.pixels[1000]);
-  }
-}
+void BM_plain_full(benchmark::State& state) { time_plain(state, bench_full_window, 1); }
+void BM_planner_empty_zoom(benchmark::State& state) { time_planner(state, empty_window, 2); }
+void BM_plain_empty_zoom(benchmark::State& state) { time_plain(state, empty_window, 2); }
+void BM_planner_middle_zoom(benchmark::State& state) { time_planner(state, middle_window, 2); }
+void BM_plain_middle_zoom(benchmark::State& state) { time_plain(state, middle_window, 2); }
 
 }  // namespace
 

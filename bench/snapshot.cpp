@@ -10,26 +10,13 @@
 #include <string>
 
 #include "bench_network.h"
-#include "frame/frame.h"
-#include "in_process.h"
 #include "map/map.h"
-#include "platform/graphics.h"
 #include "ui/ui.h"
 
 namespace {
 void BM_snapshot_dense_map(benchmark::State& state) {
-  load_bench_network();
-  place_count = added_place_count = 0;
-  border_count = 0;
-  headless_video_mode(GFX_MODE_VGA_16);
-  gfx_get_video_config(&video_config);
-  vga_bar_geometry();
-  aspect_factor = 1.0;
-  // The window of Clear: the whole network, raised for the menu bar.
-  view_x_min = map_x_min;
-  view_y_min = map_y_min;
-  view_x_max = map_x_max;
-  view_y_max = map_y_max + (map_y_max - map_y_min) * cell_height / video_config.y_pixels;
+  prepare_bench_map_screen();
+  bench_full_window();
   menu_choice = 0;
   draw_map();
   const std::string path = std::getenv("QUORVEL_BENCH_SNAPSHOT")

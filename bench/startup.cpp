@@ -17,20 +17,26 @@
 extern char** environ;
 
 namespace {
-int run_planner(const std::string& dir, const std::string& script) {
-  std::string bin = QUORVEL_BIN, qvl = dir + "/net.qvl";
-  const char* argv[] = {bin.c_str(), "--headless", "--script", script.c_str(), qvl.c_str(), nullptr};
+// Runs a program with its standard output and error on /dev/null, in
+// `directory` unless that is null, and waits for it; its exit status, or -1.
+int run_quietly(const char* const argv[], const char* directory) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  if (directory) posix_spawn_file_actions_addchdir_np(&actions, directory);
   pid_t pid;
   int status = -1;
-  if (posix_spawn(&pid, bin.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) == 0)
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) == 0)
     waitpid(pid, &status, 0);
   posix_spawn_file_actions_destroy(&actions);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run_planner(const std::string& dir, const std::string& script) {
+  const std::string qvl = dir + "/net.qvl";
+  const char* argv[] = {QUORVEL_BIN, "--headless", "--script", script.c_str(), qvl.c_str(), nullptr};
+  return run_quietly(argv, dir.c_str());
 }
 
 void BM_startup_to_first_map(benchmark::State& state) {
@@ -45,22 +51,11 @@ void BM_startup_to_first_map(benchmark::State& state) {
   }
 }
 
-// The same run, ended by the planner's own start-up with no script: the
-// fixed cost of starting the process, for comparison.
+// The planner answering --version: the fixed cost of starting the process,
+// for comparison.
 void BM_process_without_network(benchmark::State& state) {
-  const std::string dir = maximal_network_directory();
-  std::string bin = QUORVEL_BIN;
-  const char* argv[] = {bin.c_str(), "--version", nullptr};
-  for (auto _ : state) {
-    pid_t pid;
-    int status;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid, bin.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) == 0)
-      waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-  }
+  const char* argv[] = {QUORVEL_BIN, "--version", nullptr};
+  for (auto _ : state) run_quietly(argv, nullptr);
 }
 }  // namespace
 
