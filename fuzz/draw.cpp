@@ -19,16 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_reader in{data, size};
   fuzz_set_display(in.byte());
   fuzz_write_network(in, 300, 900, true);
-  places_file = nullptr;
   menu_choice = 0;
-  const bool loaded = fuzz_guarded([] {
-    load_network();
-    places_file = dos_open(parameter_lines[3], "rb");
-    if (!places_file) fatal_errorf("Failed to open file PLACES");
-    load_border();
-    load_place_list();
-  });
-  if (!loaded) std::abort();  // a valid network was refused
+  if (!fuzz_load_network(true)) std::abort();  // a valid network was refused
   added_place_count = 0;
   coordinate_factor = 1 + in.byte();
   distance_factor = 100;
@@ -48,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (uint32_t i = 0; i < link_count; i++) {
     const uint8_t mark = in.byte();
-    if (mark & 1) pointer_weg_type[i] += 48;  // blocked
-    if (mark & 2) pointer_weg_type[i] += 96;  // on a marked route
+    if (mark & 1) pointer_weg_type[i] += blocked_type_offset;
+    if (mark & 2) pointer_weg_type[i] += route_type_offset;  // on a marked route
   }
 
   const int views = 1 + in.byte() % 6;
@@ -95,9 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform_free(place_image);
   place_image = nullptr;
 
-  if (places_file) std::fclose(places_file);
-  places_file = nullptr;
-  free_border_segments();
-  free_work_arrays();
+  fuzz_unload_network();
   return 0;
 }

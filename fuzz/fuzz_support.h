@@ -54,6 +54,9 @@ inline std::string fuzz_file(const std::string& name, const uint8_t* data, size_
   std::fclose(f);
   return path;
 }
+inline std::string fuzz_file(const std::string& name, const std::string& bytes) {
+  return fuzz_file(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
 
 // Runs `body`; a fatal error (program_exit_request) ends it. The messages of
 // fatal errors and the search's standard output are dropped unless
@@ -107,9 +110,6 @@ struct fuzz_reader {
 // bytes, and (when `optional`) a place list and a BORDER file. Sets
 // parameter_lines as the parameter file would.
 inline void fuzz_write_network(fuzz_reader& in, uint32_t max_nodes, uint32_t max_links, bool optional) {
-  auto write = [](const char* name, const std::string& bytes) {
-    return fuzz_file(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  };
   const uint32_t nodes = 2 + in.byte() % (max_nodes - 1);
   const uint32_t links = 1 + in.word() % max_links;
   const uint8_t spread = in.byte();
@@ -153,11 +153,11 @@ inline void fuzz_write_network(fuzz_reader& in, uint32_t max_nodes, uint32_t max
   std::string places;
   for (uint32_t n = in.byte() % 12; n > 0; n--)
     for (size_t k = 0; k < places_record_size; k++) places += static_cast<char>(in.byte());
-  parameter_lines[0] = write("F.LNK", network_scrambled(links_file_bytes(sorted)));
-  parameter_lines[1] = write("F.NOD", network_scrambled(nodes_file_bytes(node_records)));
-  parameter_lines[2] = write("F.SPD", speed_colour);
-  parameter_lines[3] = write("F.PLC", places);
-  parameter_lines[4] = write("F.TYP", network_scrambled(type_bytes));
+  parameter_lines[0] = fuzz_file("F.LNK", network_scrambled(links_file_bytes(sorted)));
+  parameter_lines[1] = fuzz_file("F.NOD", network_scrambled(nodes_file_bytes(node_records)));
+  parameter_lines[2] = fuzz_file("F.SPD", speed_colour);
+  parameter_lines[3] = fuzz_file("F.PLC", places);
+  parameter_lines[4] = fuzz_file("F.TYP", network_scrambled(type_bytes));
   parameter_lines[8] = "*";
   parameter_lines[9] = "*";
   if (!optional) return;
@@ -178,8 +178,31 @@ inline void fuzz_write_network(fuzz_reader& in, uint32_t max_nodes, uint32_t max
     const uint16_t x1 = in.word(), y1 = in.word(), x2 = in.word(), y2 = in.word();
     border.push_back({x1, y1, x2, y2});
   }
-  parameter_lines[8] = write("F.LST", list);
-  parameter_lines[9] = write("F.BRD", border_file_bytes(border));
+  parameter_lines[8] = fuzz_file("F.LST", list);
+  parameter_lines[9] = fuzz_file("F.BRD", border_file_bytes(border));
+}
+
+// Loads the network that parameter_lines name as the planner's start-up
+// does: LINKS to ROADTYPES, PLACES opened, and (with `optional`) BORDER and
+// the place list. False when a fatal error ended it.
+inline bool fuzz_load_network(bool optional) {
+  places_file = nullptr;
+  return fuzz_guarded([optional] {
+    load_network();
+    places_file = dos_open(parameter_lines[3], "r");
+    if (!places_file) fatal_errorf("Failed to open file PLACES");
+    if (!optional) return;
+    load_border();
+    load_place_list();
+  });
+}
+
+// Releases what a loaded network holds, for the next input.
+inline void fuzz_unload_network() {
+  if (places_file) std::fclose(places_file);
+  places_file = nullptr;
+  free_border_segments();
+  free_work_arrays();
 }
 
 // Once per process: into the fuzz directory, on a 640 x 480 16-colour screen
@@ -228,15 +251,21 @@ inline void fuzz_set_display(uint8_t choice) {
   gfx_wrap_off();
 }
 
+// The number of button presses a help target's input begins with: its
+// first byte says how many (up to 7) of the bytes after it are presses.
+inline size_t fuzz_help_presses(const uint8_t* data, size_t size) {
+  return std::min<size_t>(data[0] % 8, size - 1);
+}
+
 // Opens the help pages on the hlpidx.dat of the fuzz directory (the current
 // directory of the help targets) on the 640 x 480 screen with a mouse, and
 // presses the buttons that `presses` names (0 PgDn, 1 PgUp, 2 First, 3 Last,
 // with either button), then Quit. Returns false when the help ended the
 // program (a fatal error).
 inline bool fuzz_show_help(const uint8_t* presses, size_t count) {
-  colour_table[17] = 0;
-  colour_table[23] = 15;
-  colour_table[24] = 14;
+  colour_table[colour_background] = 0;
+  colour_table[colour_bar_text] = 15;
+  colour_table[colour_bar_highlight] = 14;
   set_menu_labels();
   // Each press as short as the bar lets it be: one poll down, one up.
   std::string script;

@@ -15,8 +15,7 @@ int quorvel_help_main(int argc, char** argv);  // tools/help/main.cpp, renamed i
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_enter_help_screen();
   if (size < 1) return 0;
-  size_t presses = data[0] % 8;
-  if (presses > size - 1) presses = size - 1;
+  const size_t presses = fuzz_help_presses(data, size);
   fuzz_file("help.txt", data + 1 + presses, size - 1 - presses);
   std::remove("hlpidx.dat");
   char program[] = "quorvel-help", source[] = "help.txt", output[] = "hlpidx.dat";

@@ -15,8 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_enter_help_screen();
   if (size < 1) return 0;
-  size_t presses = data[0] % 8;
-  if (presses > size - 1) presses = size - 1;
+  const size_t presses = fuzz_help_presses(data, size);
   fuzz_file("hlpidx.dat", data + 1 + presses, size - 1 - presses);
   fuzz_show_help(data + 1, presses);
   return 0;

@@ -64,9 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   if (chdir(dir.c_str()) != 0) std::abort();
   if (!loaded) std::abort();  // the importer wrote what the planner refuses
-  if (places_file) std::fclose(places_file);
-  places_file = nullptr;
-  free_border_segments();
-  free_work_arrays();
+  fuzz_unload_network();
   return 0;
 }

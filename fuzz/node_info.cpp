@@ -18,14 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_reader in{data, size};
   fuzz_set_display(in.byte());
   fuzz_write_network(in, 60, 120, false);
-  places_file = nullptr;
   menu_choice = 5;
-  const bool loaded = fuzz_guarded([] {
-    load_network();
-    places_file = dos_open(parameter_lines[3], "r");  // text mode, as the planner opens it
-    if (!places_file) fatal_errorf("Failed to open file PLACES");
-  });
-  if (!loaded) std::abort();  // a valid network was refused
+  if (!fuzz_load_network(false)) std::abort();  // a valid network was refused
   place_count = 0;
   added_place_count = 0;
   coordinate_factor = static_cast<int32_t>(in.word()) - 32768;
@@ -51,8 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   platform_free(place_image);
   place_image = nullptr;
-  if (places_file) std::fclose(places_file);
-  places_file = nullptr;
-  free_work_arrays();
+  fuzz_unload_network();
   return 0;
 }

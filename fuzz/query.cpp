@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string qvl;
   for (int i = 0; i < 5; i++) qvl += parameter_lines[i] + "\n";
   qvl += "50\n100\n100\n" + parameter_lines[8] + "\n" + parameter_lines[9] + "\n*\n";
-  const std::string parameter_file =
-      fuzz_file("Q.QVL", reinterpret_cast<const uint8_t*>(qvl.data()), qvl.size());
+  const std::string parameter_file = fuzz_file("Q.QVL", qvl);
 
   std::vector<std::string> words;
   std::string word;
@@ -54,9 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_guarded([&] { status = quorvel_query_main(static_cast<int>(argv.size() - 1), argv.data()); });
   if (status < 0 || status > 2) std::abort();
 
-  if (places_file) std::fclose(places_file);
-  places_file = nullptr;
-  free_border_segments();
-  free_work_arrays();
+  fuzz_unload_network();
   return 0;
 }

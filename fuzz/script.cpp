@@ -16,14 +16,9 @@
 #include "platform/mouse.h"
 
 namespace {
-bool mentions_snap(const std::string& text) {
-  for (size_t i = 0; i + 4 <= text.size(); i++)
-    if (std::tolower(static_cast<unsigned char>(text[i])) == 's' &&
-        std::tolower(static_cast<unsigned char>(text[i + 1])) == 'n' &&
-        std::tolower(static_cast<unsigned char>(text[i + 2])) == 'a' &&
-        std::tolower(static_cast<unsigned char>(text[i + 3])) == 'p')
-      return true;
-  return false;
+bool mentions_snap(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text.find("snap") != std::string::npos;
 }
 }  // namespace
 

@@ -15,21 +15,9 @@
 #include "route/route.h"
 #include "ui/ui.h"
 
-namespace {
-struct reader {
-  const uint8_t* data;
-  size_t size, at = 0;
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-  uint16_t word() { return static_cast<uint16_t>(byte() | (byte() << 8)); }
-};
-std::string file_from(const char* name, const std::string& bytes) {
-  return fuzz_file(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
-  reader in{data, size};
+  fuzz_reader in{data, size};
   uint32_t nodes = 2 + in.word() % 3000;
   uint32_t links = 1 + in.word() % 8000;
   uint8_t length_scale = in.byte();
@@ -75,17 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     x = static_cast<uint16_t>(std::min<uint32_t>(65535, x + in.byte() % 4));
     node_records.push_back({x, in.word(), 0});
   }
-  parameter_lines[0] = file_from("S.LNK", network_scrambled(links_file_bytes(link_records)));
-  parameter_lines[1] = file_from("S.NOD", network_scrambled(nodes_file_bytes(node_records)));
-  parameter_lines[2] = file_from("S.SPD", speed_colour);
-  parameter_lines[4] = file_from("S.TYP", network_scrambled(type_bytes));
+  parameter_lines[0] = fuzz_file("S.LNK", network_scrambled(links_file_bytes(link_records)));
+  parameter_lines[1] = fuzz_file("S.NOD", network_scrambled(nodes_file_bytes(node_records)));
+  parameter_lines[2] = fuzz_file("S.SPD", speed_colour);
+  parameter_lines[4] = fuzz_file("S.TYP", network_scrambled(type_bytes));
   menu_choice = 0;
   if (!fuzz_guarded([] { load_network(); })) std::abort();  // a valid network was refused
 
   for (uint32_t i = 0; i < link_count; i++) {
     uint8_t mark = in.byte();
-    if (mark & 1) pointer_weg_type[i] += 48;
-    if (mark & 2) pointer_weg_type[i] += 96;
+    if (mark & 1) pointer_weg_type[i] += blocked_type_offset;
+    if (mark & 2) pointer_weg_type[i] += route_type_offset;
     if ((mark & 0xFC) == 0xFC) pointer_weg_type[i] = mark;  // any byte, as no file gives it
   }
   for (int round = 0; round < 3; round++) {
