@@ -65,10 +65,6 @@ TEST(WindowSession, QuitWithTheWindowSystemsMouse) {
   EXPECT_EQ(r.out, exit_notice());
 }
 
-}  // namespace
-
-namespace {
-
 // What the window must show for a framebuffer snapshot on an output of
 // width x height pixels: the picture at the rectangle display_fit gives,
 // output pixel (ox, oy) showing framebuffer pixel ((ox - x) * fb_width / w,
@@ -113,7 +109,7 @@ std::string compare(const x_image& grab, const indexed_png& fb, bool cursor) {
     }
   }
   if (differing == 0) return "";
-  if (cursor && only_black_and_white && right - left < 12 && bottom - top < 17 && true) return "";
+  if (cursor && only_black_and_white && right - left < 12 && bottom - top < 17) return "";
   char text[200];
   std::snprintf(text, sizeof text, "%d pixels of %dx%d differ, the first at (%d, %d): %06X instead of %06X",
                 differing, grab.width, grab.height, first_x, first_y, grab.at(first_x, first_y),
@@ -175,8 +171,7 @@ struct picture_case {
 TEST(WindowPicture, TheWindowShowsExactlyTheFramebuffer) {
   xvfb_server server(1920, 1080);
   if (!server.ok()) GTEST_SKIP() << server.error();
-  if (run_program("/bin/sh", {"-c", "command -v xwd"}).status != 0)
-    GTEST_SKIP() << "xwd missing (package x11-apps; scripts/setup installs it)";
+  if (!have("xwd")) GTEST_SKIP() << "xwd missing (package x11-apps; scripts/setup installs it)";
   const std::string hold = "snap ref.png\nwait 1000000000\n";
   const picture_case cases[] = {
       {"start", {}, true, "", "snap ref.png\n", false, false, 1280, 960, false},
