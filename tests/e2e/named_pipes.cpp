@@ -45,13 +45,6 @@ void make_pipe(const std::string& path) {
   ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
 }
 
-std::string last_line(const std::string& text) {
-  std::string t = text;
-  while (!t.empty() && t.back() == '\n') t.pop_back();
-  const size_t cut = t.rfind('\n');
-  return cut == std::string::npos ? t : t.substr(cut + 1);
-}
-
 network_description pipe_network() {
   network_description net = session_network();
   net.place("West", 1000, 2000);

@@ -19,19 +19,6 @@
 
 namespace {
 
-// The last non-empty line of a text.
-std::string last_line(const std::string& text) {
-  std::string last;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) last = text.substr(start, end - start);
-    start = end + 1;
-  }
-  return last;
-}
-
 // Checks a picture of a fatal error: the message at row 2 from column 2, the
 // prompt at row 3 from column 1, both in colour 7, every other row empty.
 void expect_fatal_screen(const indexed_png& screen, const std::string& message) {

@@ -25,6 +25,8 @@ run_result run_program(const std::string& program, const std::vector<std::string
 std::string make_test_dir(const std::string& name = "");
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
+// The last non-empty line of a text (a program's last message), without its line end.
+std::string last_line(const std::string& text);
 
 // An indexed (palette) PNG as the snapshots write it: one palette index per
 // pixel, rows from the top, and the palette as RGB triples.
