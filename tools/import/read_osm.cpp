@@ -205,10 +205,13 @@ class node_locations {
   void add(node_run&& run, bool sorted) {
     if (run.empty()) return;
     if (!sorted || (!runs_.empty() && run.front().id <= runs_.back().back().id)) sorted_ = false;
+    count_ += run.size();
     firsts_.push_back(run.front().id);
     runs_.push_back(std::move(run));
     vertices_.emplace_back();
   }
+
+  size_t count() const { return count_; }
 
   // Before lookups, on one thread. Vertex numbers go with their nodes.
   void sort() {
@@ -283,6 +286,7 @@ class node_locations {
   std::vector<node_run> runs_;
   std::vector<osmium::object_id_type> firsts_;   // each run's first id
   std::vector<std::vector<uint32_t>> vertices_;  // each run's vertex numbers, made when one is needed
+  size_t count_ = 0;                             // nodes in all runs
   bool sorted_ = true;
 };
 
@@ -462,6 +466,16 @@ class collector {
     for (place& pl : places) d_.places.push_back(std::move(pl));
   }
 
+  // Before the first ways. A file sorted by type (as extracts are) has all
+  // its nodes before its ways, and the roads' vertices are some of those
+  // nodes: room for that many, up to a limit, spares the vertex list its
+  // regrowth, each a copy onto fresh pages, on this thread that every block
+  // waits for. Only address space is taken; pages are used as vertices come.
+  void expect_vertices(size_t nodes) {
+    constexpr size_t most = size_t{1} << 22;
+    d_.vertices.reserve(d_.vertices.size() + std::min(nodes, most));
+  }
+
   void add_ways(way_batch& b) {
     d_.stats.features += b.features;
     d_.stats.skipped_geometry += b.skipped_geometry;
@@ -582,6 +596,8 @@ class block_queue {
       } else if (s.type == osmium::item_type::way) {
         if (boundaries_.valid()) boundaries_.get();
         locations_.sort();
+        if (!ways_seen_) out_.expect_vertices(locations_.count());
+        ways_seen_ = true;
         // The last batch of the block has the block's hold on the buffer,
         // which then goes in the pool.
         buffer_ptr buffer = --ways ? b.buffer : std::move(b.buffer);
@@ -607,6 +623,7 @@ class block_queue {
   const std::unordered_set<int64_t>& boundary_ways_;
   osmium::thread::Pool& pool_;
   const size_t depth_;  // blocks and batches in the pool at most
+  bool ways_seen_ = false;
   std::deque<std::future<block>> blocks_;
   std::deque<std::future<way_batch>> batches_;
 };
