@@ -8,6 +8,9 @@
 #include "projection.h"
 
 namespace importer {
+
+constexpr const char* program_name = "quorvel-import";
+
 namespace {
 
 struct timings {
@@ -181,9 +184,12 @@ int run(int argc, char** argv) {
   t.writing = since(phase);
   t.total = since(start);
   if (!opt.quiet) print_summary(opt, net, d, proj, t, recovered);
+  // Everything is written: the data, the network and the threads of the
+  // reader and the workers go with the process, not one by one.
+  tool_end_now(program_name);
   return 0;
 }
 
 }  // namespace importer
 
-int main(int argc, char** argv) { return tool_main("quorvel-import", argc, argv, importer::run); }
+int main(int argc, char** argv) { return tool_main(importer::program_name, argc, argv, importer::run); }

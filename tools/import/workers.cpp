@@ -43,7 +43,7 @@ std::once_flag pool_made;
 void start_worker_threads() {
   std::call_once(pool_made, [] {
     pool = new worker_pool;  // never freed: its threads wait on it to the end
-    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     for (unsigned i = 1; i < n; ++i) {
       pool->threads.emplace_back([] { pool->serve(); });
       pool->threads.back().detach();

@@ -6,8 +6,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+namespace {
+const char* const stdout_failure = "cannot write standard output";
+}
 
 void tool_fail(const std::string& message) { throw tool_error(message, tool_status_failure); }
 
@@ -49,10 +54,32 @@ int tool_main(const char* program, int argc, char** argv, int (*body)(int argc, 
     message = e.what();
   }
   if (std::fflush(stdout) != 0 && message.empty() && status == 0) {
-    message = "cannot write standard output";
+    message = stdout_failure;
     status = tool_status_failure;
   }
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", program, message.c_str());
   if (status == tool_status_usage) std::fprintf(stderr, "(see %s --help)\n", program);
   return status;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_LEAK_CHECKER 1
+#endif
+#endif
+
+void tool_end_now(const char* program) {
+#ifdef QUORVEL_LEAK_CHECKER
+  (void)program;
+#else
+  int status = 0;
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "%s: %s\n", program, stdout_failure);
+    status = tool_status_failure;
+  }
+  std::fflush(stderr);
+  std::_Exit(status);
+#endif
 }

@@ -33,3 +33,11 @@ void tool_check_input(const std::string& path, bool directory_allowed = false);
 // "program: message" on standard error and its status. Standard output is
 // flushed before returning, and a failure to write it is an error too.
 int tool_main(const char* program, int argc, char** argv, int (*body)(int argc, char** argv));
+
+// For a run that has done its work: flushes standard output as tool_main
+// does and ends the process there and then, with status 0 (1, with the
+// message, where standard output cannot be written). The memory is not
+// given back structure by structure nor the threads ended one by one: the
+// kernel takes all of it back at once. Builds with a leak checker return
+// instead, and the run ends as usual so that the checker runs.
+void tool_end_now(const char* program);
