@@ -302,19 +302,24 @@ struct reading {
   bool borders;    // coastlines and boundaries
 };
 
-// A block's items of one type, in order: nodes read in the pool into their
-// run and places, ways left for a way batch.
+// A buffer's items of one type, in order: nodes read in the pool into their
+// run and places, ways left for a way batch (with a hold on their buffer).
 struct segment {
+  buffer_ptr buffer;
   item_iterator begin, end;
   osmium::item_type type;
   node_run nodes;
   bool sorted = true;
   std::vector<place> places;
 };
+// The segments of a few buffers that follow each other in the file.
 struct block {
-  buffer_ptr buffer;
   std::vector<segment> segments;
 };
+// libosmium hands the data over in buffers of some 64 KB (about 1 300
+// nodes of a PBF file): a pool task for each would cost about as much in
+// the pool's queue as the work itself, so a task takes this many.
+constexpr size_t buffers_per_block = 8;
 
 // A node that is a place of one of the kinds listed goes into `places`.
 void read_place(const reading& how, const osmium::Node& n, std::vector<place>& places) {
@@ -341,11 +346,9 @@ void read_place(const reading& how, const osmium::Node& n, std::vector<place>& p
   places.push_back(std::move(pl));
 }
 
-// In the pool: a block cut into segments, its nodes read. The block keeps
-// its buffer only if ways are left to read.
-block read_block(const reading& how, buffer_ptr buffer) {
-  block b;
-  bool ways = false;
+// One buffer's segments, its nodes read, after `segments`. The buffer is
+// kept only by segments of ways, which are left to read.
+void cut_into_segments(const reading& how, buffer_ptr buffer, std::vector<segment>& segments) {
   auto end = buffer->end<osmium::OSMEntity>();
   for (auto it = buffer->begin<osmium::OSMEntity>(); it != end;) {
     segment s;
@@ -367,12 +370,17 @@ block read_block(const reading& how, buffer_ptr buffer) {
         }
         if (how.places) read_place(how, n, s.places);
       }
-    } else {
-      ways |= s.type == osmium::item_type::way;
+    } else if (s.type == osmium::item_type::way) {
+      s.buffer = buffer;
     }
-    b.segments.push_back(std::move(s));
+    segments.push_back(std::move(s));
   }
-  if (ways) b.buffer = std::move(buffer);
+}
+
+// In the pool: a block's buffers cut into segments.
+block read_block(const reading& how, std::vector<buffer_ptr> buffers) {
+  block b;
+  for (buffer_ptr& buffer : buffers) cut_into_segments(how, std::move(buffer), b.segments);
   return b;
 }
 
@@ -385,7 +393,8 @@ struct kept_way {
   std::string name, ref;
   size_t first_node, nodes;  // of a road: its nodes in the batch's `nodes`
 };
-// A segment's ways as read in the pool, without the buffer they came in.
+// The ways of segments that follow each other, as read in the pool,
+// without the buffers they came in.
 struct way_batch {
   std::vector<kept_way> ways;
   std::vector<road_node> nodes;
@@ -409,12 +418,11 @@ void add_border_lines(const osmium::Way& w, std::vector<line>& lines) {
   if (l.points.size() >= 2) lines.push_back(std::move(l));
 }
 
-// In the pool: the ways of a segment read by their tags, the nodes of those
-// kept located. `boundary_ways` is complete. The buffer is let go here.
-way_batch read_ways(const reading& how, const node_locations& locations,
-                    const std::unordered_set<int64_t>& boundary_ways, buffer_ptr buffer, item_iterator begin,
-                    item_iterator end) {
-  way_batch b;
+// The ways of one segment read by their tags into `b`, the nodes of those
+// kept located. `boundary_ways` is complete.
+void read_ways(const reading& how, const node_locations& locations,
+               const std::unordered_set<int64_t>& boundary_ways, item_iterator begin, item_iterator end,
+               way_batch& b) {
   for (auto it = begin; it != end; ++it) {
     auto& w = static_cast<osmium::Way&>(*it);
     const way_tags tags = pick_tags(w.tags(), way_keys);
@@ -450,7 +458,17 @@ way_batch read_ways(const reading& how, const node_locations& locations,
     if (k.border) add_border_lines(w, k.lines);
     b.ways.push_back(std::move(k));
   }
-  buffer.reset();
+}
+
+// In the pool: the ways of segments that follow each other; each buffer is
+// let go once its ways are read.
+way_batch read_ways(const reading& how, const node_locations& locations,
+                    const std::unordered_set<int64_t>& boundary_ways, std::vector<segment> segments) {
+  way_batch b;
+  for (segment& s : segments) {
+    read_ways(how, locations, boundary_ways, s.begin, s.end, b);
+    s.buffer.reset();
+  }
   return b;
 }
 
@@ -544,9 +562,10 @@ class collector {
   node_locations& locations_;
 };
 
-// The blocks as they come from the reader: each read in the pool, then
-// taken in order. A block's nodes go into the locations once no way batch
-// is being read (those read the locations); a way batch is read in the pool
+// The buffers as they come from the reader, a block of them at a time: each
+// block read in the pool, then taken in order. A block's nodes go into the
+// locations once no way batch is being read (those read the locations); a
+// way batch (the ways of a block up to its next nodes) is read in the pool
 // once the nodes before it are in, and the boundary relations are known.
 // Whatever happens, the pool's work on these blocks ends before they go.
 class block_queue {
@@ -571,25 +590,33 @@ class block_queue {
   }
 
   void push(osmium::memory::Buffer&& buffer) {
-    auto shared = std::make_shared<osmium::memory::Buffer>(std::move(buffer));
-    blocks_.push_back(
-        pool_.submit([&how = how_, shared]() mutable { return read_block(how, std::move(shared)); }));
-    while (blocks_.size() > depth_) take_block();
+    pending_.push_back(std::make_shared<osmium::memory::Buffer>(std::move(buffer)));
+    if (pending_.size() == buffers_per_block) submit_block();
   }
 
   void finish() {
+    submit_block();
     while (!blocks_.empty()) take_block();
     while (!batches_.empty()) take_batch();
   }
 
  private:
+  void submit_block() {
+    if (pending_.empty()) return;
+    blocks_.push_back(pool_.submit([&how = how_, buffers = std::move(pending_)]() mutable {
+      return read_block(how, std::move(buffers));
+    }));
+    pending_.clear();
+    while (blocks_.size() > depth_) take_block();
+  }
+
   void take_block() {
     block b = blocks_.front().get();
     blocks_.pop_front();
-    size_t ways = 0;
-    for (const segment& s : b.segments) ways += s.type == osmium::item_type::way;
+    std::vector<segment> ways;
     for (segment& s : b.segments) {
       if (s.type == osmium::item_type::node) {
+        submit_batch(ways);
         while (!batches_.empty()) take_batch();
         locations_.add(std::move(s.nodes), s.sorted);
         out_.add_places(s.places);
@@ -598,16 +625,20 @@ class block_queue {
         locations_.sort();
         if (!ways_seen_) out_.expect_vertices(locations_.count());
         ways_seen_ = true;
-        // The last batch of the block has the block's hold on the buffer,
-        // which then goes in the pool.
-        buffer_ptr buffer = --ways ? b.buffer : std::move(b.buffer);
-        batches_.push_back(
-            pool_.submit([this, buffer = std::move(buffer), begin = s.begin, end = s.end]() mutable {
-              return read_ways(how_, locations_, boundary_ways_, std::move(buffer), begin, end);
-            }));
-        while (batches_.size() > depth_) take_batch();
+        ways.push_back(std::move(s));
       }
     }
+    submit_batch(ways);
+  }
+
+  // The segments' hold on their buffers goes with them into the pool.
+  void submit_batch(std::vector<segment>& ways) {
+    if (ways.empty()) return;
+    batches_.push_back(pool_.submit([this, segments = std::move(ways)]() mutable {
+      return read_ways(how_, locations_, boundary_ways_, std::move(segments));
+    }));
+    ways.clear();
+    while (batches_.size() > depth_) take_batch();
   }
 
   void take_batch() {
@@ -624,6 +655,7 @@ class block_queue {
   osmium::thread::Pool& pool_;
   const size_t depth_;  // blocks and batches in the pool at most
   bool ways_seen_ = false;
+  std::vector<buffer_ptr> pending_;  // buffers not yet in a block
   std::deque<std::future<block>> blocks_;
   std::deque<std::future<way_batch>> batches_;
 };
