@@ -516,6 +516,7 @@ class collector {
     base.ref = d_.intern(k.ref);
     // Nodes missing from the file (an extract cut through the way) split it.
     importer::way cur = base;
+    cur.vertices.reserve(k.nodes);
     uint64_t ways_before = d_.stats.ways;
     bool missing = false;
     for (const road_node* n = nodes; n != nodes + k.nodes; ++n) {
