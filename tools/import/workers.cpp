@@ -43,6 +43,8 @@ std::once_flag pool_made;
 void start_worker_threads() {
   std::call_once(pool_made, [] {
     pool = new worker_pool;  // never freed: its threads wait on it to the end
+    // As many threads as cores, the calling one among them; past 16 the
+    // pieces of work are too few to share.
     const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     for (unsigned i = 1; i < n; ++i) {
       pool->threads.emplace_back([] { pool->serve(); });
