@@ -489,7 +489,9 @@ class collector {
   // nodes: room for that many, up to a limit, spares the vertex list its
   // regrowth, each a copy onto fresh pages, on this thread that every block
   // waits for. Only address space is taken; pages are used as vertices come.
+  // Only roads have vertices.
   void expect_vertices(size_t nodes) {
+    if (how_.role != osm_role::roads) return;
     constexpr size_t most = size_t{1} << 22;
     d_.vertices.reserve(d_.vertices.size() + std::min(nodes, most));
   }
