@@ -266,6 +266,7 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
 void split_long_links(const data& d, const std::vector<chain>& chains, const frame& f, graph& g,
                       double unit_m, network& net) {
   std::vector<raw_link> links;
+  links.reserve(g.links.size());
   for (const raw_link& l : g.links) {
     long units = std::lround(l.metres / unit_m);
     if (units <= max_link_units) {
