@@ -3,6 +3,7 @@
 #include "platform/mouse.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/display.h"
 #include "platform/graphics.h"
@@ -10,18 +11,44 @@
 
 namespace {
 
+using clock_type = std::chrono::steady_clock;
+
+// A window press reads as down for as long as a person's click lasts at
+// least, however soon it is released: a quick click or a touchpad tap brings
+// both its events in one pump, or in two pumps running. The program asks for
+// one button and then for the other, a query each, and a few queries more
+// decide what the click meant (choose or cancel); each of them must see it.
+constexpr auto shortest_click = std::chrono::milliseconds(40);
+constexpr uint8_t fewest_reports = 2;  // status queries that report the press
+
 struct mouse_state {
   bool installed = true;
   bool visible = false;
   int16_t x = 0, y = 0;
   uint16_t buttons = 0;
-  uint16_t unseen = 0;           // presses no status query has reported yet
-  uint16_t release_pending = 0;  // releases of such presses, done after the next query
+  uint16_t window_press = 0;     // buttons down through a window event, not yet held long enough
+  uint16_t release_pending = 0;  // their releases, done once they have been
+  clock_type::time_point pressed_at[2];
+  uint8_t reports[2] = {0, 0};  // status queries that have reported each window press
   int16_t x_min = 0, x_max = 639;
   int16_t y_min = 0, y_max = 199;
 };
 
 mouse_state mouse;
+
+uint16_t bit_of(int button) { return static_cast<uint16_t>(1u << button); }
+
+// Whether a window press must still read as down.
+bool press_held(int button) {
+  return (mouse.window_press & bit_of(button)) &&
+         (mouse.reports[button] < fewest_reports ||
+          clock_type::now() - mouse.pressed_at[button] < shortest_click);
+}
+
+void forget_window_press(int button) {
+  mouse.window_press = static_cast<uint16_t>(mouse.window_press & ~bit_of(button));
+  mouse.release_pending = static_cast<uint16_t>(mouse.release_pending & ~bit_of(button));
+}
 
 void clamp_position() {
   mouse.x = std::clamp(mouse.x, mouse.x_min, mouse.x_max);
@@ -52,7 +79,7 @@ int16_t mouse_reset() {
   mouse.x = static_cast<int16_t>(width / 2);
   mouse.y = static_cast<int16_t>(height / 2);
   mouse.buttons = 0;
-  mouse.unseen = 0;
+  mouse.window_press = 0;
   mouse.release_pending = 0;
   return -1;
 }
@@ -66,9 +93,14 @@ void mouse_get_status(uint16_t* buttons, int16_t* x, int16_t* y) {
   *buttons = mouse.installed ? mouse.buttons : 0;
   *x = mouse.installed ? mouse.x : 0;
   *y = mouse.installed ? mouse.y : 0;
-  mouse.unseen = 0;
-  mouse.buttons = static_cast<uint16_t>(mouse.buttons & ~mouse.release_pending);
-  mouse.release_pending = 0;
+  for (int button = 0; button < 2; ++button) {
+    if (!(mouse.window_press & bit_of(button))) continue;
+    if (mouse.reports[button] < fewest_reports) ++mouse.reports[button];
+    if ((mouse.release_pending & bit_of(button)) && !press_held(button)) {
+      mouse.buttons = static_cast<uint16_t>(mouse.buttons & ~bit_of(button));
+      forget_window_press(button);
+    }
+  }
 }
 
 void mouse_set_position(int16_t x, int16_t y) {
@@ -98,23 +130,25 @@ void mouse_input_move(int16_t x, int16_t y) {
 
 void mouse_input_button(int button, bool down) {
   if (button < 0 || button > 1) return;
-  const uint16_t bit = static_cast<uint16_t>(1u << button);
+  const uint16_t bit = bit_of(button);
   mouse.buttons = down ? (mouse.buttons | bit) : (mouse.buttons & ~bit);
-  mouse.unseen = static_cast<uint16_t>(mouse.unseen & ~bit);
-  mouse.release_pending = static_cast<uint16_t>(mouse.release_pending & ~bit);
+  forget_window_press(button);
 }
 
 void mouse_input_button_event(int button, bool down) {
   if (button < 0 || button > 1) return;
-  const uint16_t bit = static_cast<uint16_t>(1u << button);
+  const uint16_t bit = bit_of(button);
   if (down) {
     mouse.buttons |= bit;
-    mouse.unseen |= bit;
-    mouse.release_pending = static_cast<uint16_t>(mouse.release_pending & ~bit);
-  } else if (mouse.unseen & bit) {
+    forget_window_press(button);
+    mouse.window_press |= bit;
+    mouse.pressed_at[button] = clock_type::now();
+    mouse.reports[button] = 0;
+  } else if (press_held(button)) {
     mouse.release_pending |= bit;
   } else {
     mouse.buttons = static_cast<uint16_t>(mouse.buttons & ~bit);
+    forget_window_press(button);
   }
 }
 

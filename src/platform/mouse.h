@@ -25,9 +25,11 @@ void mouse_set_y_range(int16_t min, int16_t max);
 // Used by the display and the script player to feed the driver.
 void mouse_input_move(int16_t x, int16_t y);     // clamped to the ranges
 void mouse_input_button(int button, bool down);  // button 0 left, 1 right
-// A button event of the window system. A press that is released again before
-// a status query has seen it (a quick click or a touchpad tap, whose two
-// events arrive in one pump) still reads as down at the next query.
+// A button event of the window system. A press reads as down for as long as
+// a person's click lasts at least (two status queries and 40 ms), however
+// soon it is released: a quick click or a touchpad tap brings its two events
+// in one pump, or in two pumps running, and the program's few queries that
+// tell which button it was and what it meant must each see it.
 void mouse_input_button_event(int button, bool down);
 void mouse_get_position_raw(int16_t* x, int16_t* y);
 uint16_t mouse_buttons_raw();

@@ -260,10 +260,10 @@ TEST(WindowPicture, TheWindowShowsExactlyTheFramebuffer) {
       std::string error;
       ASSERT_TRUE(read_indexed_png(dir + "/before.png", &before, &error)) << error;
       EXPECT_EQ(wait_for_picture(server, window, before, false, c.width, c.height, dir + "/before.ppm"), "");
-      // Held as a person holds a click: a press and release of a few
-      // milliseconds can fall between two polls of a busy planner (a
-      // sanitizer build under a full test run) and go unseen.
-      xdotool(server, {"mousedown", "1", "sleep", "0.2", "mouseup", "1"});
+      // A quick click, its press and release a moment apart: on a busy
+      // planner (a sanitizer build under a full test run) both can come in
+      // one poll, or in the two polls for the left and the right button.
+      xdotool(server, {"click", "1"});
     }
     // The snapshot may still be being written: read it until it reads whole.
     indexed_png fb;

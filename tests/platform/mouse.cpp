@@ -1,4 +1,7 @@
 // The mouse driver: reset, the cursor's visible flag, ranges and clamping.
+#include <chrono>
+#include <thread>
+
 #include "input_fixture.h"
 
 namespace {
@@ -92,43 +95,60 @@ TEST_F(Mouse, ButtonsAreBitsZeroAndOne) {
   EXPECT_EQ(buttons, 1);
 }
 
-// Window events: a press released before any status query read it still
-// reads as down once; a press read before its release is not held longer.
-TEST_F(Mouse, AWindowPressReleasedBeforeAQueryIsReportedOnce) {
+// Window events: a press reads as down for as long as a person's click lasts
+// at least, two status queries and 40 ms, however soon it is released; one
+// held that long is released at once.
+TEST_F(Mouse, AWindowPressIsHeldAsLongAsAClick) {
   uint16_t buttons;
   int16_t x, y;
-  mouse_input_button_event(0, true);
-  mouse_input_button_event(0, false);
-  mouse_get_status(&buttons, &x, &y);
-  EXPECT_EQ(buttons, 1);
-  mouse_get_status(&buttons, &x, &y);
-  EXPECT_EQ(buttons, 0);
-
-  mouse_input_button_event(1, true);
-  mouse_get_status(&buttons, &x, &y);
-  EXPECT_EQ(buttons, 2);
-  mouse_input_button_event(1, false);
-  mouse_get_status(&buttons, &x, &y);
-  EXPECT_EQ(buttons, 0);
+  auto status = [&] {
+    mouse_get_status(&buttons, &x, &y);
+    return buttons;
+  };
+  auto past_a_click = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+  for (int button : {0, 1}) {
+    SCOPED_TRACE(button);
+    const uint16_t bit = static_cast<uint16_t>(1 << button);
+    // Press and release before a query, and with a query between them.
+    for (bool query_between : {false, true}) {
+      SCOPED_TRACE(query_between);
+      const auto pressed = std::chrono::steady_clock::now();
+      mouse_input_button_event(button, true);
+      if (query_between) EXPECT_EQ(status(), bit);
+      mouse_input_button_event(button, false);
+      EXPECT_EQ(status(), bit);
+      if (!query_between) EXPECT_EQ(status(), bit);
+      const uint16_t third = status();
+      if (std::chrono::steady_clock::now() - pressed < std::chrono::milliseconds(30)) EXPECT_EQ(third, bit);
+      past_a_click();
+      status();  // down, unless the 40 ms were over at the query before
+      EXPECT_EQ(status(), 0);
+    }
+    // Held that long already: the release counts at once.
+    mouse_input_button_event(button, true);
+    EXPECT_EQ(status(), bit);
+    EXPECT_EQ(status(), bit);
+    past_a_click();
+    mouse_input_button_event(button, false);
+    EXPECT_EQ(status(), 0);
+  }
 
   // Press, release and press again before a query: down, and it stays down.
   mouse_input_button_event(0, true);
   mouse_input_button_event(0, false);
   mouse_input_button_event(0, true);
-  mouse_get_status(&buttons, &x, &y);
-  EXPECT_EQ(buttons, 1);
-  mouse_get_status(&buttons, &x, &y);
-  EXPECT_EQ(buttons, 1);
+  EXPECT_EQ(status(), 1);
+  past_a_click();
+  EXPECT_EQ(status(), 1);
+  EXPECT_EQ(status(), 1);
   mouse_input_button_event(0, false);
-  mouse_get_status(&buttons, &x, &y);
-  EXPECT_EQ(buttons, 0);
+  EXPECT_EQ(status(), 0);
 
   // A reset forgets a release still to come.
   mouse_input_button_event(0, true);
   mouse_input_button_event(0, false);
   mouse_reset();
-  mouse_get_status(&buttons, &x, &y);
-  EXPECT_EQ(buttons, 0);
+  EXPECT_EQ(status(), 0);
 }
 
 }  // namespace

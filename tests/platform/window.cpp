@@ -270,8 +270,8 @@ TEST_F(Window, MouseFollowsTheSystemPointerOneToOneOverThePicture) {
 }
 
 // A quick click (a touchpad tap) brings its press and its release in one
-// pump; the driver still reports the button down to one status query.
-TEST_F(Window, AClickFasterThanAPollIsSeenOnce) {
+// pump; the driver still reports the button down as long as a click lasts.
+TEST_F(Window, AClickFasterThanAPollIsHeldAsLongAsAClick) {
   const std::string id = open();
   xdotool(server, {"mousemove", "--window", id, "201", "301"});
   pump_for(std::chrono::milliseconds(100));
@@ -287,7 +287,11 @@ TEST_F(Window, AClickFasterThanAPollIsSeenOnce) {
       return buttons == bit;
     }));
     mouse_get_status(&buttons, &x, &y);
-    EXPECT_EQ(buttons, 0);  // released at the next query
+    EXPECT_EQ(buttons, bit);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    mouse_get_status(&buttons, &x, &y);  // the last query that may see it
+    mouse_get_status(&buttons, &x, &y);
+    EXPECT_EQ(buttons, 0);
   }
 }
 

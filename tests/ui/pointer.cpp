@@ -2,7 +2,9 @@
 // buffer: the Enter and Esc emulation, the arrow moves and the CROSSHAIR.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/frame.h"
@@ -12,6 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
+#include "platform/mouse.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
 
@@ -134,6 +137,39 @@ TEST_F(PointerLayer, PollSequences) {
 }
 
 // Steps of 10 on the map, with Alt, with either Shift; Ctrl does not count.
+// With a mouse, the start screen and the menu ask for the left button and
+// then the right one, a status query each, and a command tells choosing from
+// cancelling with a few queries more (the route preview's search asks for
+// either button, then the route command for the left and the right one). A
+// quick click, its press and release in one pump or in the pumps of two
+// queries running, must reach each of them.
+TEST_F(PointerLayer, AQuickClickReachesEveryQueryThatDecidesOnIt) {
+  mouse_present = 1;
+  mouse_reset();
+  auto down = [](int button) { return button == 0 ? left_button_down() : right_button_down(); };
+  auto past_a_click = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+  for (int button : {0, 1}) {
+    SCOPED_TRACE(button);
+    for (bool query_between : {false, true}) {
+      SCOPED_TRACE(query_between);
+      const auto pressed = std::chrono::steady_clock::now();
+      mouse_input_button_event(button, true);
+      if (query_between) EXPECT_EQ(down(1 - button), 0);
+      mouse_input_button_event(button, false);
+      if (!query_between) EXPECT_EQ(down(1 - button), 0);
+      EXPECT_EQ(down(button), 1);
+      EXPECT_EQ(down(1 - button), 0);
+      const int16_t again = down(button);
+      // (Only a test thread kept from running for 40 ms could miss it.)
+      if (std::chrono::steady_clock::now() - pressed < std::chrono::milliseconds(30)) EXPECT_EQ(again, 1);
+      past_a_click();
+      down(button);  // the release is done at this query or the one before
+      EXPECT_EQ(left_button_down() + right_button_down(), 0);
+    }
+  }
+  mouse_present = 0;
+}
+
 TEST_F(PointerLayer, StepsOfTenOnTheMap) {
   kbd_x_min = 0;
   kbd_x_max = 631;
