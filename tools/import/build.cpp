@@ -54,8 +54,8 @@ void link_geometry(const data& d, const fitted_graph& fit, const std::vector<num
                    const std::vector<uint32_t>& number, network& net) {
   net.link_geometry.assign(links.size(), {});
   constexpr size_t block = 1024;
-  run_on_threads((links.size() + block - 1) / block, [&](size_t b) {
-    for (size_t i = b * block; i < std::min(links.size(), (b + 1) * block); ++i) {
+  run_in_blocks(links.size(), block, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
       const raw_link& r = fit.g.links[links[i].source];
       std::vector<point_m>& line = net.link_geometry[i];
       line = link_points(d, fit.chains, r);

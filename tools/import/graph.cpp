@@ -248,9 +248,9 @@ std::vector<raw_link> chain_links(const data& d, const std::vector<chain>& chain
   std::vector<std::vector<double>> along_of(chains.size());
   std::vector<std::vector<uint32_t>> emitted_of(chains.size());
   constexpr size_t per_job = 256;
-  run_on_threads((chains.size() + per_job - 1) / per_job, [&](size_t job) {
+  run_in_blocks(chains.size(), per_job, [&](size_t begin, size_t end) {
     std::vector<char> keep;
-    for (size_t ci = job * per_job; ci < std::min(chains.size(), (job + 1) * per_job); ++ci) {
+    for (size_t ci = begin; ci < end; ++ci) {
       const chain& c = chains[ci];
       const auto& pts = c.vertices;
       std::vector<double>& along = along_of[ci];

@@ -40,9 +40,9 @@ simplified_lines simplify_all(const network& net, line_simplifier fallback) {
   std::vector<std::vector<line_point>> lines(n);
   std::vector<char> undecided(n, 0);
   constexpr size_t block = 512;
-  run_on_threads((n + block - 1) / block, [&](size_t b) {
+  run_in_blocks(n, block, [&](size_t begin, size_t end) {
     std::vector<line_point> pts;
-    for (size_t i = b * block; i < std::min(n, (b + 1) * block); ++i) {
+    for (size_t i = begin; i < end; ++i) {
       pts.clear();
       for (const point_m& p : net.link_geometry[i]) pts.push_back({p.x, p.y});
       if (pts.size() == 1) pts.push_back(pts.front());
@@ -119,11 +119,12 @@ void write_lines_file(const std::string& path, const network& net, const project
   const size_t n = s.start.size() - 1;
   constexpr size_t block = 512;
   std::vector<std::string> blocks((n + block - 1) / block);
-  run_on_threads(blocks.size(), [&](size_t k) {
+  run_in_blocks(n, block, [&](size_t begin, size_t end) {
     flatbuffers::FlatBufferBuilder fb(4 * 1024);
-    for (size_t i = k * block; i < std::min(n, (k + 1) * block); ++i) {
+    std::string& bytes = blocks[begin / block];
+    for (size_t i = begin; i < end; ++i) {
       build_feature(fb, s, i);
-      blocks[k].append(reinterpret_cast<const char*>(fb.GetBufferPointer()), fb.GetSize());
+      bytes.append(reinterpret_cast<const char*>(fb.GetBufferPointer()), fb.GetSize());
     }
   });
   for (const std::string& bytes : blocks) f.put(bytes.data(), bytes.size());

@@ -137,17 +137,17 @@ void name_nodes(const data& d, const graph& g, const std::vector<numbered_link>&
   for (const seen& x : at) wanted[x.name] = wanted[x.ref] = 1;
   std::vector<std::string> latin1(d.strings.size());
   constexpr size_t block = 1024;
-  run_on_threads((d.strings.size() + block - 1) / block, [&](size_t b) {
-    for (size_t id = std::max<size_t>(b * block, 1); id < std::min(d.strings.size(), (b + 1) * block); ++id)
+  run_in_blocks(d.strings.size(), block, [&](size_t begin, size_t end) {
+    for (size_t id = std::max<size_t>(begin, 1); id < end; ++id)  // string 0 is "none"
       if (wanted[id]) latin1[id] = to_latin1(d.strings[id]);
   });
   std::vector<std::string> texts(n + 1);
-  run_on_threads((n + block) / block, [&](size_t b) {
+  run_in_blocks(n + 1, block, [&](size_t begin, size_t end) {  // nodes 1 .. n
     std::vector<std::string> names, refs;
     auto add = [](std::vector<std::string>& list, const std::string& s) {
       if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
     };
-    for (size_t node = std::max<size_t>(b * block, 1); node <= std::min(n, (b + 1) * block - 1); ++node) {
+    for (size_t node = std::max<size_t>(begin, 1); node < end; ++node) {
       // By kind, links of one kind in LINKS order: an insertion sort, as a
       // node has a few links (std::stable_sort would allocate for each).
       for (uint32_t k = start[node] + 1; k < start[node + 1]; ++k)

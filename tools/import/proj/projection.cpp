@@ -160,14 +160,13 @@ projection project(const options& opt, data& d) {
   progress_bar bar(opt, "projecting", d.vertices.size());
   constexpr size_t block = 4096;
   std::atomic<size_t> first_outside{d.vertices.size()};
-  run_on_threads((d.vertices.size() + block - 1) / block, [&](size_t b) {
+  run_in_blocks(d.vertices.size(), block, [&](size_t begin, size_t end) {
     struct own_context {
       PJ_CONTEXT* ctx = proj_context_create();
       ~own_context() { proj_context_destroy(ctx); }
     } own;
     pj_ptr copy(own.ctx ? proj_clone(own.ctx, pj) : nullptr);
-    const size_t end = std::min(d.vertices.size(), (b + 1) * block);
-    for (size_t i = b * block; i < end; ++i) {
+    for (size_t i = begin; i < end; ++i) {
       if (!used[i]) continue;
       vertex& v = d.vertices[i];
       // Without a copy this block is left to the check below.
