@@ -31,8 +31,8 @@ void frame_what_was_kept(const options& opt, const graph& g, frame& f) {
     x0 = std::min(x0, g.node_x[i]), x1 = std::max(x1, g.node_x[i]);
     y0 = std::min(y0, g.node_y[i]), y1 = std::max(y1, g.node_y[i]);
   }
-  f.min_x = f.off_x + x0 * grid_m, f.max_x = f.off_x + x1 * grid_m;
-  f.min_y = f.off_y + y0 * grid_m, f.max_y = f.off_y + y1 * grid_m;
+  f.min_x = cell_centre(x0, f.off_x), f.max_x = cell_centre(x1, f.off_x);
+  f.min_y = cell_centre(y0, f.off_y), f.max_y = cell_centre(y1, f.off_y);
   set_clip(opt, f);
   clip_to_grid(f);
 }

@@ -98,8 +98,10 @@ frame make_frame(const options& opt, const data& d, const std::vector<chain>& ch
 // Border and places fill the planner's first view: the roads' box widened
 // to the screen's 4:3 shape, plus the margin.
 void set_clip(const options& opt, frame& f);
-// A projected coordinate on the grid, kept to 0..65535.
+// A projected coordinate on the grid, kept to 0..65535, and the projected
+// coordinate of a grid cell's centre.
 int cell(double metres, double offset);
+inline double cell_centre(int cell, double offset) { return offset + cell * grid_m; }
 // Keeps the box of border and places within the 16-bit grid at the frame's
 // offset: the padding is cut, the offset stays.
 void clip_to_grid(frame& f);

@@ -655,8 +655,8 @@ struct cell_search {
   int x0, y0;           // its own cell
   double best_sq = INFINITY;
   int bx = 0, by = 0;
-  double centre_x(int x) const { return off_x + x * grid_m; }
-  double centre_y(int y) const { return off_y + y * grid_m; }
+  double centre_x(int x) const { return cell_centre(x, off_x); }
+  double centre_y(int y) const { return cell_centre(y, off_y); }
   // The distance of the best cell so far, wanted only to settle near ties.
   double best() const {
     return best_sq == INFINITY ? INFINITY : std::hypot(px - centre_x(bx), py - centre_y(by));
@@ -748,7 +748,7 @@ struct cell_search {
 void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net) {
   const size_t n = g.node_vertex.size();
   auto distance = [&](size_t i, int x, int y) {
-    return std::hypot(g.node_m[i].x - (f.off_x + x * grid_m), g.node_m[i].y - (f.off_y + y * grid_m));
+    return std::hypot(g.node_m[i].x - cell_centre(x, f.off_x), g.node_m[i].y - cell_centre(y, f.off_y));
   };
   // The node nearest its cell's centre keeps the cell; ties by the order made.
   std::vector<uint32_t> order(n);

@@ -220,9 +220,8 @@ class node_locations {
       node_entry node;
       uint32_t vertex;
     };
+    const size_t n = count_;
     std::vector<numbered> all;
-    size_t n = 0;
-    for (const node_run& r : runs_) n += r.size();
     all.reserve(n);
     for (size_t r = 0; r < runs_.size(); ++r)
       for (size_t i = 0; i < runs_[r].size(); ++i)
@@ -484,19 +483,9 @@ class collector {
     for (place& pl : places) d_.places.push_back(std::move(pl));
   }
 
-  // Before the first ways. A file sorted by type (as extracts are) has all
-  // its nodes before its ways, and the roads' vertices are some of those
-  // nodes: room for that many, up to a limit, spares the vertex list its
-  // regrowth, each a copy onto fresh pages, on this thread that every block
-  // waits for. Only address space is taken; pages are used as vertices come.
-  // Only roads have vertices.
-  void expect_vertices(size_t nodes) {
-    if (how_.role != osm_role::roads) return;
-    constexpr size_t most = size_t{1} << 22;
-    d_.vertices.reserve(d_.vertices.size() + std::min(nodes, most));
-  }
-
   void add_ways(way_batch& b) {
+    if (!ways_seen_) make_room_for_vertices();
+    ways_seen_ = true;
     d_.stats.features += b.features;
     d_.stats.skipped_geometry += b.skipped_geometry;
     d_.stats.skipped_access += b.skipped_access;
@@ -510,6 +499,18 @@ class collector {
   }
 
  private:
+  // Before the first ways. A file sorted by type (as extracts are) has all
+  // its nodes before its ways, and the roads' vertices are some of those
+  // nodes: room for that many, up to a limit, spares the vertex list its
+  // regrowth, each a copy onto fresh pages, on this thread that every block
+  // waits for. Only address space is taken; pages are used as vertices come.
+  // Only roads have vertices.
+  void make_room_for_vertices() {
+    if (how_.role != osm_role::roads) return;
+    constexpr size_t most = size_t{1} << 22;
+    d_.vertices.reserve(d_.vertices.size() + std::min(locations_.count(), most));
+  }
+
   void add_road(const kept_way& k, const road_node* nodes) {
     importer::way base;
     base.kind = k.kind;
@@ -563,6 +564,7 @@ class collector {
   data& d_;
   source_count& count_;
   node_locations& locations_;
+  bool ways_seen_ = false;
 };
 
 // The buffers as they come from the reader, a block of them at a time: each
@@ -626,8 +628,6 @@ class block_queue {
       } else if (s.type == osmium::item_type::way) {
         if (boundaries_.valid()) boundaries_.get();
         locations_.sort();
-        if (!ways_seen_) out_.expect_vertices(locations_.count());
-        ways_seen_ = true;
         ways.push_back(std::move(s));
       }
     }
@@ -656,8 +656,7 @@ class block_queue {
   std::future<void>& boundaries_;
   const std::unordered_set<int64_t>& boundary_ways_;
   osmium::thread::Pool& pool_;
-  const size_t depth_;  // blocks and batches in the pool at most
-  bool ways_seen_ = false;
+  const size_t depth_;               // blocks and batches in the pool at most
   std::vector<buffer_ptr> pending_;  // buffers not yet in a block
   std::deque<std::future<block>> blocks_;
   std::deque<std::future<way_batch>> batches_;
