@@ -82,7 +82,7 @@ void print_places(const network& net) {
 
 void print_summary(const options& opt, const network& net, const data& d, const projection& proj,
                    const timings& t, const std::vector<std::string>& recovered) {
-  std::printf("quorvel-import: wrote %s (%s.qvl, %sBW.QVL)\n", opt.output.c_str(), opt.name.c_str(),
+  std::printf("%s: wrote %s (%s.qvl, %sBW.QVL)\n", program_name, opt.output.c_str(), opt.name.c_str(),
               opt.name.c_str());
   std::printf("  nodes      %zu (at most %d)\n", net.nodes.size(), opt.max_nodes);
   std::printf("  links      %zu (at most %d)\n", net.links.size(), opt.max_links);
@@ -163,7 +163,7 @@ int run(int argc, char** argv) {
   if (opt.exit_now >= 0) return opt.exit_now;
   install_signal_handlers();
   const std::vector<std::string> recovered = recover_interrupted_runs(opt);
-  for (const std::string& r : recovered) std::fprintf(stderr, "quorvel-import: %s\n", r.c_str());
+  for (const std::string& r : recovered) std::fprintf(stderr, "%s: %s\n", program_name, r.c_str());
   check_output(opt);
   // PROJ loads, and a named CRS is checked, while the sources are read
   // (read.cpp); a run that fails meanwhile waits for it to end.

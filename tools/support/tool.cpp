@@ -11,8 +11,19 @@
 #include <new>
 
 namespace {
-const char* const stdout_failure = "cannot write standard output";
+// The end of every run: standard output flushed (a failure to write it is
+// one too, where nothing else failed) and the message with its hint on
+// standard error; the status to end with.
+int finish(const char* program, int status, std::string message) {
+  if (std::fflush(stdout) != 0 && message.empty() && status == 0) {
+    message = "cannot write standard output";
+    status = tool_status_failure;
+  }
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+  if (status == tool_status_usage) std::fprintf(stderr, "(see %s --help)\n", program);
+  return status;
 }
+}  // namespace
 
 void tool_fail(const std::string& message) { throw tool_error(message, tool_status_failure); }
 
@@ -53,13 +64,7 @@ int tool_main(const char* program, int argc, char** argv, int (*body)(int argc, 
   } catch (const std::exception& e) {
     message = e.what();
   }
-  if (std::fflush(stdout) != 0 && message.empty() && status == 0) {
-    message = stdout_failure;
-    status = tool_status_failure;
-  }
-  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", program, message.c_str());
-  if (status == tool_status_usage) std::fprintf(stderr, "(see %s --help)\n", program);
-  return status;
+  return finish(program, status, message);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -74,11 +79,7 @@ void tool_end_now(const char* program) {
 #ifdef QUORVEL_LEAK_CHECKER
   (void)program;
 #else
-  int status = 0;
-  if (std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "%s: %s\n", program, stdout_failure);
-    status = tool_status_failure;
-  }
+  const int status = finish(program, 0, "");
   std::fflush(stderr);
   std::_Exit(status);
 #endif
