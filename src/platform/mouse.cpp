@@ -21,15 +21,23 @@ using clock_type = std::chrono::steady_clock;
 constexpr auto shortest_click = std::chrono::milliseconds(40);
 constexpr uint8_t fewest_reports = 2;  // status queries that report the press
 
+// A button down through a window event, not yet held as long as a click.
+struct window_press {
+  bool active = false;
+  bool released = false;  // its release came early and waits
+  clock_type::time_point at;
+  uint8_t reports = 0;  // status queries that have reported it
+  bool held() const {
+    return active && (reports < fewest_reports || clock_type::now() - at < shortest_click);
+  }
+};
+
 struct mouse_state {
   bool installed = true;
   bool visible = false;
   int16_t x = 0, y = 0;
   uint16_t buttons = 0;
-  uint16_t window_press = 0;     // buttons down through a window event, not yet held long enough
-  uint16_t release_pending = 0;  // their releases, done once they have been
-  clock_type::time_point pressed_at[2];
-  uint8_t reports[2] = {0, 0};  // status queries that have reported each window press
+  window_press presses[2];
   int16_t x_min = 0, x_max = 639;
   int16_t y_min = 0, y_max = 199;
 };
@@ -38,16 +46,9 @@ mouse_state mouse;
 
 uint16_t bit_of(int button) { return static_cast<uint16_t>(1u << button); }
 
-// Whether a window press must still read as down.
-bool press_held(int button) {
-  return (mouse.window_press & bit_of(button)) &&
-         (mouse.reports[button] < fewest_reports ||
-          clock_type::now() - mouse.pressed_at[button] < shortest_click);
-}
-
-void forget_window_press(int button) {
-  mouse.window_press = static_cast<uint16_t>(mouse.window_press & ~bit_of(button));
-  mouse.release_pending = static_cast<uint16_t>(mouse.release_pending & ~bit_of(button));
+void release(int button) {
+  mouse.buttons = static_cast<uint16_t>(mouse.buttons & ~bit_of(button));
+  mouse.presses[button] = {};
 }
 
 void clamp_position() {
@@ -79,8 +80,7 @@ int16_t mouse_reset() {
   mouse.x = static_cast<int16_t>(width / 2);
   mouse.y = static_cast<int16_t>(height / 2);
   mouse.buttons = 0;
-  mouse.window_press = 0;
-  mouse.release_pending = 0;
+  mouse.presses[0] = mouse.presses[1] = {};
   return -1;
 }
 
@@ -94,12 +94,10 @@ void mouse_get_status(uint16_t* buttons, int16_t* x, int16_t* y) {
   *x = mouse.installed ? mouse.x : 0;
   *y = mouse.installed ? mouse.y : 0;
   for (int button = 0; button < 2; ++button) {
-    if (!(mouse.window_press & bit_of(button))) continue;
-    if (mouse.reports[button] < fewest_reports) ++mouse.reports[button];
-    if ((mouse.release_pending & bit_of(button)) && !press_held(button)) {
-      mouse.buttons = static_cast<uint16_t>(mouse.buttons & ~bit_of(button));
-      forget_window_press(button);
-    }
+    window_press& p = mouse.presses[button];
+    if (!p.active) continue;
+    if (p.reports < fewest_reports) ++p.reports;
+    if (p.released && !p.held()) release(button);
   }
 }
 
@@ -132,23 +130,19 @@ void mouse_input_button(int button, bool down) {
   if (button < 0 || button > 1) return;
   const uint16_t bit = bit_of(button);
   mouse.buttons = down ? (mouse.buttons | bit) : (mouse.buttons & ~bit);
-  forget_window_press(button);
+  mouse.presses[button] = {};
 }
 
 void mouse_input_button_event(int button, bool down) {
   if (button < 0 || button > 1) return;
-  const uint16_t bit = bit_of(button);
+  window_press& p = mouse.presses[button];
   if (down) {
-    mouse.buttons |= bit;
-    forget_window_press(button);
-    mouse.window_press |= bit;
-    mouse.pressed_at[button] = clock_type::now();
-    mouse.reports[button] = 0;
-  } else if (press_held(button)) {
-    mouse.release_pending |= bit;
+    mouse.buttons |= bit_of(button);
+    p = {true, false, clock_type::now(), 0};
+  } else if (p.held()) {
+    p.released = true;
   } else {
-    mouse.buttons = static_cast<uint16_t>(mouse.buttons & ~bit);
-    forget_window_press(button);
+    release(button);
   }
 }
 
