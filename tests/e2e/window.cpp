@@ -21,10 +21,12 @@ TEST(WindowSession, QuitWithTheWindowSystemsMouse) {
     GTEST_SKIP() << "Xvfb or xdotool missing (scripts/setup installs them)";
   std::string dir = make_test_dir();
   write_network(dir, session_network());
-  // Xvfb picks a free display number and writes it to descriptor 3.
+  // Xvfb picks a free display number and writes it to descriptor 3. It
+  // must not reset when its last client leaves: the probe below is such a
+  // client, and a planner connecting during the reset finds no server.
   std::string script =
       "set -u\n"
-      "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>xvfb.display >xvfb.log 2>&1 &\n"
+      "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>xvfb.display >xvfb.log 2>&1 &\n"
       "xvfb=$!\n"
       "trap 'kill $xvfb 2>/dev/null' EXIT\n"
       "for i in $(seq 300); do [ -s xvfb.display ] && break; sleep 0.1; done\n"
@@ -38,9 +40,11 @@ TEST(WindowSession, QuitWithTheWindowSystemsMouse) {
       "window=''\n"
       "for i in $(seq 300); do\n"
       "  window=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1)\n"
-      "  [ -n \"$window\" ] && break; sleep 0.1\n"
+      "  [ -n \"$window\" ] && break\n"
+      "  kill -0 $planner 2>/dev/null || break\n"
+      "  sleep 0.1\n"
       "done\n"
-      "[ -n \"$window\" ] || { echo 'no window' >&2; kill $planner; exit 90; }\n"
+      "[ -n \"$window\" ] || { echo 'no window' >&2; kill $planner 2>/dev/null; exit 90; }\n"
       "sleep 1\n"
       // A button ends the wait after loading (held a while, as a person's
       // click is); then the pointer goes to the middle of \" Quit  \"
