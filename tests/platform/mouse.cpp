@@ -114,12 +114,18 @@ TEST_F(Mouse, AWindowPressIsHeldAsLongAsAClick) {
       SCOPED_TRACE(query_between);
       const auto pressed = std::chrono::steady_clock::now();
       mouse_input_button_event(button, true);
-      if (query_between) EXPECT_EQ(status(), bit);
+      if (query_between) {
+        EXPECT_EQ(status(), bit);
+      }
       mouse_input_button_event(button, false);
       EXPECT_EQ(status(), bit);
-      if (!query_between) EXPECT_EQ(status(), bit);
+      if (!query_between) {
+        EXPECT_EQ(status(), bit);
+      }
       const uint16_t third = status();
-      if (std::chrono::steady_clock::now() - pressed < std::chrono::milliseconds(30)) EXPECT_EQ(third, bit);
+      if (std::chrono::steady_clock::now() - pressed < std::chrono::milliseconds(30)) {
+        EXPECT_EQ(third, bit);
+      }
       past_a_click();
       status();  // down, unless the 40 ms were over at the query before
       EXPECT_EQ(status(), 0);

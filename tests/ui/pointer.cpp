@@ -154,14 +154,20 @@ TEST_F(PointerLayer, AQuickClickReachesEveryQueryThatDecidesOnIt) {
       SCOPED_TRACE(query_between);
       const auto pressed = std::chrono::steady_clock::now();
       mouse_input_button_event(button, true);
-      if (query_between) EXPECT_EQ(down(1 - button), 0);
+      if (query_between) {
+        EXPECT_EQ(down(1 - button), 0);
+      }
       mouse_input_button_event(button, false);
-      if (!query_between) EXPECT_EQ(down(1 - button), 0);
+      if (!query_between) {
+        EXPECT_EQ(down(1 - button), 0);
+      }
       EXPECT_EQ(down(button), 1);
       EXPECT_EQ(down(1 - button), 0);
       const int16_t again = down(button);
       // (Only a test thread kept from running for 40 ms could miss it.)
-      if (std::chrono::steady_clock::now() - pressed < std::chrono::milliseconds(30)) EXPECT_EQ(again, 1);
+      if (std::chrono::steady_clock::now() - pressed < std::chrono::milliseconds(30)) {
+        EXPECT_EQ(again, 1);
+      }
       past_a_click();
       down(button);  // the release is done at this query or the one before
       EXPECT_EQ(left_button_down() + right_button_down(), 0);
