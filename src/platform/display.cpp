@@ -203,6 +203,12 @@ void size_window(int fb_width) {
 // request naming a window that is already gone (SDL's wake-up message to a
 // window closed a moment before, at shutdown) is harmless: it is ignored, and
 // every other error still goes to the handler that was there before.
+//
+// It is set before SDL opens its connections: SDL puts its own handler in
+// front (it restores the desktop's video mode, then passes the error on) and
+// at shutdown puts back the one it found before closing its connections. On a
+// busy server the wake-up's error is read only then, so the handler SDL finds
+// and puts back must be this one.
 XErrorHandler previous_x_error_handler = nullptr;
 
 int ignore_gone_window(Display* x, XErrorEvent* error) {
@@ -285,12 +291,11 @@ void open_window(int fb_width) {
   if (!screen.sdl_video) {
     // Ctrl+C and termination signals keep their usual effect on the process.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!previous_x_error_handler) previous_x_error_handler = XSetErrorHandler(ignore_gone_window);
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail_window(SDL_GetError());
     screen.sdl_video = true;
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 && !previous_x_error_handler)
-      previous_x_error_handler = XSetErrorHandler(ignore_gone_window);
-#endif
     // Without a display SDL falls back to drivers that show nothing and give
     // no input; a planner waiting there would wait for ever. They are taken
     // only when asked for by name (SDL_VIDEODRIVER).

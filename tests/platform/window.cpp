@@ -343,6 +343,24 @@ TEST_F(Window, ClosingTheWindowWithoutAnActionEndsWithStatusZero) {
   EXPECT_EQ(exit_status([] { bios_key_read(); }), 0);
 }
 
+// At shutdown SDL puts back the X error handler it found when it started, then
+// closes its connections; an error read then (its wake-up message reaching a
+// window already destroyed, on a busy server) must not end the program. Here a
+// request naming a destroyed window is left unread until the shutdown.
+TEST_F(Window, AnErrorLeftForTheShutdownNamingAGoneWindowIsHarmless) {
+  EXPECT_EXIT(
+      {
+        gfx_set_video_mode(GFX_MODE_VGA_16);
+        void* connection = sdl_x_connection();
+        if (!connection) std::_Exit(3);
+        gfx_set_video_mode(GFX_DEFAULT_MODE);  // the window goes; the connection stays
+        leave_unread_x_error(connection);
+        display_shutdown();
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Window, WindowKeysAndMouseAreIgnoredWhileAScriptPlays) {
   const std::string id = open();
   std::string error;

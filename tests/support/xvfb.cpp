@@ -15,6 +15,10 @@
 
 #include "support.h"
 
+// Last: the X headers' macros (None, Bool, Window) would clash with the rest.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
 xvfb_server::xvfb_server(int width, int height) {
   int fds[2];
   if (pipe(fds) != 0) {
@@ -184,4 +188,21 @@ background_program::result background_program::stop() {
   r.out = read_file(out_path_);
   r.err = read_file(err_path_);
   return r;
+}
+
+void* sdl_x_connection() {
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 64 && !window; id++) window = SDL_GetWindowFromID(id);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
+
+void leave_unread_x_error(void* connection) {
+  Display* x = static_cast<Display*>(connection);
+  const ::Window gone = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(x, gone);
+  XMapWindow(x, gone);  // BadWindow, in the reply stream only
+  XFlush(x);
 }

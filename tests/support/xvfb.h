@@ -46,6 +46,13 @@ struct x_image {
 // Grabs the window; false with a message when xwd fails or its output cannot be read.
 bool grab_window(const xvfb_server& server, const std::string& window, x_image* image, std::string* error);
 
+// The X connection of the process's SDL window (an X Display), or nullptr
+// when no SDL window on X11 is open.
+void* sdl_x_connection();
+// Leaves an X error behind on that connection: a request naming a window
+// already destroyed, its error not yet read.
+void leave_unread_x_error(void* connection);
+
 // A program running in the background (the planner in its window) while the
 // test drives it; stopped (SIGTERM) at the latest when this goes.
 class background_program {
