@@ -389,8 +389,6 @@ void paint_rows(SDL_Surface* surface, const display_geometry& fit, int width, in
   }
 }
 
-// Brings the window up to date with the framebuffer and the cursor. Returns
-// whether anything was put on the screen.
 // The driver's pointer as the window would draw it now.
 struct pointer_state {
   bool shown;
@@ -406,6 +404,8 @@ bool pointer_moved(const pointer_state& p) {
   return p.shown != screen.shown_cursor || (p.shown && (p.x != screen.shown_x || p.y != screen.shown_y));
 }
 
+// Brings the window up to date with the framebuffer and the cursor. Returns
+// whether anything was put on the screen.
 bool present() {
   SDL_Surface* surface = SDL_GetWindowSurface(screen.window);
   if (!surface) return false;

@@ -1,7 +1,8 @@
 // The install: cmake --install into a fresh prefix puts the four programs,
-// the importer's modules, the help file, the tiny network, the man pages, the desktop entry and its
-// icon in place; the installed planner answers --version and opens the
-// installed tiny network headless.
+// the importer's modules, the help file, the tiny network, the man pages,
+// the desktop entry and its icon in place; the installed planner answers
+// --version and opens the installed tiny network headless, and the installed
+// importer imports with its modules.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -141,15 +141,12 @@ TEST(ImportOutput, ForceReplaceIsAtomic) {
 // stays.
 TEST(ImportOutput, SummaryThatCannotBeWrittenFails) {
   std::string dir = make_test_dir();
-  std::string in = cross(dir), out = dir + "/net", err = dir + "/err.txt";
-  pid_t pid = fork();
-  if (pid == 0)
-    exec_program_in_child(QUORVEL_IMPORT_BIN, {in, "-o", out, "--no-progress"}, dir, {}, "/dev/full", err);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(last_line(read_file(err)), "quorvel-import: cannot write standard output");
+  std::string in = cross(dir), out = dir + "/net";
+  run_result r = run_program(
+      "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", QUORVEL_IMPORT_BIN, in, "-o", out, "--no-progress"},
+      dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(last_line(r.err), "quorvel-import: cannot write standard output");
   EXPECT_EQ(read_network(out, "net.qvl").links.size(), 4u);
 }
 

@@ -136,7 +136,6 @@ TEST_F(PointerLayer, PollSequences) {
   }
 }
 
-// Steps of 10 on the map, with Alt, with either Shift; Ctrl does not count.
 // With a mouse, the start screen and the menu ask for the left button and
 // then the right one, a status query each, and a command tells choosing from
 // cancelling with a few queries more (the route preview's search asks for
@@ -176,6 +175,7 @@ TEST_F(PointerLayer, AQuickClickReachesEveryQueryThatDecidesOnIt) {
   mouse_present = 0;
 }
 
+// Steps of 10 on the map, with Alt, with either Shift; Ctrl does not count.
 TEST_F(PointerLayer, StepsOfTenOnTheMap) {
   kbd_x_min = 0;
   kbd_x_max = 631;

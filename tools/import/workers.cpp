@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace importer {
 
@@ -19,7 +18,7 @@ struct worker_pool {
   size_t count = 0, busy = 0;
   uint64_t round = 0;
   std::atomic<size_t> next{0};
-  std::vector<std::thread> threads;
+  size_t helpers = 0;  // threads besides the calling one
   void work() {
     for (size_t i; (i = next++) < count;) (*job)(i);
   }
@@ -46,10 +45,7 @@ void start_worker_threads() {
     // As many threads as cores, the calling one among them; past 16 the
     // pieces of work are too few to share.
     const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-    for (unsigned i = 1; i < n; ++i) {
-      pool->threads.emplace_back([] { pool->serve(); });
-      pool->threads.back().detach();
-    }
+    for (unsigned i = 1; i < n; ++i, ++pool->helpers) std::thread([] { pool->serve(); }).detach();
   });
 }
 }  // namespace
@@ -60,7 +56,7 @@ void run_on_threads(size_t count, const std::function<void(size_t)>& job) {
   std::lock_guard<std::mutex> turn(one_at_a_time);
   {
     std::lock_guard<std::mutex> lock(pool->m);
-    pool->job = &job, pool->count = count, pool->next = 0, pool->busy = pool->threads.size();
+    pool->job = &job, pool->count = count, pool->next = 0, pool->busy = pool->helpers;
     ++pool->round;
   }
   pool->start.notify_all();
