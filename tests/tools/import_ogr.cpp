@@ -7,6 +7,7 @@
 #include <set>
 
 #include "import_support.h"
+#include "palette.h"
 
 using namespace import_test;
 namespace fs = std::filesystem;
@@ -247,4 +248,113 @@ TEST(ImportOgr, CoordinatesThatAreNotLongitudeAndLatitude) {
   // The same file with its real CRS named imports.
   auto named = import({metres, "-o", dir + "/b", "--source-crs", "EPSG:3006"});
   EXPECT_EQ(named.status, 0) << named.err;
+}
+
+// A source CRS gives places on the map only when it is geographic or
+// projected (a compound one by its horizontal part): a geocentric,
+// engineering or vertical --source-crs is refused, naming the option and
+// what the CRS is, before a network of nonsense is written.
+TEST(ImportOgr, SourceCrsMustBeGeographicOrProjected) {
+  std::string dir = make_test_dir();
+  std::string lines =
+      fixture(dir, "grid.csv",
+              "WKT,highway\n\"LINESTRING (319000 6400000,320000 6401000,321000 6401000)\",primary\n");
+  struct crs_case {
+    std::string crs;
+    const char* refused;  // what the message says it is; nullptr: imported
+  } cases[] = {
+      {"EPSG:4978", "is geocentric"},
+      {"EPSG:5703", "is vertical"},
+      {R"(ENGCRS["site",EDATUM["site datum"],CS[Cartesian,2],AXIS["x",east,LENGTHUNIT["metre",1]],)"
+       R"(AXIS["y",north,LENGTHUNIT["metre",1]]])",
+       "is an engineering CRS"},
+      {"EPSG:3006", nullptr},
+      {"EPSG:3006+5613", nullptr},  // projected and heights
+  };
+  int run = 0;
+  for (const crs_case& c : cases) {
+    SCOPED_TRACE(c.crs);
+    const std::string out = dir + "/out" + std::to_string(run++);
+    auto r = import({lines, "-o", out, "--source-crs", c.crs});
+    if (c.refused == nullptr) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_FALSE(read_network(out, "out" + std::to_string(run - 1) + ".qvl").links.empty());
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("--source-crs \""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.refused), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 400u) << "quotes at most 80 characters of the CRS";
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// Every text file the importer reads a line at a time refuses a line over
+// 4096 bytes at once, in bounded memory, naming the file and the line: the
+// --colours file and a CSV of places (a file of 1 GiB without a line end
+// among them, sparse on disk). A CSV of roads may hold a whole line as WKT,
+// up to 1 MiB.
+TEST(ImportOgr, ImporterLinesAreBounded) {
+  std::string dir = make_test_dir();
+  const std::string roads =
+      fixture(dir, "line.osm",
+              osm_xml({{1, 50.00, 9.99}, {2, 50.00, 10.00}, {3, 50.00, 10.01}},
+                      {{10, {1, 2}, {{"highway", "primary"}}}, {11, {2, 3}, {{"highway", "tertiary"}}}}));
+  const std::string good_colours = palette::colour_file_text(palette::default_colours(false), {});
+  auto with_line_3 = [&](const std::string& line) {
+    const size_t second = good_colours.find('\n', good_colours.find('\n') + 1) + 1;
+    return good_colours.substr(0, second) + line + "\n" +
+           good_colours.substr(good_colours.find('\n', second) + 1);
+  };
+  auto padded = [](std::string start, size_t bytes) {
+    return start + std::string(bytes - start.size(), 'x');
+  };
+  auto sparse = [&](const std::string& name) {
+    const std::string path = dir + "/" + name;
+    fs::resize_file(fixture(dir, name, ""), size_t(1) << 30);
+    return path;
+  };
+  std::string wkt = "WKT,highway\n\"LINESTRING (";
+  for (int i = 0; i < 400; ++i) wkt += (i ? "," : "") + std::to_string(319000 + 10 * i) + " 6400000";
+  wkt += ")\",primary\n";
+  ASSERT_GT(wkt.size(), 4096u);
+
+  struct text_case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* says;  // nullptr: read
+  } cases[] = {
+      {"colours line of 4096 bytes",
+       {roads, "--colours", fixture(dir, "a.colours", with_line_3(padded("   60   10", 4096)))},
+       nullptr},
+      {"colours line of 4097 bytes",
+       {roads, "--colours", fixture(dir, "b.colours", with_line_3(padded("   60   10", 4097)))},
+       "b.colours: line 3: line longer than 4096 bytes"},
+      {"colours file without a line end",
+       {roads, "--colours", sparse("c.colours")},
+       "c.colours: line 1: line longer than 4096 bytes"},
+      {"places line of 4097 bytes",
+       {roads, "--places", fixture(dir, "d.csv", "name,lon,lat\n" + padded("Town,10.01,50.0,", 4097) + "\n")},
+       "d.csv: line 2: line longer than 4096 bytes"},
+      {"places file without a line end",
+       {roads, "--places", sparse("e.csv")},
+       "e.csv: line 1: line longer than 4096 bytes"},
+      {"roads line as WKT", {fixture(dir, "f.csv", wkt), "--source-crs", "EPSG:3006"}, nullptr},
+      {"roads file without a line end", {sparse("g.csv")}, "g.csv: line 1: line longer than 1048576 bytes"},
+  };
+  int run = 0;
+  for (const text_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = dir + "/out" + std::to_string(run++);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", out});
+    auto r = import(args);
+    if (c.says == nullptr) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
 }

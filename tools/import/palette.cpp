@@ -23,9 +23,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 
 #include "network/files.h"
+#include "text.h"
 
 namespace palette {
 
@@ -117,13 +118,14 @@ colours read_colours_file(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) throw bad_file(path + ": cannot be read: " + std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw bad_file(path + ": is not a regular file");
-  std::ifstream in(path, std::ios::binary);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!in) throw bad_file(path + ": cannot be read: " + std::strerror(errno));
   colours c{};
   int entries_read = 0, line_number = 0;
-  for (std::string line; std::getline(in, line);) {
+  std::string line;
+  for (int got; (got = tool_read_line(in.get(), line)) != 0;) {
     ++line_number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (got < 0) bad(path, line_number, "line longer than " + std::to_string(tool_line_bytes) + " bytes");
     if (entries_read == entry_count) {
       if (line.find_first_not_of(" \t") != std::string::npos) bad(path, line_number, "more than 40 entries");
       continue;
@@ -139,7 +141,7 @@ colours read_colours_file(const std::string& path) {
     if (colour > 15) bad(path, line_number, "colour " + std::to_string(colour) + " is not 0 to 15");
     c[++entries_read] = static_cast<int>(colour);
   }
-  if (in.bad()) throw bad_file(path + ": read failed: " + std::strerror(errno));
+  if (std::ferror(in.get())) throw bad_file(path + ": read failed: " + std::strerror(errno));
   if (entries_read < entry_count)
     throw bad_file(path + ": " + std::to_string(entries_read) + " entries, 40 are needed (one a line)");
   return c;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "gdal.h"
+#include "text.h"
 
 namespace importer {
 
@@ -34,15 +35,47 @@ std::string lower(std::string s) {
 
 std::string ends_lower(const std::string& path) { return lower(path); }
 
+// The longest line of a CSV roads or border source: 1 MiB, a WKT line of
+// some 40000 points.
+constexpr size_t wkt_line_bytes = 1 << 20;
+
 struct dataset {
   GDALDatasetUniquePtr ds;
   std::string path;
 };
 
+bool ends_with(const std::string& s, const char* end) {
+  const size_t n = std::strlen(end);
+  return s.size() > n && s.compare(s.size() - n, n, end) == 0;
+}
+
+// The text files that GDAL reads a line at a time (the CSV driver's
+// .csv, .tsv and .psv) are read through once first, a bounded line at a
+// time, so that a line without end is refused at once: GDAL's reader would
+// take it whole into memory. The lines of a places source are as short as
+// every other text the importer reads; roads and border lines may hold a
+// whole geometry as WKT (wkt_line_bytes).
+void check_line_lengths(const std::string& path, const char* what) {
+  const std::string l = lower(path);
+  if (!ends_with(l, ".csv") && !ends_with(l, ".tsv") && !ends_with(l, ".psv")) return;
+  const size_t limit = std::strcmp(what, "places") == 0 ? tool_line_bytes : wkt_line_bytes;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!in) return;  // GDAL's open says why
+  std::string line;
+  for (uint64_t number = 1;; ++number) {
+    const int got = tool_read_line(in.get(), line, limit);
+    if (got == 0) return;
+    if (got < 0)
+      tool_fail(path + ": line " + std::to_string(number) + ": line longer than " + std::to_string(limit) +
+                " bytes (" + what + ")");
+  }
+}
+
 dataset open_source(const source_spec& src, const char* what) {
   static gdal_setup setup;
   struct stat st;
   if (stat(src.path.c_str(), &st) != 0) tool_fail(src.path + ": no such file (" + what + ")");
+  check_line_lengths(src.path, what);
   std::vector<const char*> open_options;
   std::string l = ends_lower(src.path);
   if (l.size() > 4 && l.compare(l.size() - 4, 4, ".csv") == 0) {
@@ -93,6 +126,11 @@ class to_wgs84 {
       if (source_.SetFromUserInput(opt.source_crs.c_str()) != OGRERR_NONE)
         tool_fail(path_ + ": its CRS given with --source-crs, '" + opt.source_crs +
                   "', is not one that PROJ knows");
+      const std::string other = not_horizontal(source_);
+      if (!other.empty())
+        tool_fail("--source-crs " + tool_quote(opt.source_crs) + " is " + other +
+                  "; the sources need a geographic CRS (longitude and latitude) or a projected one "
+                  "(for example EPSG:4326, EPSG:3006 or EPSG:27700)");
       have_source_ = true;
     }
     // The GeoJSON formats are WGS 84 unless the file says otherwise
@@ -108,6 +146,10 @@ class to_wgs84 {
         degrees_check_ = true;  // no CRS: longitude and latitude if they look like them
       return;
     }
+    const std::string other = not_horizontal(*srs);
+    if (!other.empty())
+      tool_fail(path_ + ": its CRS " + tool_quote(srs->GetName() ? srs->GetName() : "") + " is " + other +
+                "; the importer reads longitude and latitude or projected coordinates");
     use(*srs);
   }
   void apply(std::vector<double>& x, std::vector<double>& y) {
@@ -143,6 +185,18 @@ class to_wgs84 {
     if (!srs.IsGeographic() || !name || !code) return false;
     return (std::strcmp(name, "EPSG") == 0 && std::strcmp(code, "4326") == 0) ||
            (std::strcmp(name, "OGC") == 0 && std::strcmp(code, "CRS84") == 0);
+  }
+  // What a CRS is when it gives no place on the map from two coordinates
+  // (geocentric x, y, z; an engineering site's own axes; heights only; a
+  // compound one without a horizontal part): "" for a geographic or
+  // projected CRS, compound ones by their horizontal part.
+  static std::string not_horizontal(const OGRSpatialReference& srs) {
+    if (srs.IsGeographic() || srs.IsProjected()) return "";
+    if (srs.IsGeocentric()) return "geocentric";
+    if (srs.IsLocal()) return "an engineering CRS";
+    if (srs.IsCompound()) return "compound without a geographic or projected part";
+    if (srs.IsVertical()) return "vertical";
+    return "neither geographic nor projected";
   }
   // The GeoJSON formats give WGS 84 to every file that names no CRS.
   static bool assumes_wgs84(const dataset& ds) {
