@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "import_support.h"
 
@@ -74,7 +76,89 @@ stopped_run run_until(const std::vector<std::string>& args, const char* step, in
   return result;
 }
 
+// A grid of n by n nodes joined by 2 n ways: a network whose writing takes
+// long enough to be interrupted in its midst.
+std::string grid(const std::string& dir, int n) {
+  std::vector<osm_node> nodes;
+  std::vector<osm_way> ways;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) nodes.push_back({1 + i * n + j, 50.0 + i * 0.003, 10.0 + j * 0.004});
+  for (int i = 0; i < n; ++i) {
+    osm_way across{100000 + i, {}, {{"highway", "primary"}}}, up{200000 + i, {}, {{"highway", "secondary"}}};
+    for (int j = 0; j < n; ++j) across.refs.push_back(1 + i * n + j), up.refs.push_back(1 + j * n + i);
+    ways.push_back(across), ways.push_back(up);
+  }
+  return fixture(dir, "grid.osm", osm_xml(nodes, ways));
+}
+
+struct paused_run {
+  int status = -1;     // exit status, or 128 + signal when killed
+  double seconds = 0;  // from going on to the end
+};
+
+// Runs the importer with QUORVEL_IMPORT_PAUSE_AT=step, lets it go on from
+// there and sends `signal` (0: none) `delay` later, while it works.
+paused_run run_paused(const std::vector<std::string>& args, const char* step, std::chrono::microseconds delay,
+                      int signal) {
+  paused_run result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("QUORVEL_IMPORT_PAUSE_AT", step, 1);
+    std::vector<std::string> words = {QUORVEL_IMPORT_BIN};
+    words.insert(words.end(), args.begin(), args.end());
+    words.push_back("--no-progress");
+    words.push_back("--quiet");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    const auto start = std::chrono::steady_clock::now();
+    kill(pid, SIGCONT);
+    if (signal != 0) {
+      std::this_thread::sleep_for(delay);
+      kill(pid, signal);
+    }
+    waitpid(pid, &status, 0);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
 }  // namespace
+
+// A SIGTERM or SIGINT that the importer catches leaves nothing beside the
+// output, however late in the writing it lands: the writers stop before the
+// temporary directory goes. The importer pauses once its temporary
+// directory is made and is signalled at 20 points after it goes on, spread
+// over the time the rest of a whole run takes (half of them SIGINT).
+TEST(ImportOutput, CaughtSignalLeavesNothing) {
+  std::string dir = make_test_dir();
+  std::string in = grid(dir, 100);
+  const paused_run whole = run_paused({in, "-o", dir + "/whole/net"}, "made", {}, 0);
+  ASSERT_EQ(whole.status, 0);
+  constexpr int points = 20;
+  for (int i = 0; i < points; ++i) {
+    const auto delay =
+        std::chrono::microseconds(static_cast<int64_t>(whole.seconds * 1e6 * i / (points - 1)));
+    const int signal = i % 2 ? SIGINT : SIGTERM;
+    SCOPED_TRACE("signal " + std::to_string(signal) + " " + std::to_string(delay.count()) +
+                 " us after going on");
+    const std::string beside = dir + "/run" + std::to_string(i);
+    const paused_run run = run_paused({in, "-o", beside + "/net"}, "made", delay, signal);
+    EXPECT_TRUE(run.status == 0 || run.status == 128 + signal) << run.status;
+    for (const auto& e : fs::directory_iterator(beside))
+      EXPECT_EQ(e.path().filename(), "net") << "left beside the output";
+  }
+}
 
 TEST(ImportOutput, LongOutputNames) {
   std::string dir = make_test_dir();
@@ -85,6 +169,48 @@ TEST(ImportOutput, LongOutputNames) {
     ASSERT_EQ(r.status, 0) << length << ": " << r.err;
     EXPECT_EQ(read_network(dir + "/" + name, "net.qvl").links.size(), 4u) << length;
   }
+}
+
+// Every name the import will write is checked before the sources are read
+// (the input named here does not even exist): NAME.lines.fgb, the longest,
+// must fit a file name (255 bytes), and so must DIR. A name given that does
+// not fit is refused naming its option, never a hidden temporary path; a
+// default name from DIR is cut to fit, and the summary says so.
+TEST(ImportOutput, OutputNamesCheckedBeforeTheImport) {
+  std::string dir = make_test_dir();
+  const std::string missing = dir + "/missing.osm";
+  struct refused {
+    std::string dir_name, name;  // name "": the default
+    const char* says;
+  } refusals[] = {
+      {"a", std::string(246, 'o'), "--name \"oooo"},  // NAME.lines.fgb would be 256 bytes
+      {std::string(256, 'd'), "net", "-o \"dddd"},
+      {std::string(256, 'd'), "", "-o \"dddd"},
+  };
+  for (const refused& c : refusals) {
+    SCOPED_TRACE(std::to_string(c.dir_name.size()) + " bytes of directory, " + std::to_string(c.name.size()) +
+                 " of name");
+    std::vector<std::string> args = {missing, "-o", dir + "/" + c.dir_name};
+    if (!c.name.empty()) args.insert(args.end(), {"--name", c.name});
+    auto r = import(args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(".qvn-"), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 400u) << "quotes at most 80 characters of the name";
+  }
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename(), ".run") << "made before the refusal";  // the runner's own
+
+  // What fits is written, as long as it may be.
+  std::string in = cross(dir);
+  auto r = import({in, "-o", dir + "/a", "--name", std::string(245, 'o')});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir + "/a/" + std::string(245, 'o') + ".lines.fgb"));
+  r = import({in, "-o", dir + "/" + std::string(250, 'd')});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  name       the directory's name cut from 250 to 245 bytes"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(read_network(dir + "/" + std::string(250, 'd'), std::string(245, 'd') + ".qvl").links.size(), 4u);
 }
 
 // The earlier network has four links, the new one (primary roads only) one.

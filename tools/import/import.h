@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,8 +58,9 @@ struct source_spec {
 struct options {
   std::vector<source_spec> inputs;
   std::string output;
-  std::string name;    // NAME of NAME.qvl; default from the output directory
-  bool force = false;  // replace an existing output directory
+  std::string name;                // NAME of NAME.qvl; default from the output directory
+  size_t name_shortened_from = 0;  // the default NAME's length before it was cut to fit; 0 if not
+  bool force = false;              // replace an existing output directory
   bool quiet = false;
   bool progress = true;  // progress bars when standard error is a terminal
 
@@ -269,9 +271,15 @@ std::string fit(const std::string& latin1, size_t n);
 // ---------------------------------------------------------------- output
 // Refuses an output directory that cannot be written or replaced.
 void check_output(const options& opt);
+// NAME.lines.fgb, the longest name among the files of a network.
+std::string lines_file_name(const options& opt);
 void write_network(const options& opt, const network& net, const data& d, const projection& proj);
+// The lock of the output directory: the writers make their files under it,
+// and the signal thread takes it for good before it removes the temporary
+// directory (replace.cpp).
+std::mutex& output_directory_lock();
 // A file written with stdio; any failure, the close's included, ends the run
-// with a message naming the file.
+// with a message naming the file. It is made under output_directory_lock().
 class output_file {
  public:
   explicit output_file(const std::string& path);
@@ -290,6 +298,12 @@ class output_file {
 // ---------------------------------------------------------------- replace
 // SIGINT and SIGTERM remove the temporary directory and end with 128 + signal.
 void install_signal_handlers();
+// Checks, before anything is read, that every name the import writes fits
+// the file system where the output goes: the output directory's own name,
+// and the longest file in the temporary directory and in the output. A
+// NAME given with --name that does not fit is refused, as is a DIR (status
+// 2); a default NAME is shortened to fit (options::name_shortened_from).
+void check_output_names(options& opt, bool name_given);
 // Cleans up after an interrupted earlier run of the same output: unfinished
 // networks are removed, a network moved aside is put back when the output
 // is missing. Returns what was done, for the summary.

@@ -84,6 +84,11 @@ void print_summary(const options& opt, const network& net, const data& d, const 
                    const timings& t, const std::vector<std::string>& recovered) {
   std::printf("%s: wrote %s (%s.qvl, %sBW.QVL)\n", program_name, opt.output.c_str(), opt.name.c_str(),
               opt.name.c_str());
+  if (opt.name_shortened_from)
+    std::printf(
+        "  name       the directory's name cut from %zu to %zu bytes, so that NAME.lines.fgb fits a file "
+        "name\n",
+        opt.name_shortened_from, opt.name.size());
   std::printf("  nodes      %zu (at most %d)\n", net.nodes.size(), opt.max_nodes);
   std::printf("  links      %zu (at most %d)\n", net.links.size(), opt.max_links);
   std::string kinds;

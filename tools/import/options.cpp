@@ -362,7 +362,9 @@ options parse_options(int argc, char** argv) {
   if (o.inputs.empty()) tool_usage_error("no input given");
   if (o.output.empty()) tool_usage_error("no output directory given: use -o DIR");
   if (o.max_tolerance < o.tolerance) o.max_tolerance = o.tolerance;
-  if (o.name.empty()) o.name = default_name(o.output);
+  const bool name_given = !o.name.empty();
+  if (!name_given) o.name = default_name(o.output);
+  check_output_names(o, name_given);
   return o;
 }
 

@@ -1,14 +1,25 @@
 // The importer's files, written with stdio and every failure reported.
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "import.h"
 
 namespace importer {
 
+std::mutex& output_directory_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
 output_file::output_file(const std::string& path) : path_(path) {
-  f_ = std::fopen(path_.c_str(), "wb");
-  if (!f_) tool_fail(path_ + ": cannot be written: " + std::strerror(errno));
+  int error = 0;
+  {
+    std::lock_guard<std::mutex> hold(output_directory_lock());
+    f_ = std::fopen(path_.c_str(), "wb");
+    error = errno;
+  }
+  if (!f_) tool_fail(path_ + ": cannot be written: " + std::strerror(error));
 }
 
 output_file::~output_file() {

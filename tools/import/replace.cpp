@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <thread>
 
 #include "import.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 
@@ -36,15 +38,19 @@ namespace {
 
 // The state an interruption must undo, shared with the signal thread: the
 // temporary directory and a network moved aside. Every change to the output
-// directory and this state happens under `state_lock`, so the signal thread
-// sees the directories as the state says.
-std::mutex state_lock;
+// directory and this state happens under output_directory_lock(), files
+// made by the writers included, so the signal thread sees the directories
+// as the state says; and once it holds the lock no writer makes another
+// file in what it removes.
+std::mutex& state_lock = output_directory_lock();
 std::string temporary_path;  // "" when there is none
 std::string aside_path;      // the old network moved aside, "" when none
 std::string output_path;
 
 // Waits for SIGINT or SIGTERM (blocked in every other thread) and undoes the
-// unfinished steps before the process ends.
+// unfinished steps before the process ends. The writers are stopped first:
+// the lock is never released, so the next file a writer makes waits for
+// ever, and the directory is removed with nothing being written into it.
 void wait_for_signals(sigset_t signals) {
   int signal = 0;
   while (sigwait(&signals, &signal) != 0) {
@@ -72,6 +78,22 @@ fs::path output_of(const options& opt) {
   return out;
 }
 
+// The length of the names above: ".qvn-" or ".qvo-", the hash, "-" and
+// mkdtemp's six letters.
+constexpr size_t temporary_name_bytes = 5 + 8 + 1 + 6;
+
+// The limits of the file system where `path` goes, from the nearest
+// directory on its way that exists: the longest file name, and the longest
+// path a call takes (without its ending zero).
+void file_system_limits(fs::path path, size_t& name_bytes, size_t& path_bytes) {
+  std::error_code ec;
+  while (!fs::is_directory(path, ec) && path.has_relative_path()) path = path.parent_path();
+  const long name_max = pathconf(path.c_str(), _PC_NAME_MAX);
+  const long path_max = pathconf(path.c_str(), _PC_PATH_MAX);
+  name_bytes = name_max > 0 ? static_cast<size_t>(name_max) : NAME_MAX;
+  path_bytes = (path_max > 0 ? static_cast<size_t>(path_max) : PATH_MAX) - 1;
+}
+
 std::string make_directory(const fs::path& parent, const std::string& prefix) {
   std::string pattern = (parent / (prefix + "XXXXXX")).string();
   if (!mkdtemp(pattern.data()))
@@ -79,11 +101,14 @@ std::string make_directory(const fs::path& parent, const std::string& prefix) {
   return pattern;
 }
 
-// The step hook of the tests: QUORVEL_IMPORT_STOP_AT=STEP stops the process
-// there (SIGSTOP, which its parent sees) and, once continued, waits for a
-// signal for ever: the import stands still between two steps until a test
-// kills it.
+// The step hooks of the tests: QUORVEL_IMPORT_STOP_AT=STEP stops the
+// process there (SIGSTOP, which its parent sees) and, once continued, waits
+// for a signal for ever: the import stands still between two steps until a
+// test kills it. QUORVEL_IMPORT_PAUSE_AT=STEP stops it there the same way
+// and, once continued, goes on: a test's signal lands while it works.
 void step(const char* name) {
+  const char* pause_at = std::getenv("QUORVEL_IMPORT_PAUSE_AT");
+  if (pause_at != nullptr && std::strcmp(pause_at, name) == 0) raise(SIGSTOP);
   const char* wanted = std::getenv("QUORVEL_IMPORT_STOP_AT");
   if (wanted == nullptr || std::strcmp(wanted, name) != 0) return;
   raise(SIGSTOP);
@@ -107,6 +132,36 @@ void install_signal_handlers() {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::thread(wait_for_signals, signals).detach();
+}
+
+void check_output_names(options& opt, bool name_given) {
+  const fs::path out = output_of(opt);
+  const std::string dir_name = out.filename().string();
+  size_t name_bytes = 0, path_bytes = 0;
+  file_system_limits(out.parent_path(), name_bytes, path_bytes);
+  if (dir_name.size() > name_bytes)
+    tool_usage_error("-o " + tool_quote(dir_name) + ": the directory's name is " +
+                     std::to_string(dir_name.size()) + " bytes long; file names there have at most " +
+                     std::to_string(name_bytes));
+  // The files go into the temporary directory first, then into DIR:
+  // NAME.lines.fgb must fit as a name and as the end of either path.
+  const size_t directory =
+      out.parent_path().string().size() + 1 + std::max(dir_name.size(), temporary_name_bytes);
+  const size_t suffix = lines_file_name(opt).size() - opt.name.size();
+  if (directory + 1 + suffix + 1 > path_bytes)
+    tool_usage_error("-o " + tool_quote(out.string()) +
+                     ": the path is too long for the files of a network in it (at most " +
+                     std::to_string(path_bytes) + " bytes to a file)");
+  const size_t most = std::min(name_bytes, path_bytes - directory - 1);
+  const size_t room = most > suffix ? most - suffix : 0;
+  if (opt.name.size() <= room) return;
+  if (name_given || room == 0)
+    tool_usage_error("--name " + tool_quote(opt.name) + " is too long: " + std::to_string(opt.name.size()) +
+                     " bytes, and " + std::to_string(room) +
+                     " is the most that leaves room for NAME.lines.fgb in " +
+                     (room + suffix < name_bytes ? "a path" : "a file name") + " there");
+  opt.name_shortened_from = opt.name.size();
+  opt.name.resize(room);
 }
 
 std::vector<std::string> recover_interrupted_runs(const options& opt) {
@@ -143,11 +198,15 @@ std::string make_temporary_output(const options& opt) {
   std::error_code ec;
   fs::create_directories(parent, ec);
   if (ec) tool_fail(parent.string() + ": cannot be made: " + ec.message());
-  std::lock_guard<std::mutex> hold(state_lock);
-  output_path = out.string();
-  std::string dir = make_directory(parent, ".qvn-" + output_key(out) + "-");
-  temporary_path = dir;
-  chmod(dir.c_str(), 0755);
+  std::string dir;
+  {
+    std::lock_guard<std::mutex> hold(state_lock);
+    output_path = out.string();
+    dir = make_directory(parent, ".qvn-" + output_key(out) + "-");
+    temporary_path = dir;
+    chmod(dir.c_str(), 0755);
+  }
+  step("made");
   return dir;
 }
 

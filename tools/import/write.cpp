@@ -50,8 +50,6 @@ std::string parameter_file(const options& opt, const network& net, bool mono) {
   return s;
 }
 
-std::string lines_file_name(const options& opt) { return opt.name + ".lines.fgb"; }
-
 std::string sidecar(const options& opt, const network& net, const data& d, const projection& proj) {
   nlohmann::ordered_json j;
   j["format"] = "quorvel network geography";
@@ -154,6 +152,8 @@ struct temporary_output {
 
 }  // namespace
 
+std::string lines_file_name(const options& opt) { return opt.name + ".lines.fgb"; }
+
 void check_output(const options& opt) {
   fs::path out(opt.output);
   std::error_code ec;
@@ -234,7 +234,10 @@ void write_network(const options& opt, const network& net, const data& d, const 
                      return gdal().simplify_preserve_topology(pts, tolerance, out);
                    });
   put(opt.name + ".geo.json", sidecar(opt, net, d, proj));
-  fs::copy_file(help, dir / help_file_name, fs::copy_options::overwrite_existing, ec);
+  {
+    std::lock_guard<std::mutex> hold(output_directory_lock());
+    fs::copy_file(help, dir / help_file_name, fs::copy_options::overwrite_existing, ec);
+  }
   if (ec) tool_fail(help.string() + ": cannot be copied: " + ec.message());
   bar.done();
 
