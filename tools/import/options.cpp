@@ -109,7 +109,7 @@ const char* const help_head =
     "Usage: quorvel-import [options] INPUT... -o DIR\n"
     "\n"
     "Builds a network directory that the planner opens as it is: LINKS, NODES,\n"
-    "ROADTYPES, the SPEED/COLOR files COLOURS and COLOURBW, PLACES, PLACELST,\n"
+    "ROADTYPE, the SPEED/COLOR files COLOURS and COLOURBW, PLACES, PLACELST,\n"
     "BORDER, NAME.qvl and NAMEBW.QVL (the parameter files for colour and\n"
     "two-colour screens), NAME.geo.json (projection, offsets, units, sources,\n"
     "attribution and the named places), NAME.lines.fgb (the links' road geometry,\n"
