@@ -26,8 +26,10 @@ void draw_map() {
   gfx_set_clip_region(0, cell_height, w - 1, h - 1);
   gfx_rectangle(true, 0, cell_height, w - 1, h - 1);
   set_map_clip_region();
-  // The isochrone commands redraw on their own scale; Coord never reaches here.
-  if (menu_choice < menu_coord) fit_view();
+  // The isochrone commands redraw on their own scale; Coord never reaches
+  // here. A fresh window is fitted to the map area; the one already fitted
+  // (a redraw after the help pages) is kept as it is.
+  if (menu_choice < menu_coord && !view_is_fitted()) fit_view();
   draw_links();
   draw_border();
   draw_place_names();

@@ -22,7 +22,22 @@ int32_t truncate_double(double v) {
   return static_cast<int32_t>(v);
 }
 
+// The window fit_view made last and the geometry it was made for.
+struct fitted_view {
+  bool made;
+  int32_t x_min, y_min, x_max, y_max;
+  int16_t right, bottom, cell;
+  double aspect;
+};
+fitted_view last_fit;
+
 }  // namespace
+
+bool view_is_fitted() {
+  return last_fit.made && last_fit.x_min == view_x_min && last_fit.y_min == view_y_min &&
+         last_fit.x_max == view_x_max && last_fit.y_max == view_y_max && last_fit.right == map_right &&
+         last_fit.bottom == map_bottom && last_fit.cell == cell_height && last_fit.aspect == aspect_factor;
+}
 
 // Keeps the centre of the requested window, gives both scales the shape of
 // the display's pixels and widens the window in the direction that needs it.
@@ -61,6 +76,8 @@ void fit_view() {
   view_x_max = saturate(cx + hx);
   view_y_min = saturate(cy - hy);
   view_y_max = saturate(cy + hy);
+  last_fit = {true,      view_x_min, view_y_min,  view_x_max,   view_y_max,
+              map_right, map_bottom, cell_height, aspect_factor};
 }
 
 // World y grows upwards, screen y downwards; view_y_max lies on row 0. The

@@ -1,6 +1,6 @@
 // The help pages in scripted sessions: paging with one and with five pages,
-// the counter, the right button on the help bar, the keyboard, and a help
-// file that is missing or read-only.
+// the counter, the right button on the help bar, the keyboard, the view kept
+// across a visit, and a help file that is missing or read-only.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -135,6 +135,33 @@ TEST(HelpSession, Keyboard) {
   EXPECT_EQ(h.page_line("esc.png"), " This is help page 1");
   EXPECT_EQ(screen_text(h.s.snap("esc.png"), 1, 8, 28), " PgUp   First  Last   Quit  ");
   EXPECT_EQ(screen_text(h.s.snap("closed.png"), 1, 8, 7), "Shrink ");
+}
+
+// Going into the help and back leaves the view as it was, pixel for pixel,
+// whatever zoom or shrink set it: ten visits after a Zoom, ten after a Shrink.
+TEST(HelpSession, KeepsTheView) {
+  const std::string rest =
+      "move " + std::to_string(cell_x(clear_cell)) + " " + std::to_string(bar_y) + "\nwait 5\n";
+  auto visits = [&](const std::string& tag) {
+    std::string s = rest + "snap " + tag + "0.png\n";
+    for (int i = 1; i <= 10; ++i)
+      s += open_help() + click_cell(help_quit) + "wait 5\n" + rest + "snap " + tag + std::to_string(i) +
+           ".png\n";
+    return s;
+  };
+  std::string script =
+      mouse_start() + click_cell(zoom_cell) +
+      "move 200 150\nwait 3\nclick left\nwait 3\nmove 420 330\nwait 3\nclick left\nwait 10\n";
+  script += visits("zoom") + click_cell(shrink_cell) + visits("shrink") + mouse_quit();
+  session s(script);
+  ASSERT_EQ(s.result.status, 0) << s.result.err;
+  for (const char* tag : {"zoom", "shrink"}) {
+    const indexed_png before = s.snap(std::string(tag) + "0.png");
+    for (int i = 1; i <= 10; ++i)
+      EXPECT_TRUE(same_pixels(before, s.snap(tag + std::to_string(i) + ".png"))) << tag << " visit " << i;
+  }
+  // The Shrink did change the view.
+  EXPECT_FALSE(same_rows(s.snap("zoom0.png"), s.snap("shrink0.png"), 16, 479));
 }
 
 TEST(HelpSession, MissingHelpFileEndsWithTheMessage) {
