@@ -34,7 +34,7 @@
 #include <string>
 
 #include "support.h"
-#include "tools/import_support.h"
+#include "tools/import/import_support.h"
 
 namespace fs = std::filesystem;
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "network/files.h"
-#include "palette.h"
+#include "write/palette.h"
 
 namespace {
 struct town {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "build/simplify_line.h"
 #include "import.h"
-#include "simplify_line.h"
 
 namespace importer {
 

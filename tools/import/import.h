@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "palette.h"
 #include "tool.h"
+#include "write/palette.h"
 
 namespace importer {
 

@@ -16,7 +16,7 @@
 // (one pixel in three), so the route colour is 0: the preview shows as a
 // broken line over the white roads. A solid route in white would vanish into
 // them, and on a white background it would only erase them.
-#include "palette.h"
+#include "write/palette.h"
 
 #include <sys/stat.h>
 

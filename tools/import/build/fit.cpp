@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "build.h"
+#include "build/build.h"
 
 namespace importer {
 

@@ -1,4 +1,4 @@
-#include "centred_projection.h"
+#include "read/centred_projection.h"
 
 #include <cstdio>
 

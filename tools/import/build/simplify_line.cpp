@@ -1,4 +1,4 @@
-#include "simplify_line.h"
+#include "build/simplify_line.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // build_network: the phases from the data read to the network, in order,
 // and the numbering of nodes and links between them.
-#include "build.h"
+#include "build/build.h"
 
 #include <algorithm>
 #include <cmath>

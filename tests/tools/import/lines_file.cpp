@@ -2,6 +2,8 @@
 // against GDAL's FlatGeobuf driver, byte for byte, for the importer's
 // transverse Mercator and for national CRSs; the CRS's description against
 // GDAL's; write failures; and an OpenStreetMap import that never loads GDAL.
+#include "write/lines_file.h"
+
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
@@ -11,11 +13,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "centred_projection.h"
-#include "crs_description.h"
 #include "gdal.h"
 #include "import_support.h"
-#include "lines_file.h"
+#include "read/centred_projection.h"
+#include "read/crs_description.h"
 
 using namespace import_test;
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <numeric>
 
-#include "build.h"
+#include "build/build.h"
 
 namespace importer {
 

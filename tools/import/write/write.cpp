@@ -7,8 +7,8 @@
 
 #include "gdal.h"
 #include "import.h"
-#include "lines_file.h"
 #include "network/files.h"
+#include "write/lines_file.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "../../tools/import/centred_projection.h"
+#include "read/centred_projection.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "build.h"
-#include "centred_projection.h"
-#include "crs_description.h"
+#include "build/build.h"
+#include "read/centred_projection.h"
+#include "read/crs_description.h"
 
 namespace importer {
 

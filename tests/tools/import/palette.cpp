@@ -1,7 +1,7 @@
 // The default palette: the contrast it was chosen for, measured in CIELAB on
 // the 16 colours the platform shows; the files the importer and the build
 // write from it; a user's own COLOURS file (--colours).
-#include "palette.h"
+#include "write/palette.h"
 
 #include <gtest/gtest.h>
 

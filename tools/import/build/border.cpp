@@ -5,7 +5,7 @@
 #include <numeric>
 #include <set>
 
-#include "build.h"
+#include "build/build.h"
 
 namespace importer {
 

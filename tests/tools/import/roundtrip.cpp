@@ -207,7 +207,7 @@ TEST_F(Roundtrip, SampleKnownRoutesMatchTheSourceGeometry) {
   };
   for (const auto& r : routes) {
     SCOPED_TRACE(r.what);
-    auto ref = run_program("/usr/bin/env", {"node", QUORVEL_SOURCE_DIR "/tests/tools/known_route.js",
+    auto ref = run_program("/usr/bin/env", {"node", QUORVEL_SOURCE_DIR "/tests/tools/import/known_route.js",
                                             s.modules, roads, std::to_string(r.lon1), std::to_string(r.lat1),
                                             std::to_string(r.lon2), std::to_string(r.lat2)});
     ASSERT_EQ(ref.status, 0) << ref.err;

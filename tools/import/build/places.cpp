@@ -7,7 +7,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "build.h"
+#include "build/build.h"
 
 namespace importer {
 

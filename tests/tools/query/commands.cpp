@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "import_support.h"
 #include "network_writer.h"
 #include "query_support.h"
 #include "session_network.h"
 #include "support.h"
+#include "tools/import/import_support.h"
 
 using query_test::parse;
 using query_test::query;

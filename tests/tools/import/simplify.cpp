@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/import/simplify_line.h"
+#include "build/simplify_line.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // header as a size-prefixed flatbuffer, and each feature as one; the tables
 // are built strings and vectors first, as a GIS library of the format does,
 // so that readers find the layout they expect.
-#include "lines_file.h"
+#include "write/lines_file.h"
 
 #include <flatbuffers/flatbuffers.h>
 
@@ -11,8 +11,8 @@
 #include <limits>
 #include <string>
 
-#include "flatgeobuf/feature_generated.h"
 #include "workers.h"
+#include "write/flatgeobuf/feature_generated.h"
 
 namespace importer {
 

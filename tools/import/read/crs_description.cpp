@@ -1,4 +1,4 @@
-#include "crs_description.h"
+#include "read/crs_description.h"
 
 namespace importer {
 
