@@ -1,17 +1,18 @@
 // Draws the application icon at build time: the line figure of the planner's
-// own title screen (a square map, its ring road, a route to a flag), cut from
-// the framebuffer and written as an RGBA PNG with a transparent background.
+// own title screen (a square map, its ring road, a route to a flag), taken as
+// a snapshot of the headless planner, cut out and written as an RGBA PNG with
+// a transparent background.
 //
 //   make_icon OUTPUT.png
 #include <png.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "frame/frame.h"
-#include "platform/display.h"
-#include "platform/graphics.h"
 #include "platform/platform.h"
+#include "platform/snapshot.h"
 
 namespace {
 
@@ -45,25 +46,30 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_icon OUTPUT.png\n");
     return 2;
   }
+  snapshot_picture picture;
   try {
-    display_options options;
-    options.headless = true;
-    display_configure(options);
-    gfx_set_adapter(GFX_ADAPTER_VGA, GFX_MONITOR_COLOUR);
+    // The planner's own command line: headless, on a VGA.
+    std::string words[] = {"make_icon", "--headless", "--adapter", "vga"};
+    std::vector<char*> args;
+    for (std::string& word : words) args.push_back(word.data());
+    std::vector<std::string> positional;
+    platform_init(static_cast<int>(args.size()), args.data(), &positional);
     title_screen("ICON.QVL");
   } catch (const program_exit_request& request) {
     std::fprintf(stderr, "make_icon: the title screen could not be drawn (status %d)\n", request.status);
     return 1;
   }
-  const uint8_t* pixels = gfx_framebuffer();
-  const uint8_t* palette = gfx_palette();
+  if (!platform_snapshot_picture(&picture) || picture.width < left + size || picture.height < top + size) {
+    std::fprintf(stderr, "make_icon: the title screen shows no picture\n");
+    return 1;
+  }
   std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4, 0);
   for (int y = 0; y < size; y++) {
     for (int x = 0; x < size; x++) {
-      const uint8_t index = pixels[static_cast<size_t>(top + y) * gfx_width() + left + x];
+      const uint8_t index = picture.pixels[static_cast<size_t>(top + y) * picture.width + left + x];
       if (index == 0) continue;  // the black background stays transparent
       uint8_t* out = &rgba[(static_cast<size_t>(y) * size + x) * 4];
-      for (int c = 0; c < 3; c++) out[c] = palette[3 * index + c];
+      for (int c = 0; c < 3; c++) out[c] = picture.palette[3 * index + c];
       out[3] = 255;
     }
   }

@@ -1,4 +1,5 @@
-// The display: the framebuffer in an SDL2 window, or headless in memory.
+// The display: the framebuffer shown by a back end (backend.h): an SDL2
+// window, the web page, or nothing (headless).
 //
 // The window opens when the program sets its first graphics mode and closes
 // when it sets the default (text) mode again. The picture is scaled by a whole
@@ -10,10 +11,14 @@
 // While a script plays (script.h) the window's keys, mouse motion and buttons
 // are ignored, so that the same script gives the same run; the window still
 // shows the picture, toggles full screen and can be closed.
+//
+// The graphics services and the mouse driver tell the display what to show
+// (display_mode_changed, display_set_cursor); the display never asks them.
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "platform/backend.h"
 
 struct display_options {
   bool headless = false;
@@ -21,28 +26,54 @@ struct display_options {
   int scale = 0;  // 0: choose from the screen size
 };
 
-// Remembers the options; the window opens when the first graphics mode is set.
+// Remembers the options and chooses the back end; the window opens when the
+// first graphics mode is set.
 void display_configure(const display_options& options);
 bool display_headless();
-// Called by gfx_set_video_mode: opens, resizes or closes the window. Always
-// true headless. When no window can be opened, display_error() says why
-// ("cannot open a window: ...; use --headless to run without a display"), the
-// message goes to standard error and the program ends with status 1.
-bool display_mode_changed(int16_t width, int16_t height, bool text_mode);
+
+// The graphics services' framebuffer as the display reads it: valid until the
+// next mode change. `generation` points at the counter that every change of
+// the pixels moves.
+struct display_source {
+  const uint8_t* pixels = nullptr;
+  int width = 0, height = 0;
+  const uint8_t* palette = nullptr;
+  int colours = 0;
+  const uint64_t* generation = nullptr;
+};
+// Called by gfx_set_video_mode: opens, resizes or (nullptr: the text mode)
+// closes the window. Always true headless. When no window can be opened,
+// display_error() says why ("cannot open a window: ...; use --headless to run
+// without a display"), the message goes to standard error and the program
+// ends with status 1.
+bool display_mode_changed(const display_source* source);
 const std::string& display_error();
+// The size of the mode shown; 0 x 0 in the text mode.
+void display_mode_size(int16_t* width, int16_t* height);
+// Called by the mouse driver: whether its cursor shows, and where.
+void display_set_cursor(bool shown, int16_t x, int16_t y);
+// Called by the mouse driver while something of its own is timed (a short
+// click held as down): the display's next wait for input lasts at most this long.
+void display_wake_within(int milliseconds);
+
 // Pumps window events and presents the framebuffer when it changed and at
 // least 16 ms have passed. Called on every mouse and keyboard query. When
 // polled many times in a row with less than 20 microseconds between the
-// polls and nothing new, it sleeps 1 ms; polls spaced further apart (as
-// inside the route search) are never delayed. Headless it does nothing.
+// polls and nothing new, it waits for input (or, while a script plays,
+// sleeps 1 ms); polls spaced further apart (as inside the route search) are
+// never delayed. Headless it does nothing.
 void display_pump();
-// Used by a blocking key read without a script: waits up to 16 ms for window
-// events, pumps them and presents. False when there is no window to wait on.
+// Used by a blocking key read without a script: waits for window events
+// (until a present falls due), pumps them and presents. False when there is
+// no window to wait on.
 bool display_wait_input();
 // Moves the system pointer over framebuffer pixel (x, y) (mouse_set_position).
 void display_warp_pointer(int16_t x, int16_t y);
-// Closes the window (if any) and the SDL subsystems.
+// Presents now, however short ago the last present was.
+void display_present_now();
+// Closes the window (if any) and the back end.
 void display_shutdown();
+bool display_window_open();
 
 // Closing the window (or another quit request of the window system) is seen
 // by the next pump, that is on the next mouse or keyboard query. The pump
@@ -54,21 +85,3 @@ void display_shutdown();
 using display_close_action = void (*)();
 void display_set_close_action(display_close_action action);
 bool display_close_requested();
-
-// For tests: whether a window is open, and where the picture lies in the
-// renderer's output (pixels): its output size and the picture's rectangle.
-struct display_geometry {
-  int output_width = 0, output_height = 0;
-  int x = 0, y = 0, width = 0, height = 0;
-};
-bool display_window_open();
-bool display_get_geometry(display_geometry* geometry);
-// The picture presented last at framebuffer resolution (0xAARRGGBB, rows from
-// the top), the mouse cursor drawn in; empty before the first present.
-const std::vector<uint32_t>& display_presented_picture();
-// Presents now, however short ago the last present was.
-void display_present_now();
-// The picture rectangle (output pixels) for a framebuffer in an output area:
-// whole-number width scale, 4:3, centred; scaled down to fit when even
-// scale 1 does not fit.
-display_geometry display_fit(int output_width, int output_height, int fb_width, int fb_height);

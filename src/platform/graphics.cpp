@@ -330,7 +330,7 @@ void gfx_set_adapter(int16_t adapter, int16_t monitor) {
 
 int16_t gfx_set_video_mode(int16_t mode) {
   if (mode == GFX_DEFAULT_MODE || mode == GFX_MODE_TEXT) {
-    display_mode_changed(0, 0, true);
+    display_mode_changed(nullptr);
     enter_mode(text_mode);
     return text_mode.rows;
   }
@@ -338,8 +338,15 @@ int16_t gfx_set_video_mode(int16_t mode) {
   for (const mode_info& m : mode_table)
     if (m.mode == mode) info = &m;
   if (!info || !adapter_shows(mode)) return 0;
-  if (!display_mode_changed(info->width, info->height, false)) return 0;
   enter_mode(*info);
+  display_source source;
+  source.pixels = graphics.pixels.data();
+  source.width = info->width;
+  source.height = info->height;
+  source.palette = gfx_palette();
+  source.colours = gfx_palette_size();
+  source.generation = &graphics.generation;
+  if (!display_mode_changed(&source)) return 0;
   return info->rows;
 }
 

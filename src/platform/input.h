@@ -1,32 +1,14 @@
-// Window input, inside the platform: the window system's events become mouse
-// and keyboard input (input.cpp); the window and its picture are display.cpp's.
-// The program sees neither: it queries the mouse driver and the keyboard.
+// Input for the emulated services: what the mouse driver and the BIOS
+// keyboard call to have their input brought up to date. It runs the script's
+// next step (script.h) and the display's pump (display.h); both post what
+// comes into the input queue (events.h), where the services take it.
 #pragma once
-#include <SDL.h>
+#include "platform/script.h"
 
-#include <cstdint>
-
-// Reads every event waiting in the window system's queue. True when one of
-// them was input or changed the window.
-bool input_read_events();
-// Waits up to `milliseconds` for an event, then reads all that wait. True as above.
-bool input_wait_events(int milliseconds);
-// When the window was asked to close: runs the close action once, then ends
-// the program with status 0 (display_set_close_action).
-void input_handle_close();
-// Moves the system pointer to window coordinates (x, y) of `window`; the
-// motion that this makes is the driver's own and is not fed back.
-void input_warp_pointer(SDL_Window* window, int x, int y);
-
-// The PC scan code of a key by its place on the keyboard; 0 for keys the PC keyboard lacks.
-uint8_t input_pc_scan_code(SDL_Scancode code);
-
-// Asked of the display by the input side.
-// A window position (window coordinates) as a framebuffer pixel, clamped to the picture.
-void display_window_to_framebuffer(int window_x, int window_y, int16_t* x, int16_t* y);
-// F11 or Alt+Enter.
-void display_toggle_fullscreen();
-// The window was exposed, moved, shown or focused: the whole picture is put again.
-void display_window_changed();
-// The window's size changed: the picture is painted anew.
-void display_window_resized();
+// One poll of the program: the script's step (when a script is active), then
+// the display's pump. Every mouse status query and keyboard query calls it.
+void input_poll(poll_source source);
+// A blocking key read: returns once a key waits in the queue. With a script
+// the script runs until it has typed one; with a window the display waits
+// for the window's events. Without either the program ends with status 3.
+void input_wait_key();

@@ -1,13 +1,16 @@
 // The mouse driver: a position in framebuffer pixels within two ranges, two
-// buttons and a visible flag for the cursor, which the display draws.
+// buttons and a visible flag for the cursor, which the display draws. Its
+// input waits in the input queue (events.h) and is taken at the start of every
+// call of the driver, so that it reaches the driver in the order it came
+// before anything the program asks or sets.
 #include "platform/mouse.h"
 
 #include <algorithm>
 #include <chrono>
 
 #include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/script.h"
+#include "platform/events.h"
+#include "platform/input.h"
 
 namespace {
 
@@ -59,81 +62,30 @@ void clamp_position() {
 // The screen the driver knows: the mode's pixels; in a text mode the driver's
 // virtual 640 x 200 screen.
 void screen_size(int16_t* width, int16_t* height) {
-  *width = gfx_width() > 0 ? gfx_width() : 640;
-  *height = gfx_height() > 0 ? gfx_height() : 200;
-}
-
-}  // namespace
-
-void mouse_set_installed(bool installed) { mouse.installed = installed; }
-bool mouse_installed() { return mouse.installed; }
-
-int16_t mouse_reset() {
-  if (!mouse.installed) return 0;
-  int16_t width, height;
-  screen_size(&width, &height);
-  mouse.visible = false;
-  mouse.x_min = 0;
-  mouse.x_max = static_cast<int16_t>(width - 1);
-  mouse.y_min = 0;
-  mouse.y_max = static_cast<int16_t>(height - 1);
-  mouse.x = static_cast<int16_t>(width / 2);
-  mouse.y = static_cast<int16_t>(height / 2);
-  mouse.buttons = 0;
-  mouse.presses[0] = mouse.presses[1] = {};
-  return -1;
-}
-
-void mouse_show_cursor() { mouse.visible = mouse.installed; }
-void mouse_hide_cursor() { mouse.visible = false; }
-bool mouse_cursor_visible() { return mouse.visible; }
-
-void mouse_get_status(uint16_t* buttons, int16_t* x, int16_t* y) {
-  input_poll(POLL_MOUSE);
-  *buttons = mouse.installed ? mouse.buttons : 0;
-  *x = mouse.installed ? mouse.x : 0;
-  *y = mouse.installed ? mouse.y : 0;
-  for (int button = 0; button < 2; ++button) {
-    window_press& p = mouse.presses[button];
-    if (!p.active) continue;
-    if (p.reports < fewest_reports) ++p.reports;
-    if (p.released && !p.held()) release(button);
+  display_mode_size(width, height);
+  if (*width <= 0 || *height <= 0) {
+    *width = 640;
+    *height = 200;
   }
 }
 
-void mouse_set_position(int16_t x, int16_t y) {
-  mouse.x = x;
-  mouse.y = y;
-  clamp_position();
-  display_warp_pointer(mouse.x, mouse.y);
-}
+// The display draws the cursor as the driver has it now.
+void tell_display() { display_set_cursor(mouse.installed && mouse.visible, mouse.x, mouse.y); }
 
-void mouse_set_x_range(int16_t min, int16_t max) {
-  mouse.x_min = std::min(min, max);
-  mouse.x_max = std::max(min, max);
-  clamp_position();
-}
-
-void mouse_set_y_range(int16_t min, int16_t max) {
-  mouse.y_min = std::min(min, max);
-  mouse.y_max = std::max(min, max);
-  clamp_position();
-}
-
-void mouse_input_move(int16_t x, int16_t y) {
+void move(int16_t x, int16_t y) {
   mouse.x = x;
   mouse.y = y;
   clamp_position();
 }
 
-void mouse_input_button(int button, bool down) {
+void set_button(int button, bool down) {
   if (button < 0 || button > 1) return;
   const uint16_t bit = bit_of(button);
   mouse.buttons = down ? (mouse.buttons | bit) : (mouse.buttons & ~bit);
   mouse.presses[button] = {};
 }
 
-void mouse_input_button_event(int button, bool down) {
+void window_button(int button, bool down) {
   if (button < 0 || button > 1) return;
   window_press& p = mouse.presses[button];
   if (down) {
@@ -146,9 +98,130 @@ void mouse_input_button_event(int button, bool down) {
   }
 }
 
+// Takes the input that waits in the queue.
+void take_input() {
+  mouse_event event;
+  bool any = false;
+  while (events_take_mouse(&event)) {
+    any = true;
+    switch (event.kind) {
+      case MOUSE_MOVE:
+        move(event.x, event.y);
+        break;
+      case MOUSE_BUTTON:
+        set_button(event.button, event.down);
+        break;
+      case MOUSE_WINDOW_BUTTON:
+        window_button(event.button, event.down);
+        break;
+    }
+  }
+  if (any) tell_display();
+}
+
+}  // namespace
+
+void mouse_set_installed(bool installed) {
+  take_input();
+  mouse.installed = installed;
+  tell_display();
+}
+bool mouse_installed() { return mouse.installed; }
+
+int16_t mouse_reset() {
+  take_input();
+  if (!mouse.installed) return 0;
+  int16_t width, height;
+  screen_size(&width, &height);
+  mouse.visible = false;
+  mouse.x_min = 0;
+  mouse.x_max = static_cast<int16_t>(width - 1);
+  mouse.y_min = 0;
+  mouse.y_max = static_cast<int16_t>(height - 1);
+  mouse.x = static_cast<int16_t>(width / 2);
+  mouse.y = static_cast<int16_t>(height / 2);
+  mouse.buttons = 0;
+  mouse.presses[0] = mouse.presses[1] = {};
+  tell_display();
+  return -1;
+}
+
+void mouse_show_cursor() {
+  take_input();
+  mouse.visible = mouse.installed;
+  tell_display();
+}
+void mouse_hide_cursor() {
+  take_input();
+  mouse.visible = false;
+  tell_display();
+}
+bool mouse_cursor_visible() { return mouse.visible; }
+
+void mouse_get_status(uint16_t* buttons, int16_t* x, int16_t* y) {
+  take_input();
+  input_poll(POLL_MOUSE);
+  take_input();
+  *buttons = mouse.installed ? mouse.buttons : 0;
+  *x = mouse.installed ? mouse.x : 0;
+  *y = mouse.installed ? mouse.y : 0;
+  for (int button = 0; button < 2; ++button) {
+    window_press& p = mouse.presses[button];
+    if (!p.active) continue;
+    if (p.reports < fewest_reports) ++p.reports;
+    if (p.released && !p.held()) release(button);
+    // A click still held as down ends by time: the display must not wait
+    // for input longer than that.
+    if (p.active) display_wake_within(static_cast<int>(shortest_click.count()));
+  }
+}
+
+void mouse_set_position(int16_t x, int16_t y) {
+  take_input();
+  move(x, y);
+  tell_display();
+  display_warp_pointer(mouse.x, mouse.y);
+}
+
+void mouse_set_x_range(int16_t min, int16_t max) {
+  take_input();
+  mouse.x_min = std::min(min, max);
+  mouse.x_max = std::max(min, max);
+  clamp_position();
+  tell_display();
+}
+
+void mouse_set_y_range(int16_t min, int16_t max) {
+  take_input();
+  mouse.y_min = std::min(min, max);
+  mouse.y_max = std::max(min, max);
+  clamp_position();
+  tell_display();
+}
+
+void mouse_input_move(int16_t x, int16_t y) {
+  take_input();
+  move(x, y);
+  tell_display();
+}
+
+void mouse_input_button(int button, bool down) {
+  take_input();
+  set_button(button, down);
+}
+
+void mouse_input_button_event(int button, bool down) {
+  take_input();
+  window_button(button, down);
+}
+
 void mouse_get_position_raw(int16_t* x, int16_t* y) {
+  take_input();
   *x = mouse.x;
   *y = mouse.y;
 }
 
-uint16_t mouse_buttons_raw() { return mouse.buttons; }
+uint16_t mouse_buttons_raw() {
+  take_input();
+  return mouse.buttons;
+}

@@ -22,7 +22,8 @@ void mouse_set_position(int16_t x, int16_t y);
 void mouse_set_x_range(int16_t min, int16_t max);
 void mouse_set_y_range(int16_t min, int16_t max);
 
-// Used by the display and the script player to feed the driver.
+// Used by tests to feed the driver directly; the back ends and the script
+// player post to the input queue (events.h), which the driver takes from.
 void mouse_input_move(int16_t x, int16_t y);     // clamped to the ranges
 void mouse_input_button(int button, bool down);  // button 0 left, 1 right
 // A button event of the window system. A press reads as down for as long as

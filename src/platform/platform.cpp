@@ -89,8 +89,6 @@ bool parse_unsigned(const std::string& text, uint64_t max, uint64_t* value) {
 
 }  // namespace
 
-[[noreturn]] void program_exit(int status) { throw program_exit_request{status}; }
-
 void platform_init(int argc, char** argv, std::vector<std::string>* positional) {
   display_options display;
   const adapter_name* adapter = &adapters[0];

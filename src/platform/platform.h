@@ -3,13 +3,7 @@
 #include <string>
 #include <vector>
 
-// Ending the program: program_exit throws a program_exit_request, which
-// main() catches; it returns the status after the platform has closed the
-// window. No other code calls std::exit.
-struct program_exit_request {
-  int status;
-};
-[[noreturn]] void program_exit(int status);
+#include "platform/exit.h"
 
 // Parses the platform's options (those starting with "--") and applies them.
 // The remaining arguments are returned in `positional`. Prints usage or the

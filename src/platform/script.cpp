@@ -11,11 +11,10 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/display.h"
 #include "platform/dos.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
-#include "platform/platform.h"
+#include "platform/events.h"
+#include "platform/exit.h"
+#include "platform/keys.h"
 #include "platform/snapshot.h"
 
 namespace {
@@ -147,16 +146,14 @@ bool parse_number(const std::string& text, int64_t min, int64_t max, int32_t* va
 void run(const command& c) {
   switch (c.what) {
     case op::move:
-      mouse_input_move(static_cast<int16_t>(c.a), static_cast<int16_t>(c.b));
+      events_post_mouse({MOUSE_MOVE, static_cast<int16_t>(c.a), static_cast<int16_t>(c.b), 0, false});
       break;
     case op::press:
-      mouse_input_button(c.a, true);
-      break;
     case op::release:
-      mouse_input_button(c.a, false);
+      events_post_mouse({MOUSE_BUTTON, 0, 0, static_cast<uint8_t>(c.a), c.what == op::press});
       break;
     case op::key:
-      keyboard_input_key(c.key_word, c.key_flags);
+      events_post_key(c.key_word, c.key_flags);
       break;
     case op::wait:
       s.waiting = c.a;
@@ -366,6 +363,7 @@ bool start(const std::string& name, script_source source, std::string* error) {
     return false;
   }
   s.active = true;
+  events_set_script_input(true);
   return true;
 }
 
@@ -402,6 +400,7 @@ bool script_load(const std::string& path, std::string* error) {
 void script_unload() {
   s.source.close();
   s = script_state{};
+  events_set_script_input(false);
 }
 
 bool script_active() { return s.active; }
@@ -417,7 +416,7 @@ void script_poll(poll_source source) {
     // shift flags belong to the key just read; but a program that keeps
     // asking without reading the keys (as one that only asks the mouse) has
     // nothing more to come.
-    const bool spared = source == POLL_SHIFT_FLAGS || keyboard_key_waiting();
+    const bool spared = source == POLL_SHIFT_FLAGS || events_keys_waiting() > 0;
     if (!spared || ++s.polls_after_end > polls_after_end_limit) script_ended();
     return;
   }
@@ -431,13 +430,8 @@ void script_poll(poll_source source) {
 void script_until_key() {
   if (!s.active) return;
   s.waiting = 0;
-  while (!keyboard_key_waiting()) {
+  while (events_keys_waiting() == 0) {
     if (!play_next()) script_ended();
     s.waiting = 0;
   }
-}
-
-void input_poll(poll_source source) {
-  script_poll(source);
-  display_pump();
 }

@@ -42,8 +42,5 @@ enum poll_source : int { POLL_MOUSE, POLL_KEYBOARD, POLL_SHIFT_FLAGS };
 // after the script was used up (so a program that never reads the keys ends too).
 void script_poll(poll_source source = POLL_MOUSE);
 // Called by a blocking key read: runs commands until a key is there; waits pass at once.
+// The script's input goes to the input queue (events.h), as a back end's does.
 void script_until_key();
-
-// One poll of the program: the script's step (when a script is active), then
-// the display's pump. Every mouse status query and keyboard query calls it.
-void input_poll(poll_source source);

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/graphics.h"
-
 namespace {
 
 void set_error(std::string* error, const std::string& text) {
@@ -62,19 +60,16 @@ bool write_png(FILE* file, const uint8_t* pixels, int width, int height, const p
 }  // namespace
 
 bool platform_snapshot_png(const std::string& path, std::string* error) {
-  const int width = gfx_width(), height = gfx_height();
-  if (width <= 0 || height <= 0) {
+  snapshot_picture picture;
+  if (!platform_snapshot_picture(&picture)) {
     set_error(error, path + ": no snapshot in the text mode");
     return false;
   }
-  const int colours = gfx_palette_size();
+  const int width = picture.width, height = picture.height, colours = picture.colours();
   std::vector<png_color> palette(static_cast<size_t>(colours));
-  const uint8_t* rgb = gfx_palette();
+  const uint8_t* rgb = picture.palette.data();
   for (int i = 0; i < colours; i++) palette[i] = png_color{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
-  // Indices above the palette cannot occur; reduce them anyway so the file is always valid.
-  std::vector<uint8_t> pixels(gfx_framebuffer(), gfx_framebuffer() + static_cast<size_t>(width) * height);
-  for (uint8_t& p : pixels)
-    if (p >= colours) p = static_cast<uint8_t>(colours - 1);
+  std::vector<uint8_t>& pixels = picture.pixels;
 
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {

@@ -1,6 +1,8 @@
 // The real SDL window on a private X server: opening and closing with the
 // modes, scaling at 4:3, keys and mouse from the X server, full screen keys,
 // the driver's cursor over the picture, closing the window, no display.
+#include "platform/window.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
