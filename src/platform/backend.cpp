@@ -8,7 +8,8 @@ const char* const display_cursor_shape[] = {
     "X*****X     ", "X******X    ", "X*******X   ", "X********X  ", "X*****XXXXX ", "X**X**X     ",
     "X*X X**X    ", "XX  X**X    ", "X    X**X   ", "     X**X   ", "      XX    ",
 };
-const int display_cursor_rows = static_cast<int>(sizeof display_cursor_shape / sizeof display_cursor_shape[0]);
+const int display_cursor_rows =
+    static_cast<int>(sizeof display_cursor_shape / sizeof display_cursor_shape[0]);
 
 display_geometry display_fit(int output_width, int output_height, int fb_width, int fb_height) {
   display_geometry fit;

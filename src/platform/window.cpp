@@ -8,6 +8,8 @@
 // old and new) are converted, scaled and put. Keys become BIOS key words by
 // the scan-code table of keys.cpp; F11 and Alt+Enter ask the display for full
 // screen and never reach the keyboard.
+#include "platform/window.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
@@ -22,7 +24,6 @@
 #include "platform/backend.h"
 #include "platform/events.h"
 #include "platform/keys.h"
-#include "platform/window.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
@@ -279,7 +280,8 @@ bool open_window(int fb_width, bool fullscreen, std::string* error) {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (driver && (asked == nullptr || asked[0] == '\0') &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
-      return fail_window("no display found (DISPLAY and WAYLAND_DISPLAY are not set or reach no server)", error);
+      return fail_window("no display found (DISPLAY and WAYLAND_DISPLAY are not set or reach no server)",
+                         error);
   }
   // The window system's own framebuffer (shared memory on X11) rather than a
   // texture of a renderer: the picture is painted by us, and putting changed

@@ -158,3 +158,34 @@ TEST_F(Mouse, AWindowPressIsHeldAsLongAsAClick) {
 }
 
 }  // namespace
+
+// Script input played at a keyboard query waits in the input queue until the
+// driver's next call; it must still come before what the program does next
+// with the driver, as if the driver had taken it at once.
+TEST_F(Mouse, InputPlayedAtAKeyboardQueryComesBeforeTheProgramsNextCall) {
+  struct order_case {
+    const char* name;
+    void (*program)();  // what the program does after the keyboard query
+    int16_t x, y;       // where the driver ends up
+  };
+  const order_case cases[] = {
+      {"set position", [] { mouse_set_position(70, 30); }, 70, 30},
+      {"narrow the range", [] { mouse_set_x_range(0, 50); }, 50, 100},
+      {"widen the range", [] { mouse_set_x_range(0, 639); }, 100, 100},
+  };
+  for (const order_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mouse_reset();
+    mouse_set_x_range(0, 100);
+    load("move 600 100\npress left\nwait 5\n");
+    bios_key_peek();  // the script's move and press are played here
+    c.program();
+    uint16_t buttons = 0;
+    int16_t x = 0, y = 0;
+    mouse_get_status(&buttons, &x, &y);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+    EXPECT_EQ(buttons, 1);
+    script_unload();
+  }
+}
