@@ -156,6 +156,11 @@ struct data {
   std::vector<way> ways;
   std::vector<place> places;
   std::vector<line> border;
+  // The metres from each vertex of a way to the next, measured once on the
+  // ellipsoid (measure_ways): way w's step k, from its vertex k to k + 1,
+  // is steps[first_step[w] + k].
+  std::vector<double> steps;
+  std::vector<uint64_t> first_step;
   std::vector<std::string> strings{""};
   std::map<std::string, uint32_t> string_index;
   read_stats stats;

@@ -346,7 +346,7 @@ TEST(ImportOsm, ErrorsAreClearAndNonZero) {
       {{good, "-o", dir + "/x", "--crs", "EPSG:4326"}, "not a projected CRS"},
       {{good, "-o", dir + "/x", "--crs", "nonsense"}, "not a CRS that PROJ knows"},
       {{good, "-o", dir + "/x", "--time-percentage", "150"}, "--time-percentage needs a whole number", 2},
-      {{two_roads, "-o", dir + "/x", "--max-nodes", "3"}, "cannot be fitted"},
+      {{two_roads, "-o", dir + "/x", "--max-nodes", "1"}, "cannot be fitted"},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.message);

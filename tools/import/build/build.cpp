@@ -124,6 +124,7 @@ network build_network(const options& opt, data& d, const projection& proj) {
   (void)proj;
   network net;
   for (int k = 1; k <= kind_count; ++k) net.speed[k] = opt.speed[k];
+  measure_ways(d);
   mean_speeds(opt, d, net);
   fitted_graph fit = fit_graph(opt, d, net);
   net.tolerance = fit.tolerance;
@@ -140,11 +141,33 @@ network build_network(const options& opt, data& d, const projection& proj) {
                   fit.tolerance);
     net.notes.push_back(buf);
   }
+  if (fit.selected) {
+    char buf[200];
+    if (!fit.whole.empty()) net.notes.push_back("kept whole " + join(fit.whole, ", "));
+    if (!fit.partial.empty()) {
+      std::snprintf(buf, sizeof buf, "kept in part %s: %.0f %% of its length (%llu of %llu ways)",
+                    fit.partial.c_str(), 100 * fit.partial_share,
+                    static_cast<unsigned long long>(fit.partial_ways_kept),
+                    static_cast<unsigned long long>(fit.partial_ways));
+      net.notes.push_back(buf);
+    }
+  }
   if (!fit.dropped.empty()) net.notes.push_back("dropped " + join(fit.dropped, ", ") + " to fit");
+  if (fit.selected) {
+    const std::string cut = strong_part_note(fit.g);
+    if (!cut.empty()) net.notes.push_back(cut);
+  }
 
   frame_what_was_kept(opt, fit.g, fit.f);
   const double unit_m = fit.distance_factor * 10.0;
   split_long_links(d, fit.chains, fit.f, fit.g, unit_m, net);
+  if (fit.selected) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "budget used: %zu of %d nodes (%.0f %%), %zu of %d links (%.0f %%)",
+                  fit.g.node_vertex.size(), opt.max_nodes, 100.0 * fit.g.node_vertex.size() / opt.max_nodes,
+                  fit.g.links.size(), opt.max_links, 100.0 * fit.g.links.size() / opt.max_links);
+    net.notes.push_back(buf);
+  }
   give_nodes_cells_of_their_own(fit.g, fit.f, net);
   std::vector<uint32_t> number;
   std::vector<numbered_link> links = number_network(fit.g, unit_m, net, number);

@@ -7,6 +7,7 @@
 //               the strongly connected part
 //   fit.cpp     tolerance, kinds and the distance unit that make it fit;
 //               long links cut
+//   budget.cpp  the most important ways within a budget of nodes and links
 //   build.cpp   build_network: the phases in order; nodes and links numbered
 //   places.cpp  PLACES records of the nodes and the place list
 //   border.cpp  border lines on the grid
@@ -42,6 +43,7 @@ struct union_find {
 // A maximal run of road between junctions, with one kind, direction and name.
 struct chain {
   std::vector<uint32_t> vertices;
+  std::vector<double> along;  // metres from the first vertex, from the ways' measured steps
   uint8_t kind;
   int8_t direction;  // relative to the order of vertices
   uint32_t name, ref;
@@ -91,8 +93,10 @@ struct numbered_link {
 // Douglas-Peucker: marks the points of pts that must stay.
 void simplify(const std::vector<vertex>& vs, const std::vector<uint32_t>& pts, double tol,
               std::vector<char>& keep);
-// Splits the roads of the kept kinds at shared vertices and merges runs that agree.
-std::vector<chain> make_chains(const data& d, const bool* kept);
+// Splits the roads of the kept kinds at shared vertices and merges runs
+// that agree; with `ways_kept`, only the ways it marks (by way index).
+// Needs the ways measured (measure_ways).
+std::vector<chain> make_chains(const data& d, const bool* kept, const std::vector<char>* ways_kept = nullptr);
 // The frame of the chains' vertices; fails when they do not fit 16-bit coordinates.
 frame make_frame(const options& opt, const data& d, const std::vector<chain>& chains);
 // Border and places fill the planner's first view: the roads' box widened
@@ -129,6 +133,45 @@ point_m point_along(const std::vector<point_m>& line, double share);
 // free cell. Link lengths are not touched; `net` gets the shifts.
 void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net);
 
+// ---------------------------------------------------------------- budget.cpp
+// Keeping the most important ways within a budget: the one mechanism for
+// the planner's node and link limits (fit.cpp) and for a region with more
+// nodes than it has grid cells.
+//
+// The graph is made once; nodes_of_ways tells which of its nodes lie on
+// each way (what keeping the way costs). keep_within_budget then takes the
+// candidate ways, most important first: by the length of the road each
+// belongs to (the ways of one kind with one road number, else one name),
+// then whether it joins parts of what is kept (two or more of its nodes
+// kept already), then its own length. A way is taken from those that touch
+// a kept node while there are any, else the most important one left starts
+// a new part. A way is kept when the nodes it adds (those not kept yet)
+// and its links (one fewer than its nodes) stay within `limit` together
+// with `used`; a way that does not fit is passed over and smaller ones may
+// still fit. `used`, `node_kept` (by node, over the graph's nodes) and
+// `way_kept` (by way index) are updated; the result is what this call added.
+//
+// Thinning a dense region: the region's ways as candidates, `used` as what
+// the region holds without them and the region's cells as limit.nodes
+// (limit.links as large as need be); rebuild with make_chains(d, kept,
+// &way_kept). A network rebuilt from fewer ways has no more nodes than
+// were counted (junctions of ways left out can merge away), so the counts
+// are an upper bound.
+struct way_nodes {
+  std::vector<uint64_t> start;  // way -> its first entry in `node`; start[ways] ends the last
+  std::vector<uint32_t> node;   // graph nodes along each way, in its order (none twice in a row)
+  size_t nodes = 0;             // nodes of the graph
+};
+way_nodes nodes_of_ways(const data& d, const std::vector<chain>& chains, const graph& g);
+struct budget_use {
+  uint64_t nodes = 0, links = 0;
+};
+budget_use keep_within_budget(const data& d, const way_nodes& wn, const std::vector<uint32_t>& candidates,
+                              budget_use limit, budget_use& used, std::vector<char>& node_kept,
+                              std::vector<char>& way_kept);
+// A way's length in metres, from the measured steps.
+double way_metres(const data& d, uint32_t w);
+
 // ---------------------------------------------------------------- fit.cpp
 struct fitted_graph {
   std::vector<chain> chains;  // the links' source geometry
@@ -137,12 +180,28 @@ struct fitted_graph {
   double tolerance = 0;
   int distance_factor = 1;
   std::vector<std::string> dropped;  // kinds given up to fit
+  // When ways had to go: the kinds kept whole, the kind kept in part (with
+  // its ramps) and the share of its length kept.
+  bool selected = false;
+  std::vector<std::string> whole;
+  std::string partial;
+  double partial_share = 0;
+  uint64_t partial_ways = 0, partial_ways_kept = 0;
 };
+// The metres between the vertices of every way, once (data::steps).
+void measure_ways(data& d);
 // Speeds from a speed field: the length-weighted mean per kind.
 void mean_speeds(const options& opt, const data& d, network& net);
-// Raises the tolerance, then drops kinds, until the network fits the
-// limits; sets the longest path figures of `net`.
+// The network of every kept kind, built once; where it does not fit the
+// limits, a higher tolerance on the same chains where that can pay, else
+// the kinds kept whole that fit, the most important ways of the next kind
+// (keep_within_budget) and the rest given up. Refuses a network that keeps
+// less than half the limit it had to meet. Sets the longest path figures
+// of `net`.
 fitted_graph fit_graph(const options& opt, const data& d, network& net);
+// What cut the largest strongly connected part below 95 % of the nodes
+// ("" when it is not).
+std::string strong_part_note(const graph& g);
 // Cuts links too long for the LINKS file into equal pieces; the nodes
 // between them lie on the road.
 void split_long_links(const data& d, const std::vector<chain>& chains, const frame& f, graph& g,

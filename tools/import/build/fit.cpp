@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "build/build.h"
 
@@ -143,8 +145,7 @@ void longest_paths(const graph& g, const int* speed, int time_percentage, double
 }
 
 // Why no chain is left: the kinds kept and the class values that have none.
-std::string no_roads_message(const options& opt, const data& d, bool dropped_any) {
-  if (dropped_any) return "the network cannot be fitted into the planner's limits";
+std::string no_roads_message(const options& opt, const data& d) {
   std::vector<std::string> names;
   for (int k = 1; k <= kind_count; ++k)
     if (opt.kept[k]) names.push_back(kind_of(k).name);
@@ -169,47 +170,14 @@ uint64_t pieces_beyond(const graph& g, double unit_m) {
   return extra;
 }
 
-// Drops the least important kind that the graph has (kinds it lacks are
-// dropped too); fails when only one is left.
-int drop_least_important(const options& opt, const graph& g, bool* kept, uint64_t nodes, uint64_t links,
-                         double tol) {
-  bool present[kind_count + 1] = {};
-  for (const raw_link& l : g.links) present[l.kind] = true;
-  int drop = 0, still = 0;
-  for (int k = 1; k <= kind_count; ++k) {
-    if (!present[k]) {
-      kept[k] = false;
-      continue;
-    }
-    ++still;
-    if (!drop || kind_of(k).drop_rank < kind_of(drop).drop_rank) drop = k;
-  }
-  if (still <= 1) {
-    char buf[240];
-    std::snprintf(buf, sizeof buf,
-                  "the network cannot be fitted into the planner's limits: %llu nodes and %llu "
-                  "links with %s roads alone at a tolerance of %.0f m (at most %d nodes and %d "
-                  "links)",
-                  static_cast<unsigned long long>(nodes), static_cast<unsigned long long>(links),
-                  kind_of(drop).name, tol, opt.max_nodes, opt.max_links);
-    tool_fail(buf);
-  }
-  kept[drop] = false;
-  return drop;
-}
-
 }  // namespace
 
 void mean_speeds(const options& opt, const data& d, network& net) {
   double sum[kind_count + 1] = {}, len[kind_count + 1] = {};
-  for (const way& w : d.ways) {
+  for (uint32_t i = 0; i < d.ways.size(); ++i) {
+    const way& w = d.ways[i];
     if (w.speed <= 0) continue;
-    double m = 0;
-    for (size_t i = 1; i < w.vertices.size(); ++i) {
-      const vertex& a = d.vertices[w.vertices[i - 1]];
-      const vertex& b = d.vertices[w.vertices[i]];
-      m += geodesic_metres(a.lon, a.lat, b.lon, b.lat);
-    }
+    const double m = way_metres(d, i);
     sum[w.kind] += w.speed * m, len[w.kind] += m;
   }
   for (int k = 1; k <= kind_count; ++k)
@@ -217,50 +185,482 @@ void mean_speeds(const options& opt, const data& d, network& net) {
       net.speed[k] = std::max(1, static_cast<int>(std::lround(sum[k] / len[k])));
 }
 
-fitted_graph fit_graph(const options& opt, const data& d, network& net) {
-  bool kept[kind_count + 1];
-  std::copy(std::begin(opt.kept), std::end(opt.kept), std::begin(kept));
-  fitted_graph fit;
-  fit.tolerance = opt.tolerance;
-  while (true) {
-    fit.chains = make_chains(d, kept);
-    const std::vector<chain>& chains = fit.chains;
-    if (chains.empty()) tool_fail(no_roads_message(opt, d, !fit.dropped.empty()));
-    fit.f = make_frame(opt, d, chains);
-    {
-      progress_bar bar(opt, "building", chains.size());
-      fit.g = make_graph(opt, d, chains, fit.f, fit.tolerance, bar);
+void measure_ways(data& d) {
+  d.first_step.assign(d.ways.size() + 1, 0);
+  for (size_t w = 0; w < d.ways.size(); ++w)
+    d.first_step[w + 1] = d.first_step[w] + (d.ways[w].vertices.size() - 1);
+  d.steps.assign(d.first_step.back(), 0);
+  // The geodesic lengths are most of the work before the graph: on threads.
+  constexpr size_t per_job = 512;
+  run_in_blocks(d.ways.size(), per_job, [&](size_t begin, size_t end) {
+    for (size_t w = begin; w < end; ++w) {
+      const std::vector<uint32_t>& vs = d.ways[w].vertices;
+      double* step = d.steps.data() + d.first_step[w];
+      for (size_t k = 1; k < vs.size(); ++k) {
+        const vertex& a = d.vertices[vs[k - 1]];
+        const vertex& b = d.vertices[vs[k]];
+        step[k - 1] = geodesic_metres(a.lon, a.lat, b.lon, b.lat);
+      }
     }
-    const graph& g = fit.g;
-    if (g.links.empty() && g.cut_off)
-      tool_fail(
-          "--strongly-connected leaves no link: no two nodes can be reached from each other both ways "
-          "(are the roads' directions right?)");
-    if (g.links.empty()) tool_fail("the roads make no link: every road lies within one 100 m cell");
-    bool fits = static_cast<int64_t>(g.node_vertex.size()) <= opt.max_nodes &&
-                static_cast<int64_t>(g.links.size()) <= opt.max_links;
-    double max_d = 0, max_t = 0;
-    if (fits) {
-      longest_paths(g, net.speed, opt.time_percentage, max_d, max_t);
-      // The distance unit (tens of metres) keeps every path below 65536
-      // units, with room for paths the estimate missed.
-      fit.distance_factor =
-          std::max(1, static_cast<int>(std::ceil(std::max(max_d, max_t) * 1.25 / (65535.0 * 10))));
+  });
+}
+
+namespace {
+
+// What fitting did, for a test to read: QUORVEL_IMPORT_FIT_TRACE set makes
+// the importer tell on standard error how often it measured, chained and
+// built.
+struct fit_counts {
+  uint64_t measured = 0, chained = 0, built = 0;
+};
+
+// One network tried: the chains of the ways taken, its frame and graph,
+// and what it needs of the planner's limits.
+struct attempt {
+  std::vector<chain> chains;
+  frame f{};
+  graph g;
+  double tolerance = 0;
+  int distance_factor = 1;
+  double max_d = 0, max_t = 0;
+  uint64_t nodes = 0, links = 0;  // with the pieces of long links
+  bool fits = false;
+};
+
+void fail_without_links(const graph& g) {
+  if (g.links.empty() && g.cut_off)
+    tool_fail(
+        "--strongly-connected leaves no link: no two nodes can be reached from each other both ways "
+        "(are the roads' directions right?)");
+  if (g.links.empty()) tool_fail("the roads make no link: every road lies within one 100 m cell");
+}
+
+// The graph of `a.chains` at `a.tolerance`, and whether it fits.
+void build_and_check(const options& opt, const data& d, const int* speed, attempt& a, fit_counts& counts) {
+  {
+    progress_bar bar(opt, "building", a.chains.size());
+    a.g = make_graph(opt, d, a.chains, a.f, a.tolerance, bar);
+  }
+  ++counts.built;
+  fail_without_links(a.g);
+  const graph& g = a.g;
+  a.fits = static_cast<int64_t>(g.node_vertex.size()) <= opt.max_nodes &&
+           static_cast<int64_t>(g.links.size()) <= opt.max_links;
+  a.max_d = a.max_t = 0;
+  a.distance_factor = 1;
+  if (a.fits) {
+    longest_paths(g, speed, opt.time_percentage, a.max_d, a.max_t);
+    // The distance unit (tens of metres) keeps every path below 65536
+    // units, with room for paths the estimate missed.
+    a.distance_factor =
+        std::max(1, static_cast<int>(std::ceil(std::max(a.max_d, a.max_t) * 1.25 / (65535.0 * 10))));
+  }
+  const uint64_t extra = pieces_beyond(g, a.distance_factor * 10.0);
+  a.nodes = g.node_vertex.size() + extra, a.links = g.links.size() + extra;
+  a.fits = a.fits && static_cast<int64_t>(a.nodes) <= opt.max_nodes &&
+           static_cast<int64_t>(a.links) <= opt.max_links;
+}
+
+// The points every chain keeps between its ends at tolerance `tol` (the
+// nodes of degree two that a higher tolerance can save), as chain_links
+// keeps them.
+uint64_t inner_points(const data& d, const std::vector<chain>& chains, const frame& f, double tol) {
+  std::vector<uint64_t> per_block((chains.size() + 255) / 256, 0);
+  run_in_blocks(chains.size(), 256, [&](size_t begin, size_t end) {
+    std::vector<char> keep;
+    uint64_t n = 0;
+    for (size_t ci = begin; ci < end; ++ci) {
+      const std::vector<uint32_t>& pts = chains[ci].vertices;
+      simplify(d.vertices, pts, tol, keep);
+      int px = cell(d.vertices[pts[0]].x, f.off_x), py = cell(d.vertices[pts[0]].y, f.off_y);
+      for (size_t i = 1; i + 1 < pts.size(); ++i) {
+        if (!keep[i]) continue;
+        const int x = cell(d.vertices[pts[i]].x, f.off_x), y = cell(d.vertices[pts[i]].y, f.off_y);
+        if (x == px && y == py) continue;
+        px = x, py = y, ++n;
+      }
     }
-    net.longest_path_m = max_d;
-    net.longest_time_min = max_t / 1000.0 / 50.0 * 60.0;
-    uint64_t extra = pieces_beyond(g, fit.distance_factor * 10.0);
-    uint64_t nodes = g.node_vertex.size() + extra, links = g.links.size() + extra;
-    if (fits && static_cast<int64_t>(nodes) <= opt.max_nodes && static_cast<int64_t>(links) <= opt.max_links)
-      break;
-    if (fit.tolerance < opt.max_tolerance) {
-      fit.tolerance = std::min(opt.max_tolerance, std::max(10.0, fit.tolerance * 2));
+    per_block[begin / 256] = n;
+  });
+  uint64_t total = 0;
+  for (uint64_t n : per_block) total += n;
+  return total;
+}
+
+// A road kind and its junction ramps (motorway and motorway_link, ...) are
+// kept or given up together: ramps never hang off a road that is gone, nor
+// stay without it. The unit is named by its road kind.
+int unit_of(int kind) {
+  switch (kind) {
+    case kind_motorway_link:
+    case kind_trunk_link:
+    case kind_primary_link:
+    case kind_secondary_link:
+    case kind_tertiary_link:
+      return kind - 1;
+    default:
+      return kind;
+  }
+}
+bool is_ramp(int kind) { return unit_of(kind) != kind; }
+
+// The ramps of a unit kept in part: each group of ramps that meet one
+// another, when every node where it meets other roads is kept (a ramp
+// joins kept roads, it does not lead off them) and it fits the budget.
+void keep_ramps(const data& d, const way_nodes& wn, const std::vector<uint32_t>& ramps, budget_use limit,
+                budget_use& used, std::vector<char>& node_kept, std::vector<char>& way_kept) {
+  if (ramps.empty()) return;
+  // Nodes of the ramps, and whether anything else than a ramp lies there.
+  std::vector<uint32_t> ramps_at(wn.nodes, 0);
+  for (uint32_t w : ramps)
+    for (uint64_t k = wn.start[w]; k < wn.start[w + 1]; ++k) ++ramps_at[wn.node[k]];
+  std::vector<char> other(wn.nodes, 0);
+  for (uint32_t w = 0; w < d.ways.size(); ++w)
+    if (!is_ramp(d.ways[w].kind))
+      for (uint64_t k = wn.start[w]; k < wn.start[w + 1]; ++k) other[wn.node[k]] = 1;
+  // Ramps that share a node are one group.
+  union_find groups(ramps.size());
+  std::vector<uint32_t> first_ramp(wn.nodes, UINT32_MAX);
+  for (uint32_t i = 0; i < ramps.size(); ++i)
+    for (uint64_t k = wn.start[ramps[i]]; k < wn.start[ramps[i] + 1]; ++k) {
+      uint32_t& f = first_ramp[wn.node[k]];
+      if (f == UINT32_MAX)
+        f = i;
+      else
+        groups.unite(f, i);
+    }
+  struct group_state {
+    bool complete = true, attached = false, any_new = false;
+    budget_use cost;
+  };
+  std::unordered_map<uint32_t, group_state> state;
+  for (uint32_t i = 0; i < ramps.size(); ++i) {
+    const uint32_t w = ramps[i];
+    group_state& g = state[groups.find(i)];
+    if (way_kept[w]) continue;
+    g.any_new = true;
+    for (uint64_t k = wn.start[w]; k < wn.start[w + 1]; ++k) {
+      const uint32_t n = wn.node[k];
+      if (other[n]) {
+        g.attached = true;
+        if (!node_kept[n]) g.complete = false;
+      }
+    }
+  }
+  // Nodes of a group counted once: those only ramps have.
+  for (uint32_t i = 0; i < ramps.size(); ++i) {
+    const uint32_t w = ramps[i];
+    group_state& g = state[groups.find(i)];
+    if (way_kept[w]) continue;
+    const uint64_t b = wn.start[w], e = wn.start[w + 1];
+    if (b == e) continue;
+    g.cost.links += std::max<uint64_t>(1, e - b - 1);
+    for (uint64_t k = b; k < e; ++k) {
+      const uint32_t n = wn.node[k];
+      if (!node_kept[n] && !other[n] && first_ramp[n] == i) ++g.cost.nodes;
+    }
+  }
+  // Groups in the order of their first ramp; each one's ramps together.
+  std::vector<uint32_t> members(ramps.size());
+  for (uint32_t i = 0; i < ramps.size(); ++i) members[i] = i;
+  std::stable_sort(members.begin(), members.end(),
+                   [&](uint32_t a, uint32_t b) { return groups.find(a) < groups.find(b); });
+  for (size_t m = 0; m < members.size();) {
+    const uint32_t root = groups.find(members[m]);
+    size_t end = m;
+    while (end < members.size() && groups.find(members[end]) == root) ++end;
+    group_state& g = state[root];
+    if (g.any_new && g.attached && g.complete && used.nodes + g.cost.nodes <= limit.nodes &&
+        used.links + g.cost.links <= limit.links) {
+      used.nodes += g.cost.nodes, used.links += g.cost.links;
+      for (size_t j = m; j < end; ++j) {
+        way_kept[ramps[members[j]]] = 1;
+        for (uint64_t k = wn.start[ramps[members[j]]]; k < wn.start[ramps[members[j]] + 1]; ++k)
+          node_kept[wn.node[k]] = 1;
+      }
+    }
+    m = end;
+  }
+}
+
+// Which ways to keep for a selection budget: units whole, most important
+// first, while they fit; then the most important ways of the next unit.
+struct selection {
+  std::vector<char> way_kept;
+  bool kept_kinds[kind_count + 1] = {};
+  std::vector<int> whole, dropped;  // units
+  int partial = 0;                  // the unit kept in part, 0 none
+  double partial_share = 0;         // of its length
+  uint64_t partial_ways = 0, partial_ways_kept = 0;
+  bool passed_over = false;  // some way did not fit the budget
+};
+
+selection select_ways(const data& d, const way_nodes& wn, const std::vector<int>& units, budget_use limit) {
+  selection s;
+  s.way_kept.assign(d.ways.size(), 0);
+  std::vector<char> node_kept(wn.nodes, 0);
+  budget_use used;
+  for (size_t u = 0; u < units.size(); ++u) {
+    const int unit = units[u];
+    if (s.partial) {
+      s.dropped.push_back(unit);
       continue;
     }
-    int drop = drop_least_important(opt, g, kept, nodes, links, fit.tolerance);
-    fit.dropped.push_back(kind_of(drop).name);
+    std::vector<uint32_t> roads, ramps;
+    for (uint32_t w = 0; w < d.ways.size(); ++w)
+      if (unit_of(d.ways[w].kind) == unit) (is_ramp(d.ways[w].kind) ? ramps : roads).push_back(w);
+    // The unit whole: the nodes it adds, and its links.
+    budget_use whole;
+    std::vector<uint32_t> added;
+    for (const std::vector<uint32_t>* list : {&roads, &ramps})
+      for (uint32_t w : *list) {
+        for (uint64_t k = wn.start[w]; k < wn.start[w + 1]; ++k)
+          if (!node_kept[wn.node[k]]) node_kept[wn.node[k]] = 1, added.push_back(wn.node[k]), ++whole.nodes;
+        if (wn.start[w + 1] > wn.start[w])
+          whole.links += std::max<uint64_t>(1, wn.start[w + 1] - wn.start[w] - 1);
+      }
+    if (used.nodes + whole.nodes <= limit.nodes && used.links + whole.links <= limit.links) {
+      used.nodes += whole.nodes, used.links += whole.links;
+      for (const std::vector<uint32_t>* list : {&roads, &ramps})
+        for (uint32_t w : *list) s.way_kept[w] = 1;
+      s.whole.push_back(unit);
+      continue;
+    }
+    for (uint32_t n : added) node_kept[n] = 0;
+    // In part: the roads first, leaving room for the ramps in their share
+    // of the unit's nodes; then the ramps that join kept roads at every
+    // end; then roads again in what is left.
+    s.partial = unit;
+    uint64_t ramp_nodes = 0;
+    {
+      std::vector<char> on_road(wn.nodes, 0);
+      for (uint32_t w : roads)
+        for (uint64_t k = wn.start[w]; k < wn.start[w + 1]; ++k) on_road[wn.node[k]] = 1;
+      for (uint32_t w : ramps)
+        for (uint64_t k = wn.start[w]; k < wn.start[w + 1]; ++k) ramp_nodes += on_road[wn.node[k]] ? 0 : 1;
+    }
+    const double ramp_share = whole.nodes ? std::min(0.5, static_cast<double>(ramp_nodes) / whole.nodes) : 0;
+    budget_use roads_limit = limit;
+    roads_limit.nodes = used.nodes + static_cast<uint64_t>((limit.nodes - used.nodes) * (1 - ramp_share));
+    roads_limit.links = used.links + static_cast<uint64_t>((limit.links - used.links) * (1 - ramp_share));
+    keep_within_budget(d, wn, roads, roads_limit, used, node_kept, s.way_kept);
+    keep_ramps(d, wn, ramps, limit, used, node_kept, s.way_kept);
+    std::vector<uint32_t> rest;
+    for (uint32_t w : roads)
+      if (!s.way_kept[w]) rest.push_back(w);
+    keep_within_budget(d, wn, rest, limit, used, node_kept, s.way_kept);
+    keep_ramps(d, wn, ramps, limit, used, node_kept, s.way_kept);
+    double total = 0, kept = 0;
+    for (const std::vector<uint32_t>* list : {&roads, &ramps})
+      for (uint32_t w : *list) {
+        const double m = way_metres(d, w);
+        total += m;
+        if (s.way_kept[w]) kept += m, ++s.partial_ways_kept;
+        ++s.partial_ways;
+      }
+    s.partial_share = total > 0 ? kept / total : 0;
+    s.passed_over = s.partial_ways_kept < s.partial_ways;
+    if (s.partial_ways_kept == 0) {
+      s.dropped.push_back(unit);
+      s.partial = -1;  // nothing of it: the units after it go too
+    }
   }
-  return fit;
+  if (s.partial < 0) s.partial = 0;
+  for (uint32_t w = 0; w < d.ways.size(); ++w)
+    if (s.way_kept[w]) s.kept_kinds[d.ways[w].kind] = true;
+  return s;
+}
+
+}  // namespace
+
+fitted_graph fit_graph(const options& opt, const data& d, network& net) {
+  fit_counts counts;
+  const bool trace = std::getenv("QUORVEL_IMPORT_FIT_TRACE") != nullptr;
+  counts.measured = d.steps.size();
+  const int* speed = net.speed;
+  // The one build: every kept kind at the tolerance asked for.
+  attempt base;
+  base.chains = make_chains(d, opt.kept);
+  ++counts.chained;
+  if (base.chains.empty()) tool_fail(no_roads_message(opt, d));
+  base.f = make_frame(opt, d, base.chains);
+  base.tolerance = opt.tolerance;
+  build_and_check(opt, d, speed, base, counts);
+  fitted_graph fit;
+  auto finish = [&](attempt& a) {
+    net.longest_path_m = a.max_d;
+    net.longest_time_min = a.max_t / 1000.0 / 50.0 * 60.0;
+    fit.chains = std::move(a.chains);
+    fit.g = std::move(a.g);
+    fit.f = a.f;
+    fit.tolerance = a.tolerance;
+    fit.distance_factor = a.distance_factor;
+    // The lengths along the chains were for building: the links have theirs.
+    for (chain& c : fit.chains) std::vector<double>().swap(c.along);
+    if (trace)
+      std::fprintf(stderr, "fit: measured %llu steps once; chains made %llu times, graphs %llu times\n",
+                   static_cast<unsigned long long>(counts.measured),
+                   static_cast<unsigned long long>(counts.chained),
+                   static_cast<unsigned long long>(counts.built));
+    return fit;
+  };
+  if (base.fits) return finish(base);
+  const uint64_t base_nodes = base.nodes, base_links = base.links;
+
+  // A higher tolerance saves only nodes of degree two between junctions:
+  // each tolerance is tried on the same chains where the points it keeps
+  // say that it can fit.
+  const uint64_t inner_at_base = inner_points(d, base.chains, base.f, opt.tolerance);
+  double tol = opt.tolerance;
+  uint64_t saved_at_most = 0;
+  while (tol < opt.max_tolerance) {
+    tol = std::min(opt.max_tolerance, std::max(10.0, tol * 2));
+    const uint64_t inner = inner_points(d, base.chains, base.f, tol);
+    const uint64_t saved = inner_at_base > inner ? inner_at_base - inner : 0;
+    saved_at_most = std::max(saved_at_most, saved);
+    const double nodes = static_cast<double>(base_nodes - std::min(base_nodes, saved));
+    const double links = static_cast<double>(base_links - std::min(base_links, saved));
+    if (nodes > opt.max_nodes * 1.02 || links > opt.max_links * 1.02) continue;
+    attempt a;
+    a.chains = base.chains;
+    a.f = base.f;
+    a.tolerance = tol;
+    build_and_check(opt, d, speed, a, counts);
+    if (a.fits) return finish(a);
+  }
+
+  // Ways must go: the most important within the budget, at the highest
+  // tolerance where it saves a share worth having.
+  const double select_tol =
+      saved_at_most * 20 >= static_cast<uint64_t>(opt.max_nodes) ? opt.max_tolerance : opt.tolerance;
+  if (select_tol != base.tolerance) {
+    base.tolerance = select_tol;
+    build_and_check(opt, d, speed, base, counts);
+  }
+  const way_nodes wn = nodes_of_ways(d, base.chains, base.g);
+  std::vector<int> units;
+  {
+    bool present[kind_count + 1] = {};
+    for (const way& w : d.ways) present[unit_of(w.kind)] = true;
+    for (int k = 1; k <= kind_count; ++k)
+      if (present[k]) units.push_back(k);
+    std::stable_sort(units.begin(), units.end(),
+                     [](int a, int b) { return kind_of(a).drop_rank > kind_of(b).drop_rank; });
+  }
+  // The counts on the graph of every way are an estimate: junctions of
+  // ways left out merge away, and chains that join anew keep other points.
+  // The selection's budget is the limits times a factor, found by halving
+  // the interval between a factor that fits and one that does not, from a
+  // few tries; the fullest network that fits is kept.
+  attempt best;
+  selection best_choice;
+  bool have_best = false;
+  double factor = 1, fits_at = 0, over_at = 0;  // 0: not known yet
+  for (int round = 0; round < 8; ++round) {
+    const budget_use limit{static_cast<uint64_t>(opt.max_nodes * factor),
+                           static_cast<uint64_t>(opt.max_links * factor)};
+    selection s = select_ways(d, wn, units, limit);
+    if (s.whole.empty() && !s.partial) break;
+    attempt a;
+    a.chains = make_chains(d, s.kept_kinds, &s.way_kept);
+    ++counts.chained;
+    if (a.chains.empty()) break;
+    a.f = make_frame(opt, d, a.chains);
+    a.tolerance = select_tol;
+    build_and_check(opt, d, speed, a, counts);
+    const uint64_t n = a.nodes, l = a.links;
+    if (trace)
+      std::fprintf(stderr, "fit: try %d, budget %llu nodes and %llu links: %llu nodes and %llu links\n",
+                   round, static_cast<unsigned long long>(limit.nodes),
+                   static_cast<unsigned long long>(limit.links), static_cast<unsigned long long>(n),
+                   static_cast<unsigned long long>(l));
+    const bool passed_over = s.passed_over;
+    const double fill =
+        std::max(static_cast<double>(n) / opt.max_nodes, static_cast<double>(l) / opt.max_links);
+    if (a.fits) {
+      if (!have_best || n > best.nodes) best = std::move(a), best_choice = std::move(s), have_best = true;
+      if (fill >= 0.97 || !passed_over) break;
+      fits_at = factor;
+      factor = over_at > 0 ? (fits_at + over_at) / 2 : factor / std::max(fill, 0.05);
+    } else {
+      over_at = factor;
+      factor = fits_at > 0 ? (fits_at + over_at) / 2 : factor / fill * 0.98;
+    }
+    if (fits_at > 0 && over_at > 0 && over_at - fits_at < 0.005) break;
+  }
+  // What is kept must be worth a network: at least half the limit the
+  // source goes beyond.
+  const bool nodes_hit = static_cast<int64_t>(base_nodes) > opt.max_nodes;
+  const bool remnant = have_best && (nodes_hit ? best.nodes * 2 < static_cast<uint64_t>(opt.max_nodes)
+                                               : best.links * 2 < static_cast<uint64_t>(opt.max_links));
+  if (!have_best || remnant) {
+    char buf[600];
+    std::snprintf(
+        buf, sizeof buf,
+        "the network cannot be fitted into the planner's limits: its roads make %llu nodes and %llu "
+        "links at a tolerance of %.0f m, %llu %s more than the %d the planner takes; %s. Import a "
+        "smaller area (--bbox W,S,E,N or --polygon FILE) or fewer road kinds (--roads)",
+        static_cast<unsigned long long>(base_nodes), static_cast<unsigned long long>(base_links),
+        opt.tolerance,
+        static_cast<unsigned long long>(nodes_hit ? base_nodes - opt.max_nodes : base_links - opt.max_links),
+        nodes_hit ? "nodes" : "links", nodes_hit ? opt.max_nodes : opt.max_links,
+        have_best ? ("the most important ways that fit make only " +
+                     std::to_string(nodes_hit ? best.nodes : best.links) + (nodes_hit ? " nodes" : " links") +
+                     ", less than half of that")
+                        .c_str()
+                  : "no way of the most important kind fits on its own");
+    tool_fail(buf);
+  }
+  auto names_of_unit = [&](int u) {
+    std::string s = kind_of(u).name;
+    if (u < kind_count && unit_of(u + 1) == u)
+      for (const way& w : d.ways)
+        if (w.kind == u + 1) {
+          s += std::string(", ") + kind_of(u + 1).name;
+          break;
+        }
+    return s;
+  };
+  for (int u : best_choice.whole) fit.whole.push_back(names_of_unit(u));
+  for (int u : best_choice.dropped) fit.dropped.push_back(names_of_unit(u));
+  if (best_choice.partial) {
+    fit.partial = names_of_unit(best_choice.partial);
+    fit.partial_share = best_choice.partial_share;
+    fit.partial_ways = best_choice.partial_ways;
+    fit.partial_ways_kept = best_choice.partial_ways_kept;
+  }
+  fit.selected = true;
+  return finish(best);
+}
+
+std::string strong_part_note(const graph& g) {
+  if (!g.nodes_before_strong || g.strong_nodes * 100 >= g.nodes_before_strong * 95) return "";
+  // The pieces the links make, whichever way they run.
+  union_find pieces(g.node_vertex.size());
+  for (const raw_link& l : g.links) pieces.unite(l.a, l.b);
+  std::vector<uint32_t> size(g.node_vertex.size(), 0);
+  uint32_t largest = 0, count = 0;
+  for (uint32_t n = 0; n < g.node_vertex.size(); ++n) {
+    const uint32_t r = pieces.find(n);
+    if (size[r]++ == 0) ++count;
+    largest = std::max(largest, size[r]);
+  }
+  char buf[300];
+  const double share = 100.0 * g.strong_nodes / g.nodes_before_strong;
+  if (static_cast<uint64_t>(largest) * 100 < g.node_vertex.size() * 95)
+    std::snprintf(
+        buf, sizeof buf,
+        "the largest strongly connected part holds %.0f %% of the nodes: the roads kept make %u pieces "
+        "that no road joins (islands, or parts whose joining roads were given up), the largest "
+        "with %u nodes",
+        share, count, largest);
+  else
+    std::snprintf(
+        buf, sizeof buf,
+        "the largest strongly connected part holds %.0f %% of the nodes: one-way roads whose way back "
+        "was given up or is not in the data",
+        share);
+  return buf;
 }
 
 void split_long_links(const data& d, const std::vector<chain>& chains, const frame& f, graph& g,

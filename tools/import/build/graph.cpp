@@ -68,13 +68,15 @@ struct piece_ends {
 
 // The pieces of the roads of the kept kinds, split at shared vertices and
 // at the ends of ways.
-std::vector<way_piece> split_ways(const data& d, const bool* kept) {
+std::vector<way_piece> split_ways(const data& d, const bool* kept, const std::vector<char>* ways_kept) {
   size_t nv = d.vertices.size();
   std::vector<uint8_t> occ(nv, 0);
   std::vector<char> end(nv, 0);
   size_t vertices = 0;
-  for (const way& w : d.ways) {
-    if (!kept[w.kind]) continue;
+  auto taken = [&](uint32_t wi) { return kept[d.ways[wi].kind] && (!ways_kept || (*ways_kept)[wi]); };
+  for (uint32_t wi = 0; wi < d.ways.size(); ++wi) {
+    if (!taken(wi)) continue;
+    const way& w = d.ways[wi];
     for (uint32_t v : w.vertices)
       if (occ[v] < 255) ++occ[v];
     end[w.vertices.front()] = end[w.vertices.back()] = 1;
@@ -83,8 +85,8 @@ std::vector<way_piece> split_ways(const data& d, const bool* kept) {
   std::vector<way_piece> pieces;
   pieces.reserve(vertices / 4 + 16);
   for (uint32_t wi = 0; wi < d.ways.size(); ++wi) {
+    if (!taken(wi)) continue;
     const way& w = d.ways[wi];
-    if (!kept[w.kind]) continue;
     uint32_t first = 0;
     for (uint32_t i = 1; i < w.vertices.size(); ++i) {
       uint32_t v = w.vertices[i];
@@ -99,8 +101,8 @@ std::vector<way_piece> split_ways(const data& d, const bool* kept) {
 }  // namespace
 
 // Splits the roads at shared vertices and merges runs that agree.
-std::vector<chain> make_chains(const data& d, const bool* kept) {
-  const std::vector<way_piece> pieces = split_ways(d, kept);
+std::vector<chain> make_chains(const data& d, const bool* kept, const std::vector<char>* ways_kept) {
+  const std::vector<way_piece> pieces = split_ways(d, kept, ways_kept);
   auto vertex_at = [&](const way_piece& p, bool last) {
     return d.ways[p.way].vertices[last ? p.last : p.first];
   };
@@ -155,26 +157,35 @@ std::vector<chain> make_chains(const data& d, const bool* kept) {
     };
     extend(tail, tail_piece, head, true, after);
     extend(head, head_piece, tail, false, before);
-    chain c{{}, w.kind, w.direction, w.name, w.ref};
+    chain c{{}, {}, w.kind, w.direction, w.name, w.ref};
     // A piece's vertices in the chain's order, but for the one shared with
-    // the piece before it (`skip_first`) or after it.
-    auto append = [&](uint32_t p, bool backwards, bool skip_first, bool skip_last) {
+    // the piece before it (`skip_first`); the metres along the
+    // chain from the way's measured steps (the length between two vertices
+    // is the same either way).
+    auto append = [&](uint32_t p, bool backwards, bool skip_first) {
       const std::vector<uint32_t>& vs = d.ways[pieces[p].way].vertices;
+      const double* step = d.steps.data() + d.first_step[pieces[p].way];  // step k: vertex k to k + 1
       uint32_t lo = pieces[p].first, hi = pieces[p].last;
-      if (backwards ? skip_last : skip_first) ++lo;
-      if (backwards ? skip_first : skip_last) --hi;
+      if (skip_first) backwards ? --hi : ++lo;
+      auto put = [&](uint32_t k, double metres) {
+        c.along.push_back(c.vertices.empty() ? 0 : c.along.back() + metres);
+        c.vertices.push_back(vs[k]);
+      };
       if (backwards)
-        for (uint32_t k = hi + 1; k-- > lo;) c.vertices.push_back(vs[k]);
+        for (uint32_t k = hi + 1; k-- > lo;) put(k, c.vertices.empty() ? 0 : step[k]);
       else
-        c.vertices.insert(c.vertices.end(), vs.begin() + lo, vs.begin() + hi + 1);
+        for (uint32_t k = lo; k <= hi; ++k) put(k, k > 0 ? step[k - 1] : 0);
     };
     size_t length = pieces[i].last - pieces[i].first + 1;
     for (const auto& [p, b] : before) length += pieces[p].last - pieces[p].first;
     for (const auto& [p, b] : after) length += pieces[p].last - pieces[p].first;
     c.vertices.reserve(length);
-    for (size_t k = before.size(); k-- > 0;) append(before[k].first, before[k].second, false, true);
-    append(i, false, false, false);
-    for (const auto& [p, b] : after) append(p, b, true, false);
+    c.along.reserve(length);
+    // Each piece after the first leaves out the vertex it shares with the
+    // one before, so that the step into every vertex is its own way's.
+    for (size_t k = before.size(); k-- > 0;) append(before[k].first, before[k].second, k + 1 < before.size());
+    append(i, false, !before.empty());
+    for (const auto& [p, b] : after) append(p, b, true);
     chains.push_back(std::move(c));
   }
   return chains;
@@ -242,10 +253,8 @@ namespace {
 // them are joined in `uf` instead.
 std::vector<raw_link> chain_links(const data& d, const std::vector<chain>& chains, const frame& f, double tol,
                                   union_find& uf, progress_bar& bar) {
-  // Every chain on threads first: the metres along it (the geodesic lengths
-  // are most of this phase's work) and the points it keeps, none when its
-  // ends become one node.
-  std::vector<std::vector<double>> along_of(chains.size());
+  // Every chain on threads first: the points it keeps, none when its ends
+  // become one node.
   std::vector<std::vector<uint32_t>> emitted_of(chains.size());
   constexpr size_t per_job = 256;
   run_in_blocks(chains.size(), per_job, [&](size_t begin, size_t end) {
@@ -253,13 +262,7 @@ std::vector<raw_link> chain_links(const data& d, const std::vector<chain>& chain
     for (size_t ci = begin; ci < end; ++ci) {
       const chain& c = chains[ci];
       const auto& pts = c.vertices;
-      std::vector<double>& along = along_of[ci];
-      along.assign(pts.size(), 0);
-      for (size_t i = 1; i < pts.size(); ++i) {
-        const vertex& a = d.vertices[pts[i - 1]];
-        const vertex& b = d.vertices[pts[i]];
-        along[i] = along[i - 1] + geodesic_metres(a.lon, a.lat, b.lon, b.lat);
-      }
+      const std::vector<double>& along = c.along;
       simplify(d.vertices, pts, tol, keep);
       // Kept points that fall on the cell of the point before them are left
       // out; the end of the chain always stays.
@@ -295,7 +298,7 @@ std::vector<raw_link> chain_links(const data& d, const std::vector<chain>& chain
     if ((ci & 1023) == 0) bar.update(ci);
     const chain& c = chains[ci];
     const auto& pts = c.vertices;
-    const std::vector<double>& along = along_of[ci];
+    const std::vector<double>& along = c.along;
     const std::vector<uint32_t>& emitted = emitted_of[ci];
     if (emitted.empty()) {
       uf.unite(pts.front(), pts.back());

@@ -1,0 +1,164 @@
+// quorvel-import on networks larger than the planner's limits: the budget
+// kept full with the most important ways, ramps kept with their roads, a
+// remnant refused, and the network built once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "import_support.h"
+
+using namespace import_test;
+
+namespace {
+
+// A line of the summary, by its label ("" when there is none); every line
+// with the label when `all`.
+std::string summary_lines(const std::string& out, const std::string& label) {
+  std::istringstream s(out);
+  std::string found;
+  for (std::string line; std::getline(s, line);)
+    if (line.rfind("  " + label, 0) == 0) found += line + "\n";
+  return found;
+}
+
+// A grid of `n` by `n` streets 220 m apart, every other one primary (the
+// rest residential), with a shape point halfway between junctions.
+void street_grid(int n, std::vector<osm_node>& nodes, std::vector<osm_way>& ways) {
+  const int fine = 2 * (n - 1) + 1;
+  auto id = [&](int r, int c) { return static_cast<int64_t>(1 + r * fine + c); };
+  for (int r = 0; r < fine; ++r)
+    for (int c = 0; c < fine; ++c)
+      if (r % 2 == 0 || c % 2 == 0) nodes.push_back({id(r, c), 50.0 + r * 0.001, 10.0 + c * 0.0016});
+  int64_t way = 1;
+  for (int across = 0; across < 2; ++across)
+    for (int s = 0; s < n; ++s) {
+      osm_way w{way++, {}, {{"highway", s % 2 ? "primary" : "residential"}, {"name", "Gata " + std::to_string(s)}}};
+      for (int k = 0; k < fine; ++k) w.refs.push_back(across ? id(k, 2 * s) : id(2 * s, k));
+      ways.push_back(w);
+    }
+}
+
+// A road that zigzags 570 m either side of its line, so that every vertex
+// stays a node at any tolerance: `count` vertices from (lat, lon) north.
+std::vector<int64_t> zigzag(int64_t first_id, int count, double lat, double lon, std::vector<osm_node>& nodes) {
+  std::vector<int64_t> refs;
+  for (int i = 0; i < count; ++i) {
+    nodes.push_back({first_id + i, lat + i * 0.01, lon + (i % 2 ? 0.008 : -0.008)});
+    refs.push_back(first_id + i);
+  }
+  return refs;
+}
+
+run_result import_traced(const std::vector<std::string>& args) {
+  std::vector<std::string> a = args;
+  a.push_back("--no-progress");
+  return run_program(QUORVEL_IMPORT_BIN, a, ".", {"QUORVEL_IMPORT_FIT_TRACE=1"});
+}
+
+}  // namespace
+
+TEST(ImportFit, FitKeepsTheBudgetFull) {
+  std::string dir = make_test_dir();
+  std::vector<osm_node> nodes;
+  std::vector<osm_way> ways;
+  street_grid(24, nodes, ways);  // 576 junctions
+  std::string in = fixture(dir, "grid.osm", osm_xml(nodes, ways));
+  for (int limit : {280, 400}) {
+    SCOPED_TRACE(limit);
+    const std::string out = dir + "/net" + std::to_string(limit);
+    auto r = import({in, "-o", out, "--roads", "all", "--max-nodes", std::to_string(limit)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto n = read_network(out, "net" + std::to_string(limit) + ".qvl");
+    expect_valid(n);
+    EXPECT_LE(n.nodes.size(), static_cast<size_t>(limit));
+    EXPECT_GE(n.nodes.size() * 10, static_cast<size_t>(limit) * 9) << r.out;
+    const std::string fitted = summary_lines(r.out, "fitted");
+    EXPECT_NE(fitted.find("kept whole primary"), std::string::npos) << r.out;
+    EXPECT_NE(fitted.find("kept in part residential"), std::string::npos) << r.out;
+    EXPECT_NE(fitted.find("budget used: " + std::to_string(n.nodes.size()) + " of " + std::to_string(limit)),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+TEST(ImportFit, LinkKindsStayWithTheirRoads) {
+  std::string dir = make_test_dir();
+  std::vector<osm_node> nodes;
+  // A1: a dual carriageway of two one-way roads 700 m apart, joined at
+  // both ends by one-way ramps, so that it is strongly connected only with
+  // them. A2: a longer motorway far north that does not fit.
+  const std::vector<int64_t> north = zigzag(100, 8, 50.0, 10.0, nodes);
+  std::vector<int64_t> south = zigzag(200, 8, 50.0, 10.01, nodes);
+  std::reverse(south.begin(), south.end());
+  const std::vector<int64_t> far = zigzag(300, 60, 51.0, 10.0, nodes);
+  std::vector<osm_way> ways = {
+      {1, north, {{"highway", "motorway"}, {"ref", "A1"}}},
+      {2, south, {{"highway", "motorway"}, {"ref", "A1"}}},
+      {3, {north.back(), south.front()}, {{"highway", "motorway_link"}}},
+      {4, {south.back(), north.front()}, {{"highway", "motorway_link"}}},
+      {5, far, {{"highway", "motorway"}, {"ref", "A2"}, {"oneway", "no"}}},
+  };
+  std::string in = fixture(dir, "dual.osm", osm_xml(nodes, ways));
+  auto r = import({in, "-o", dir + "/net", "--roads", "motorway,motorway_link", "--max-nodes", "20"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto n = read_network(dir + "/net", "net.qvl");
+  expect_valid(n);
+  int ramps = 0, roads = 0;
+  for (const file_link& l : n.links) (l.kind() == 2 ? ramps : roads) += 1;
+  EXPECT_EQ(ramps, 2) << "both ramps stay with the carriageways they join";
+  EXPECT_EQ(roads, 14);
+  EXPECT_EQ(n.nodes.size(), 16u);
+  EXPECT_NE(summary_lines(r.out, "fitted").find("kept in part motorway, motorway_link"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(summary_lines(r.out, "fitted").find("strongly connected"), std::string::npos) << r.out;
+  EXPECT_EQ(summary_lines(r.out, "warning"), "") << r.out;
+}
+
+TEST(ImportFit, RemnantIsRefused) {
+  std::string dir = make_test_dir();
+  std::vector<osm_node> nodes;
+  const std::vector<int64_t> long_road = zigzag(100, 20, 50.0, 10.0, nodes);
+  const std::vector<int64_t> short_road = zigzag(200, 4, 51.0, 10.0, nodes);
+  std::string in = fixture(dir, "two.osm",
+                           osm_xml(nodes, {{1, long_road, {{"highway", "primary"}, {"ref", "1"}}},
+                                           {2, short_road, {{"highway", "primary"}, {"ref", "2"}}}}));
+  auto r = import({in, "-o", dir + "/net", "--max-nodes", "12"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  for (const char* what : {"cannot be fitted", "24 nodes", "12 nodes more than the 12", "only 4 nodes",
+                           "--bbox W,S,E,N", "--polygon FILE", "--roads"})
+    EXPECT_NE(r.err.find(what), std::string::npos) << what << ": " << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/net"));
+  // With room for the long road it is kept, and the short one beside it.
+  r = import({in, "-o", dir + "/net", "--max-nodes", "22"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_network(dir + "/net", "net.qvl").nodes.size(), 20u) << r.out;
+}
+
+TEST(ImportFit, FittingRoundsReuseTheBuild) {
+  std::string dir = make_test_dir();
+  std::vector<osm_node> nodes;
+  std::vector<osm_way> ways;
+  street_grid(24, nodes, ways);
+  std::string in = fixture(dir, "grid.osm", osm_xml(nodes, ways));
+  // 48 streets of 47 vertices: 46 steps each, measured once whatever is tried.
+  const std::string measured = "fit: measured 2208 steps once";
+  auto fits = import_traced({in, "-o", dir + "/whole", "--roads", "all"});
+  ASSERT_EQ(fits.status, 0) << fits.err;
+  EXPECT_NE(fits.err.find(measured + "; chains made 1 times, graphs 1 times"), std::string::npos) << fits.err;
+  auto fitted = import_traced({in, "-o", dir + "/part", "--roads", "all", "--max-nodes", "300"});
+  ASSERT_EQ(fitted.status, 0) << fitted.err;
+  EXPECT_NE(fitted.err.find(measured), std::string::npos) << fitted.err;
+  // The junctions are the nodes: no higher tolerance can save them, so none
+  // is tried; every try after the first build chains only the ways it keeps.
+  EXPECT_EQ(fitted.err.find("graphs 1 times"), std::string::npos);
+  size_t tries = 0;
+  for (size_t at = fitted.err.find("fit: try"); at != std::string::npos; at = fitted.err.find("fit: try", at + 1))
+    ++tries;
+  EXPECT_GE(tries, 1u);
+  EXPECT_NE(fitted.err.find("chains made " + std::to_string(tries + 1) + " times, graphs " +
+                            std::to_string(tries + 1) + " times"),
+            std::string::npos)
+      << fitted.err;
+  EXPECT_EQ(summary_lines(fitted.out, "fitted").find("raised the tolerance"), std::string::npos) << fitted.out;
+}
