@@ -33,7 +33,8 @@ void street_grid(int n, std::vector<osm_node>& nodes, std::vector<osm_way>& ways
   int64_t way = 1;
   for (int across = 0; across < 2; ++across)
     for (int s = 0; s < n; ++s) {
-      osm_way w{way++, {}, {{"highway", s % 2 ? "primary" : "residential"}, {"name", "Gata " + std::to_string(s)}}};
+      osm_way w{
+          way++, {}, {{"highway", s % 2 ? "primary" : "residential"}, {"name", "Gata " + std::to_string(s)}}};
       for (int k = 0; k < fine; ++k) w.refs.push_back(across ? id(k, 2 * s) : id(2 * s, k));
       ways.push_back(w);
     }
@@ -41,7 +42,8 @@ void street_grid(int n, std::vector<osm_node>& nodes, std::vector<osm_way>& ways
 
 // A road that zigzags 570 m either side of its line, so that every vertex
 // stays a node at any tolerance: `count` vertices from (lat, lon) north.
-std::vector<int64_t> zigzag(int64_t first_id, int count, double lat, double lon, std::vector<osm_node>& nodes) {
+std::vector<int64_t> zigzag(int64_t first_id, int count, double lat, double lon,
+                            std::vector<osm_node>& nodes) {
   std::vector<int64_t> refs;
   for (int i = 0; i < count; ++i) {
     nodes.push_back({first_id + i, lat + i * 0.01, lon + (i % 2 ? 0.008 : -0.008)});
@@ -153,12 +155,14 @@ TEST(ImportFit, FittingRoundsReuseTheBuild) {
   // is tried; every try after the first build chains only the ways it keeps.
   EXPECT_EQ(fitted.err.find("graphs 1 times"), std::string::npos);
   size_t tries = 0;
-  for (size_t at = fitted.err.find("fit: try"); at != std::string::npos; at = fitted.err.find("fit: try", at + 1))
+  for (size_t at = fitted.err.find("fit: try"); at != std::string::npos;
+       at = fitted.err.find("fit: try", at + 1))
     ++tries;
   EXPECT_GE(tries, 1u);
   EXPECT_NE(fitted.err.find("chains made " + std::to_string(tries + 1) + " times, graphs " +
                             std::to_string(tries + 1) + " times"),
             std::string::npos)
       << fitted.err;
-  EXPECT_EQ(summary_lines(fitted.out, "fitted").find("raised the tolerance"), std::string::npos) << fitted.out;
+  EXPECT_EQ(summary_lines(fitted.out, "fitted").find("raised the tolerance"), std::string::npos)
+      << fitted.out;
 }

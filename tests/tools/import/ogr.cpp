@@ -7,7 +7,7 @@
 #include <set>
 
 #include "import_support.h"
-#include "palette.h"
+#include "write/palette.h"
 
 using namespace import_test;
 namespace fs = std::filesystem;

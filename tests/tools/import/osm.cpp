@@ -319,10 +319,11 @@ TEST(ImportOsm, ErrorsAreClearAndNonZero) {
   std::string footway =
       fixture(dir, "footway.osm",
               osm_xml({{1, 50.0, 10.0}, {2, 50.0, 10.01}}, {{10, {1, 2}, {{"highway", "footway"}}}}));
-  std::string two_roads =
-      fixture(dir, "two.osm",
-              osm_xml({{1, 50.0, 10.0}, {2, 50.0, 10.01}, {3, 50.01, 10.0}, {4, 50.01, 10.01}},
-                      {{10, {1, 2}, {{"highway", "primary"}}}, {11, {3, 4}, {{"highway", "primary"}}}}));
+  // One road with four bends too sharp to simplify: four nodes, none to spare.
+  std::string bent =
+      fixture(dir, "bent.osm",
+              osm_xml({{1, 50.0, 10.0}, {2, 50.01, 10.01}, {3, 50.02, 10.0}, {4, 50.03, 10.01}},
+                      {{10, {1, 2, 3, 4}, {{"highway", "primary"}}}}));
   std::string garbage = fixture(dir, "garbage.osm", "this is not XML\n");
   std::string text = fixture(dir, "notes.geojson", "hello\n");
   fs::create_directories(dir + "/full");
@@ -346,7 +347,7 @@ TEST(ImportOsm, ErrorsAreClearAndNonZero) {
       {{good, "-o", dir + "/x", "--crs", "EPSG:4326"}, "not a projected CRS"},
       {{good, "-o", dir + "/x", "--crs", "nonsense"}, "not a CRS that PROJ knows"},
       {{good, "-o", dir + "/x", "--time-percentage", "150"}, "--time-percentage needs a whole number", 2},
-      {{two_roads, "-o", dir + "/x", "--max-nodes", "1"}, "cannot be fitted"},
+      {{bent, "-o", dir + "/x", "--max-nodes", "3"}, "cannot be fitted"},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.message);
