@@ -18,6 +18,7 @@
 #include "network/network.h"
 #include "query.h"
 #include "route/route.h"
+#include "text.h"
 #include "tool.h"
 
 namespace {
@@ -77,7 +78,7 @@ void add_sidecar_places(std::vector<place_name>& names) {
     const std::string name = p["name"].get<std::string>();
     if (!p.contains("node") || !p["node"].is_number_integer() || p["node"].get<int64_t>() < 1 ||
         p["node"].get<int64_t>() > node_count)
-      tool_fail(which + " (" + name + ") names no node of the network (nodes 1 to " +
+      tool_fail(which + " (" + tool_excerpt(name) + ") names no node of the network (nodes 1 to " +
                 std::to_string(node_count) + ")");
     place_name entry;
     entry.node = static_cast<uint16_t>(p["node"].get<int64_t>());
@@ -88,7 +89,8 @@ void add_sidecar_places(std::vector<place_name>& names) {
     if (p.contains("population") && p["population"].is_number())
       entry.population = p["population"].get<double>();
     std::string kind = p.contains("kind") && p["kind"].is_string() ? p["kind"].get<std::string>() : "place";
-    entry.label = kind + " \"" + name + "\" (nearest node " + std::to_string(entry.node) + ")";
+    entry.label =
+        tool_excerpt(kind) + " " + tool_quote(name) + " (nearest node " + std::to_string(entry.node) + ")";
     names.push_back(std::move(entry));
   }
 }
@@ -104,7 +106,7 @@ void add_place_list(std::vector<place_name>& names) {
     place_name entry;
     entry.node = picked_node;
     entry.folded = {fold(full), fold(full.substr(6))};
-    entry.label = "place \"" + latin1_to_utf8(query_trim(full.substr(6))) + "\" (nearest node " +
+    entry.label = "place " + tool_quote(latin1_to_utf8(query_trim(full.substr(6)))) + " (nearest node " +
                   std::to_string(picked_node) + ")";
     names.push_back(std::move(entry));
   }
@@ -123,7 +125,7 @@ void add_places_records(std::vector<place_name>& names) {
     entry.node = node;
     entry.tier = 1;
     entry.folded = {fold(full), fold(full.substr(0, 6)), fold(full.substr(6))};
-    entry.label = "node " + std::to_string(node) + " \"" + latin1_to_utf8(query_trim(full)) + "\"";
+    entry.label = "node " + std::to_string(node) + " " + tool_quote(latin1_to_utf8(query_trim(full)));
     names.push_back(std::move(entry));
   }
 }
@@ -159,11 +161,11 @@ uint16_t query_resolve_name(const std::string& text) {
     }
   }
   if (chosen.size() == 1) return chosen[0]->node;
-  if (chosen.empty()) tool_fail("no place or node name matches \"" + text + "\"");
+  if (chosen.empty()) tool_fail("no place or node name matches " + tool_quote(text));
   std::stable_sort(chosen.begin(), chosen.end(),
                    [](const place_name* a, const place_name* b) { return a->population > b->population; });
   std::string list;
   for (size_t i = 0; i < chosen.size() && i < 20; i++) list += "\n  " + chosen[i]->label;
   if (chosen.size() > 20) list += "\n  ... and " + std::to_string(chosen.size() - 20) + " more";
-  tool_fail("the name \"" + text + "\" is ambiguous; give a node number or a longer name:" + list);
+  tool_fail("the name " + tool_quote(text) + " is ambiguous; give a node number or a longer name:" + list);
 }

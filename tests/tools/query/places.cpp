@@ -141,6 +141,44 @@ TEST(QueryPlaces, NamesOfSeveralPlacesAreListed) {
   EXPECT_LT(large, small) << r.err;
 }
 
+// A message quotes at most 80 characters of any input, and counts what it
+// leaves out: the name asked for, the names of the candidates, a place of
+// the sidecar that names no node. Two places with names of a million
+// characters once put 2 MB on standard error.
+TEST(QueryPlaces, MessagesQuoteAtMost80Characters) {
+  const std::string million(1000000, 'x'), asked(100000, 'q');
+  const std::string eighty_x = "\"" + std::string(80, 'x') + "...\" and 999920 more characters";
+  struct message_case {
+    nlohmann::json places;
+    std::string name;
+    std::vector<std::string> says;
+  } cases[] = {
+      {{{{"name", million}, {"kind", "town"}, {"node", 1}},
+        {{"name", million + "y"}, {"kind", million}, {"node", 2}}},
+       "xxxx",
+       {"the name \"xxxx\" is ambiguous", "\n  town " + eighty_x + " (nearest node 1)",
+        "\n  " + std::string(80, 'x') + "... (and 999920 more characters) \"" + std::string(80, 'x') +
+            "...\" and 999921 more characters (nearest node 2)"}},
+      {{{{"name", "Exeter"}, {"node", 6}}},
+       asked,
+       {"no place or node name matches \"" + std::string(80, 'q') + "...\" and 99920 more characters"}},
+      {{{{"name", million}, {"node", 99}}},
+       "Exeter",
+       {"place 1 of the sidecar NET.geo.json (" + std::string(80, 'x') +
+        "... (and 999920 more characters)) names no node"}},
+  };
+  std::string dir = make_test_dir();
+  write_network(dir, named_network());
+  for (const message_case& c : cases) {
+    write_sidecar(dir, {{"places", c.places}});
+    run_result r = query(dir, {"net.qvl", "route", c.name, "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_LT(r.err.size(), 1000u) << r.err.substr(0, 1000);
+    for (const std::string& part : c.says)
+      EXPECT_NE(r.err.find(part), std::string::npos) << r.err.substr(0, 1000);
+  }
+}
+
 TEST(QueryPlaces, BadPlacesInTheSidecarAreNamed) {
   struct bad_case {
     const char* places;
