@@ -1,7 +1,8 @@
 // Whole-process cost of quorvel-query: one route query against loading the
 // network alone (the `info` command), on the sample network when it has been
 // built (build/sample) and on the largest network the files can hold.
-// The search should be a small part of a route query.
+// The search should be a small part of a route query. The band polygons of
+// isochrones --bands at three buffers, on the sample.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,8 +82,38 @@ void BM_SampleRoute(benchmark::State& state) {
   for (auto _ : state) run_quiet(args);
 }
 
+// The sample's four bands of five minutes as GeoJSON polygons, widened by
+// state.range(0) metres: the polygons' cost should follow the network, not
+// the buffer's area.
+void BM_SampleBands(benchmark::State& state) {
+  std::string qvl = sample_network();
+  if (qvl.empty()) {
+    state.SkipWithError("network not built (run scripts/sample build/sample)");
+    return;
+  }
+  std::vector<std::string> args = {QUORVEL_QUERY_BIN,
+                                   "--format",
+                                   "geojson",
+                                   "--buffer",
+                                   std::to_string(state.range(0)),
+                                   qvl,
+                                   "isochrones",
+                                   "--by",
+                                   "time",
+                                   "--bands",
+                                   "5,10,15,20",
+                                   "15"};
+  for (auto _ : state) {
+    if (run_quiet(args) != 0) {
+      state.SkipWithError("quorvel-query failed");
+      return;
+    }
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_SampleBands)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaximalLoadOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaximalRoute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleLoadOnly)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // country, and one polygon per band made with GEOS through GDAL/OGR.
 #include <ogr_geometry.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -103,6 +104,28 @@ json geometry_json(const OGRGeometry* metres, size_t band) {
   return {{"type", "MultiPolygon"}, {"coordinates", std::move(coordinates)}};
 }
 
+// The polygons of a buffer, added to a band's pieces.
+void add_polygons(std::unique_ptr<OGRGeometry> g, OGRMultiPolygon& pieces) {
+  std::vector<const OGRPolygon*> polygons;
+  collect_polygons(g.get(), polygons);
+  for (const OGRPolygon* p : polygons) pieces.addGeometry(p);
+}
+
+// A buffer wider than the network itself widens every band into one blob
+// and only costs time: refused, as a bad command line is.
+void refuse_buffer_beyond_the_network(double radius) {
+  double west = INFINITY, east = -INFINITY, south = INFINITY, north = -INFINITY;
+  for (uint16_t n = 1; n <= node_count; n++) {
+    const query_xy p = query_node_metres(n);
+    west = std::min(west, p.x), east = std::max(east, p.x);
+    south = std::min(south, p.y), north = std::max(north, p.y);
+  }
+  const double extent = node_count ? std::max(east - west, north - south) : 0;
+  if (radius > extent)
+    tool_usage_error("--buffer " + number_text(radius) + " is more than the network's extent (" +
+                     number_text(std::round(extent)) + " m across); give at most that");
+}
+
 }  // namespace
 
 std::vector<double> query_parse_bands(const std::string& text) {
@@ -142,46 +165,62 @@ json query_band_features(const std::vector<int>& band, const query_options& opti
   if (!OGRGeometryFactory::haveGEOS())
     tool_fail("band polygons need GDAL built with GEOS, which this one is not");
   const size_t count = options.bands.size();
-  // The band's links: those whose ends both lie in bands, the farther end in
-  // this one; and its nodes, so that a band without a whole link shows too.
-  std::vector<OGRMultiLineString> lines(count);
-  std::vector<OGRMultiPoint> points(count);
+  const double radius = options.buffer_m;
+  refuse_buffer_beyond_the_network(radius);
+  // Eight segments to a quarter circle keep a round end within 2 % of the
+  // radius, and the polygons small and quick to make.
+  constexpr int quadrant_segments = 8;
+  // What the bands leave out of their shapes: details of a hundredth of
+  // the buffer, which no reader of the polygon sees.
+  const double tolerance = radius / 100;
+
+  // Each band's shape is the union of its links' buffers, each link
+  // buffered on its own, and of the buffers of its nodes that no such link
+  // ends at (a band without a whole link shows too). The band's links are
+  // those whose ends both lie in bands, the farther end in this one. One
+  // buffer of all the lines at once, or of their union, costs time and
+  // memory that grow with the buffer's area, as every widened line meets
+  // more of the others; a cascaded union of small polygons grows with the
+  // network.
+  std::vector<OGRMultiPolygon> pieces(count);
   std::vector<int> nodes_in(count, 0);
-  for (uint16_t n = 1; n <= node_count; n++) {
-    const int b = band[n - 1];
-    if (b == 0) continue;
-    nodes_in[b - 1]++;
-    const query_xy p = query_node_metres(n);
-    OGRPoint point(p.x, p.y);
-    points[b - 1].addGeometry(&point);
-  }
+  std::vector<char> covered(node_count + 1, 0);  // the end of a link of its own band
   for (uint16_t i = 0; i < link_count; i++) {
     const link_record& link = pointer_segment[i];
     if (link.first_node == link.second_node) continue;
     const int a = band[link.first_node - 1], b = band[link.second_node - 1];
     if (a == 0 || b == 0) continue;
+    const int k = std::max(a, b);
     const uint16_t number = static_cast<uint16_t>(i + 1);
     OGRLineString line;
     for (const query_xy& p :
          query_path_metres({link.first_node, link.second_node}, std::vector<uint16_t>{number}))
       line.addPoint(p.x, p.y);
     if (line.getNumPoints() < 2) continue;  // both ends at one place: its node's point covers it
-    lines[std::max(a, b) - 1].addGeometry(&line);
+    std::unique_ptr<OGRGeometry> simple(line.getNumPoints() > 2 ? line.Simplify(tolerance) : nullptr);
+    const OGRGeometry* shape = simple ? simple.get() : &line;
+    add_polygons(made(shape->Buffer(radius, quadrant_segments), static_cast<size_t>(k - 1)), pieces[k - 1]);
+    if (a == k) covered[link.first_node] = 1;
+    if (b == k) covered[link.second_node] = 1;
+  }
+  for (uint16_t n = 1; n <= node_count; n++) {
+    const int b = band[n - 1];
+    if (b == 0) continue;
+    nodes_in[b - 1]++;
+    if (covered[n]) continue;
+    const query_xy p = query_node_metres(n);
+    OGRPoint point(p.x, p.y);
+    add_polygons(made(point.Buffer(radius, quadrant_segments), static_cast<size_t>(b - 1)), pieces[b - 1]);
   }
 
-  const double radius = options.buffer_m;
-  // Eight segments to a quarter circle keep a round end within 2 % of the
-  // radius, and the polygons small and quick to make.
-  constexpr int quadrant_segments = 8;
   const char* unit = options.by_time ? "min" : "km";
   json features = json::array();
   std::unique_ptr<OGRGeometry> nearer;  // what the nearer bands cover
   for (size_t k = 0; k < count; k++) {
     std::unique_ptr<OGRGeometry> area;
-    if (!points[k].IsEmpty()) area = made(points[k].Buffer(radius, quadrant_segments), k);
-    if (!lines[k].IsEmpty()) {
-      std::unique_ptr<OGRGeometry> along = made(lines[k].Buffer(radius, quadrant_segments), k);
-      area = area ? made(area->Union(along.get()), k) : std::move(along);
+    if (!pieces[k].IsEmpty()) {
+      std::unique_ptr<OGRGeometry> whole = made(pieces[k].UnionCascaded(), k);
+      area = made(whole->SimplifyPreserveTopology(tolerance), k);
     }
     if (area && nearer) {
       std::unique_ptr<OGRGeometry> own = made(area->Difference(nearer.get()), k);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <ogr_api.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -283,6 +284,14 @@ struct ogr_geometry {
   ogr_geometry& operator=(const ogr_geometry&) = delete;
 };
 
+// The points of every ring of a polygon or of several.
+size_t corners_of(OGRGeometryH g) {
+  if (OGR_G_GetGeometryCount(g) == 0) return static_cast<size_t>(OGR_G_GetPointCount(g));
+  size_t n = 0;
+  for (int i = 0; i < OGR_G_GetGeometryCount(g); ++i) n += corners_of(OGR_G_GetGeometryRef(g, i));
+  return n;
+}
+
 }  // namespace
 
 TEST(QueryBands, BandsGivePolygons) {
@@ -354,6 +363,67 @@ TEST(QueryBands, BandPolygonsOnTheLinesInLongitudeAndLatitude) {
   EXPECT_TRUE(OGR_G_Contains(band.handle, lonlat(node_1_true.first, node_1_true.second)->handle));
   // Node 3 lies 20 km away (10 + 10 units at factor 100): beyond the band.
   EXPECT_FALSE(OGR_G_Contains(band.handle, lonlat(offset_x + 2000, offset_y)->handle));
+}
+
+// The band polygons cost what the network costs, not what the buffer's area
+// does: on a road-like grid 78 km across, buffers from 200 m to the whole
+// extent give valid polygons that hold every node reached, and the widest
+// has no more corners than the narrowest (it once grew to gigabytes and
+// ended in bad_alloc). A buffer wider than the network is refused as a bad
+// command line.
+TEST(QueryBands, BufferedBandsStayBounded) {
+  std::string dir = make_test_dir();
+  const network_description net = road_like_network(11, 40, 40);
+  write_network(dir, net);
+  uint16_t west = 65535, east = 0, south = 65535, north = 0;
+  for (const net_node& n : net.nodes)
+    west = std::min(west, n.x), east = std::max(east, n.x), south = std::min(south, n.y),
+    north = std::max(north, n.y);
+  const int extent_m = 100 * std::max(east - west, north - south);
+  auto bands = [&](int buffer) {
+    return query(dir, {"--format", "geojson", "--buffer", std::to_string(buffer), "net.qvl", "isochrones",
+                       "--by", "distance", "--bands", "20,40,60,80", "1"});
+  };
+  run_result reached = query(
+      dir, {"--format", "json", "net.qvl", "isochrones", "--by", "distance", "--bands", "20,40,60,80", "1"});
+  ASSERT_EQ(reached.status, 0) << reached.err;
+  const nlohmann::json nodes = parse(reached.out);
+
+  std::vector<size_t> corners;
+  for (int buffer : {200, 5000, extent_m}) {
+    SCOPED_TRACE("--buffer " + std::to_string(buffer));
+    run_result r = bands(buffer);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json features = parse(r.out)["features"];
+    ASSERT_EQ(features.size(), 4u);
+    size_t count = 0;
+    std::vector<std::unique_ptr<ogr_geometry>> polygons;
+    for (const nlohmann::json& f : features) {
+      if (f["geometry"].is_null()) continue;
+      polygons.push_back(std::make_unique<ogr_geometry>(f["geometry"]));
+      ASSERT_NE(polygons.back()->handle, nullptr);
+      EXPECT_TRUE(OGR_G_IsValid(polygons.back()->handle)) << f["properties"].dump();
+      count += corners_of(polygons.back()->handle);
+    }
+    corners.push_back(count);
+    // Every node that a band holds lies in one of the polygons.
+    for (const nlohmann::json& n : nodes) {
+      if (n["band"].is_null()) continue;
+      ogr_geometry point(n["x"].get<double>(), n["y"].get<double>());
+      bool inside = false;
+      for (const auto& p : polygons) inside |= OGR_G_Intersects(p->handle, point.handle) != 0;
+      EXPECT_TRUE(inside) << "node " << n["node"];
+    }
+  }
+  EXPECT_LE(corners.back(), corners.front()) << "corners at 200 m and at the whole extent";
+
+  run_result wider = bands(extent_m + 1);
+  EXPECT_EQ(wider.status, 2) << wider.err;
+  EXPECT_NE(wider.err.find("--buffer " + std::to_string(extent_m + 1) +
+                           " is more than the network's extent (" + std::to_string(extent_m) + " m across)"),
+            std::string::npos)
+      << wider.err;
+  EXPECT_TRUE(wider.out.empty());
 }
 
 TEST(QueryBands, EachNodesBandByTimeAndByDistance) {
