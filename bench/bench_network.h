@@ -11,13 +11,14 @@
 #include <fstream>
 #include <string>
 
-#include "frame/frame.h"
 #include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "network_writer.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "state/parameters.h"
+#include "state/screen.h"
 
 // Writes the maximal network (32761 nodes, 65535 links) once into a
 // directory under the system's temporary directory and returns it.

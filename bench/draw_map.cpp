@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "bench_network.h"
-#include "frame/frame.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/graphics.h"
-#include "ui/ui.h"
+#include "state/command.h"
+#include "state/screen.h"
 
 namespace {
 

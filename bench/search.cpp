@@ -35,8 +35,8 @@
 
 #include "bench_network.h"
 #include "route/route.h"
+#include "state/command.h"
 #include "support.h"
-#include "ui/ui.h"
 
 namespace {
 struct arc {

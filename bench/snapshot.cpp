@@ -11,7 +11,7 @@
 
 #include "bench_network.h"
 #include "map/map.h"
-#include "ui/ui.h"
+#include "state/command.h"
 
 namespace {
 void BM_snapshot_dense_map(benchmark::State& state) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
+#include "frame/program.h"
 #include "platform/platform.h"
 #include "platform/snapshot.h"
 

@@ -11,6 +11,7 @@
 #include "network/network.h"
 #include "platform/memory.h"
 #include "route/route.h"
+#include "state/command.h"
 #include "ui/ui.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
+#include "frame/program.h"
 #include "network/files.h"
 #include "network/network.h"
 #include "platform/display.h"
@@ -24,6 +24,10 @@
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/script.h"
+#include "pointer/pointer.h"
+#include "state/messages.h"
+#include "state/parameters.h"
+#include "state/screen.h"
 #include "ui/ui.h"
 
 inline const std::string& fuzz_directory() {

@@ -17,6 +17,7 @@
 
 #include "fuzz_support.h"
 #include "network/network.h"
+#include "state/command.h"
 
 int quorvel_import_main(int argc, char** argv);  // tools/import/main.cpp, renamed in this build
 

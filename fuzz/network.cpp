@@ -13,7 +13,7 @@
 #include "fuzz_support.h"
 #include "platform/memory.h"
 #include "route/route.h"
-#include "ui/ui.h"
+#include "state/command.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;

@@ -13,7 +13,7 @@
 #include "network/files.h"
 #include "network/network.h"
 #include "route/route.h"
-#include "ui/ui.h"
+#include "state/command.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;

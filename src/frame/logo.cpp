@@ -3,8 +3,9 @@
 // aspect_factor so that the picture keeps its shape in every mode.
 #include <cstdlib>
 
-#include "frame/frame.h"
+#include "frame/program.h"
 #include "platform/graphics.h"
+#include "state/screen.h"
 
 namespace {
 

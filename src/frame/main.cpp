@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
+#include "frame/program.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {

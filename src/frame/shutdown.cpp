@@ -2,7 +2,7 @@
 // the exit notice.
 #include <cstdio>
 
-#include "frame/frame.h"
+#include "frame/program.h"
 #include "network/network.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"

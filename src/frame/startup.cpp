@@ -2,13 +2,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/frame.h"
+#include "frame/program.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "pointer/pointer.h"
+#include "state/messages.h"
+#include "state/parameters.h"
+#include "state/screen.h"
 #include "ui/ui.h"
 
 void wait_for_start_key() {
@@ -21,13 +25,6 @@ void wait_for_start_key() {
   // A function or arrow key reads as 0 and then its scan code, which ends the wait.
   while (console_getch() == 0) {
   }
-}
-
-void set_menu_labels() {
-  std::snprintf(menu_labels, sizeof menu_labels, "%s%s%s%s%s%s%s%s%s%s", " Clear ", "Shrink ", " Zoom  ",
-                " Route ", " Block ", " Place ", " Coord ", "IsoDis ", "IsoTim ", " Quit  ");
-  std::snprintf(page_labels, sizeof page_labels, "%s%s%s%s%s", " PgDn  ", " PgUp  ", " First ", " Last  ",
-                " Quit  ");
 }
 
 void set_map_area() {

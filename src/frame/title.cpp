@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/frame.h"
+#include "frame/program.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "state/messages.h"
+#include "state/parameters.h"
+#include "state/screen.h"
 
 bool choose_display_mode(int16_t adapter, int16_t monitor, int16_t* mode, double* aspect, int16_t* mono) {
   switch (adapter) {

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/frame.h"
 #include "map/clip.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/graphics.h"
-#include "ui/ui.h"
+#include "state/command.h"
+#include "state/messages.h"
+#include "state/screen.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "frame/frame.h"
 #include "map/map.h"
+#include "state/screen.h"
 
 namespace {
 

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/frame.h"
 #include "network/files.h"
 #include "network/network.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/memory.h"
+#include "state/messages.h"
+#include "state/parameters.h"
+#include "state/screen.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the network files are read in place as little-endian");

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/frame.h"
 #include "network/network.h"
 #include "platform/memory.h"
+#include "state/messages.h"
 
 link_record* pointer_segment;
 first_link_record* pointer_eerste_rec;
@@ -31,6 +31,7 @@ border_segment* border_segments;
 uint32_t border_count;
 int32_t place_count;
 int32_t added_place_count;
+FILE* places_file = nullptr;
 
 namespace {
 // The arrays and sizes the adjacency was built from.

@@ -9,6 +9,7 @@
 // pointer (pointer_show, pointer_x, ...).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 struct link_record {
   uint16_t first_node;  // the larger node number
@@ -94,6 +95,9 @@ extern border_segment* border_segments;
 extern uint32_t border_count;
 extern int32_t place_count;        // entries read from the place list
 extern int32_t added_place_count;  // entries added by commands after them
+
+// The PLACES file, open from start-up to shutdown.
+extern FILE* places_file;
 
 // A road_type byte holds a road kind (1 to 16, the entry of speed_table and
 // colour_table) and a class: 0 first-to-second only, 1 both ways, 2

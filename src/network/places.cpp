@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/frame.h"
 #include "network/files.h"
 #include "network/network.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "state/messages.h"
+#include "state/parameters.h"
 
 // BORDER: 8-byte records x1, y1, x2, y2, stored plain. A block that cannot
 // be allocated means a map without border, not an error; a file of more

@@ -3,13 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/frame.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/graphics.h"
 #include "platform/memory.h"
+#include "pointer/pointer.h"
 #include "route/route.h"
-#include "ui/ui.h"
+#include "state/command.h"
+#include "state/messages.h"
+#include "state/parameters.h"
 
 namespace {
 
@@ -116,6 +118,8 @@ void route_command() {
   }
   add_picked_place();
   search_start = picked_node;
+  // The search shows the route to the node under the pointer as it goes.
+  search_progress = route_hover_step;
 
   for (;;) {
     pointer_show();

@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "frame/frame.h"
 #include "map/map.h"
 #include "network/files.h"
 #include "network/network.h"
 #include "platform/graphics.h"
+#include "pointer/pointer.h"
 #include "route/route.h"
-#include "ui/ui.h"
+#include "state/messages.h"
+#include "state/parameters.h"
+#include "state/screen.h"
 
 namespace {
 

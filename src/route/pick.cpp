@@ -6,8 +6,9 @@
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/graphics.h"
+#include "pointer/pointer.h"
 #include "route/route.h"
-#include "ui/ui.h"
+#include "state/command.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
-// Route search and node picking: the search, Route and Place, nearest-node
-// picking, node information, route marking and drawing.
+// Route search and the commands on it: the search, Route and Place, Block,
+// IsoDis and IsoTim, nearest-node picking, node information, route marking
+// and drawing.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The search.
 extern uint16_t search_start;
@@ -12,6 +14,10 @@ extern uint32_t candidate_count;
 extern uint32_t window_low;
 extern uint32_t window_high;
 void shortest_path_search();
+// While the Route command runs the search (menu_choice menu_route), the
+// search calls this every 512 iterations and stops when a button is down
+// after it; route_command sets it to its route_hover_step.
+extern void (*search_progress)();
 
 // Picking.
 extern int32_t pointer_world_x;
@@ -22,6 +28,10 @@ void find_nearest_node();
 void pick_node();
 
 // Node information and the label box on the map.
+// The PLACE image: allocated by the menu loop at entry for the rectangle
+// (0,0)-(96,8), released at Quit; node picking saves the picture under its
+// label box in it.
+extern void* place_image;
 extern int16_t info_node;   // node last shown, -1 = none
 extern int32_t info_place;  // PLACES record last shown, -1 = none since the last reset
 extern int16_t label_left, label_top, label_right, label_bottom;
@@ -59,3 +69,28 @@ void show_route_figures();
 // trip), in 64-bit arithmetic. The query tool writes the same figures.
 void format_route_figures(char* buffer, size_t size, const char* format, int64_t distance, int64_t time);
 void add_picked_place();
+
+// Isochrones: the mode isochrones_by_distance (IsoDis), any other by time
+// (IsoTim: isochrones_by_time).
+constexpr int16_t isochrones_by_distance = 'd';
+constexpr int16_t isochrones_by_time = 't';
+extern int16_t cell_half_width, cell_half_height;  // half size of a painted square, pixels
+void draw_isochrones(int16_t mode);
+// Sets the half sizes from the scales: the pixels per world unit, at least 2.
+void set_isochrone_cell_size();
+// Paints the square of one node (numbered from 1) in the colour of its band;
+// nodes that no search of the command reached are left as they are.
+// The banded value of a node: distance x distance_factor by distance,
+// time x distance_factor x 2 by time; and the colour entry
+// (colour_isochrone_first to colour_isochrone_last) of its band. The query tool reports the same.
+int64_t isochrone_value(int16_t mode, uint16_t distance, uint16_t time);
+int16_t isochrone_band_entry(int64_t iso_value);
+void paint_isochrone_cell(int16_t mode, uint16_t node);
+
+// Block: the neighbours of the picked node (every one, a neighbour joined by
+// two links twice), the one whose link is highlighted (0 = none) and the
+// colours that draw that link highlighted and as it was.
+extern std::vector<uint16_t> neighbour_list;
+extern uint16_t highlighted_neighbour;
+extern uint16_t highlight_colour, restore_colour;
+void block_command();

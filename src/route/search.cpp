@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/frame.h"
 #include "network/network.h"
 #include "platform/memory.h"
+#include "pointer/pointer.h"
 #include "route/route.h"
-#include "ui/ui.h"
+#include "state/command.h"
+#include "state/messages.h"
+#include "state/parameters.h"
 
 namespace {
 constexpr uint32_t base_slots = 1024;
@@ -384,8 +386,8 @@ void shortest_path_search() {
     window_high--;
     candidate_count--;
 
-    if (menu_choice == menu_route && search_iteration % 512 == 0) {
-      route_hover_step();
+    if (menu_choice == menu_route && search_progress && search_iteration % 512 == 0) {
+      search_progress();
       if (left_button_down() || right_button_down()) {
         abort_flag = 1;
         return;

@@ -1,10 +1,13 @@
 // The button bar on the top text row, shared by the menu and the help
 // pages: cells 7 text columns wide, a highlight that follows the pointer
 // over them, and the way back to the map once a button has come down.
-#include "frame/frame.h"
 #include "network/network.h"
 #include "platform/graphics.h"
 #include "platform/memory.h"
+#include "pointer/pointer.h"
+#include "state/command.h"
+#include "state/messages.h"
+#include "state/screen.h"
 #include "ui/ui.h"
 
 namespace {

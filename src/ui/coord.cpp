@@ -3,11 +3,13 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "frame/frame.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/graphics.h"
+#include "pointer/pointer.h"
 #include "route/route.h"
+#include "state/messages.h"
+#include "state/parameters.h"
 #include "ui/ui.h"
 
 void coord_command() {

@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/frame.h"
 #include "network/network.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/memory.h"
+#include "pointer/pointer.h"
+#include "state/command.h"
+#include "state/messages.h"
+#include "state/screen.h"
 #include "ui/ui.h"
 
 namespace {

@@ -3,12 +3,15 @@
 // command and the redraw of the map after the commands that change the view.
 #include <cstdio>
 
-#include "frame/frame.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/graphics.h"
 #include "platform/memory.h"
+#include "pointer/pointer.h"
 #include "route/route.h"
+#include "state/command.h"
+#include "state/messages.h"
+#include "state/screen.h"
 #include "ui/ui.h"
 
 namespace {
@@ -123,4 +126,11 @@ void menu_loop() {
   rectangle_image = nullptr;
   platform_free(place_image);
   place_image = nullptr;
+}
+
+void set_menu_labels() {
+  std::snprintf(menu_labels, sizeof menu_labels, "%s%s%s%s%s%s%s%s%s%s", " Clear ", "Shrink ", " Zoom  ",
+                " Route ", " Block ", " Place ", " Coord ", "IsoDis ", "IsoTim ", " Quit  ");
+  std::snprintf(page_labels, sizeof page_labels, "%s%s%s%s%s", " PgDn  ", " PgUp  ", " First ", " Last  ",
+                " Quit  ");
 }

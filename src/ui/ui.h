@@ -1,53 +1,13 @@
-// User interaction: pointer layer, menu loop, view commands, Coord, help pages.
+// User interaction: menu loop, view commands, Coord, help pages.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 
-// Pointer layer.
-extern int16_t mouse_present;
-extern int16_t kbd_x, kbd_y, kbd_x_min, kbd_x_max, kbd_y_min, kbd_y_max;
-extern int16_t enter_count, escape_count;
-extern int16_t crosshair_ready, crosshair_visible, crosshair_drawn_x, crosshair_drawn_y;
-// The CROSSHAIR image: built by the first crosshair_show, kept for the whole run.
-extern void* crosshair_image;
-int16_t pointer_init();
-void pointer_show();
-void pointer_hide();
-int16_t left_button_down();
-int16_t right_button_down();
-int16_t pointer_x();
-int16_t pointer_y();
-void pointer_move_to(int16_t x, int16_t y);
-void pointer_x_range(int16_t min, int16_t max);
-void pointer_y_range(int16_t min, int16_t max);
-void crosshair_show();
-void crosshair_move();
-void crosshair_hide();
-// Internal operations of the keyboard pointer, visible for the tests.
-int16_t key_scan_code();
-uint8_t shift_state();
-void key_move(int16_t scan_code);
+// Menu texts: ten and five 7-character cells back to back, and what fills them.
+extern char menu_labels[71];
+extern char page_labels[36];
+void set_menu_labels();
 
-// Menu state: the cells of the menu bar, which are also the values of
-// menu_choice while their commands run.
-enum menu_command : int16_t {
-  menu_clear = 0,
-  menu_shrink = 1,
-  menu_zoom = 2,
-  menu_route = 3,
-  menu_block = 4,
-  menu_place = 5,
-  menu_coord = 6,
-  menu_isodis = 7,
-  menu_isotim = 8,
-  menu_quit = 9,
-};
-extern int16_t menu_choice;
-extern int16_t abort_flag;
-// The PLACE image: allocated by the menu loop at entry for the rectangle
-// (0,0)-(96,8), released at Quit; node picking saves the picture under its
-// label box in it.
-extern void* place_image;
 void menu_loop();
 extern int16_t highlighted_cell;  // the cell carrying the highlight, 10 (help bar: 5) = none
 // The highlight of one bar cell, 7 cells wide and one text row high.

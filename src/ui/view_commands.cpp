@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <limits>
 
-#include "frame/frame.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/graphics.h"
 #include "platform/memory.h"
+#include "pointer/pointer.h"
 #include "route/route.h"
+#include "state/command.h"
+#include "state/messages.h"
+#include "state/screen.h"
 #include "ui/ui.h"
 
 namespace {

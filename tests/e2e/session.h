@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
+#include "frame/program.h"
 #include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "network_writer.h"
 #include "screen_text.h"
+#include "state/command.h"
+#include "state/parameters.h"
+#include "state/screen.h"
 #include "support.h"
-#include "ui/ui.h"
 
 // Geometry of the default mode (VGA, 640 x 480, cells of 8 x 16); the map
 // area is vga_map_right x vga_map_bottom (in_process.h).

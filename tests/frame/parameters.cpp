@@ -1,11 +1,12 @@
 // The parameter file: its tokens, their count and the conversion of the
 // three numbers, read from real files.
+#include "state/parameters.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "frame/frame.h"
 #include "network_writer.h"
 #include "support.h"
 

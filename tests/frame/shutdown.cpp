@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
+#include "frame/program.h"
 #include "network/network.h"
 #include "network_writer.h"
 #include "platform/display.h"

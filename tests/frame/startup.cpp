@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/frame.h"
+#include "frame/program.h"
 #include "network_writer.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
@@ -13,9 +13,10 @@
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/script.h"
+#include "pointer/pointer.h"
 #include "screen_text.h"
+#include "state/messages.h"
 #include "support.h"
-#include "ui/ui.h"
 
 namespace {
 

@@ -4,12 +4,14 @@
 
 #include <string>
 
-#include "frame/frame.h"
+#include "frame/program.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
 #include "platform/snapshot.h"
 #include "screen_text.h"
+#include "state/parameters.h"
+#include "state/screen.h"
 #include "support.h"
 
 namespace {

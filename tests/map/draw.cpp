@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "map_test_support.h"
+#include "state/command.h"
 
 using namespace map_test;
 

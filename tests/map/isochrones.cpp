@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "map_test_support.h"
+#include "route/route.h"
+#include "state/parameters.h"
 
 using namespace map_test;
 

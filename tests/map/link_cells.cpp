@@ -7,14 +7,14 @@
 #include <random>
 #include <vector>
 
-#include "frame/frame.h"
 #include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "network_writer.h"
 #include "platform/graphics.h"
+#include "state/command.h"
+#include "state/screen.h"
 #include "support.h"
-#include "ui/ui.h"
 
 namespace {
 

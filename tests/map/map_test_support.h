@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
 #include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
-#include "ui/ui.h"
+#include "state/screen.h"
 
 namespace map_test {
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
 #include "in_process.h"
 #include "map/map.h"
 #include "network_writer.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "frame/frame.h"
 #include "in_process.h"
 #include "map/map.h"
+#include "state/screen.h"
 
 namespace {
 

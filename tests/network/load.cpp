@@ -4,9 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "frame/frame.h"
 #include "network/network.h"
 #include "network_writer.h"
+#include "state/messages.h"
 #include "support.h"
 
 namespace {

@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/frame.h"
 #include "network/network.h"
 #include "network_writer.h"
 #include "route/route.h"
+#include "state/command.h"
 #include "support.h"
-#include "ui/ui.h"
 
 namespace {
 class Memory : public ::testing::Test {

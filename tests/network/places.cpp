@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-#include "frame/frame.h"
 #include "network/network.h"
 #include "network_writer.h"
 #include "support.h"

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <sstream>
 
-#include "frame/frame.h"
 #include "network/network.h"
 #include "network_writer.h"
 #include "platform/dos.h"
 #include "route/route.h"
+#include "state/command.h"
+#include "state/parameters.h"
 #include "support.h"
-#include "ui/ui.h"
 
 namespace {
 std::string tiny_dir() { return (std::filesystem::path(QUORVEL_HELP_FILE).parent_path() / "tiny").string(); }

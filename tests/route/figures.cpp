@@ -1,13 +1,13 @@
 // The leg and trip figures on the menu bar, read back from the framebuffer.
 #include <gtest/gtest.h>
 
-#include "frame/frame.h"
 #include "in_process.h"
 #include "memory_network.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "route/route.h"
 #include "screen_text.h"
+#include "state/parameters.h"
 
 namespace {
 

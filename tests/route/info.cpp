@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "frame/frame.h"
 #include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
@@ -13,8 +12,9 @@
 #include "platform/memory.h"
 #include "route/route.h"
 #include "screen_text.h"
+#include "state/parameters.h"
+#include "state/screen.h"
 #include "support.h"
-#include "ui/ui.h"
 
 namespace {
 

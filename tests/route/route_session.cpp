@@ -9,13 +9,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "frame/frame.h"
 #include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "network_writer.h"
 #include "screen_text.h"
 #include "session_network.h"
+#include "state/screen.h"
 #include "support.h"
 #include "ui/ui.h"
 

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "frame/frame.h"
 #include "in_process.h"
 #include "network/network.h"
 #include "network_writer.h"
@@ -12,10 +11,12 @@
 #include "platform/graphics.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
+#include "pointer/pointer.h"
 #include "route/route.h"
 #include "search_reference.h"
+#include "state/command.h"
+#include "state/parameters.h"
 #include "support.h"
-#include "ui/ui.h"
 
 namespace {
 class Search : public ::testing::Test {
@@ -74,9 +75,11 @@ class Search : public ::testing::Test {
     mouse_reset();
     mouse_present = 1;
     menu_choice = 3;
+    search_progress = route_hover_step;  // as route_command sets it
   }
   void leave_route_command() {
     menu_choice = 0;
+    search_progress = nullptr;
     platform_free(place_image);
     place_image = nullptr;
     gfx_set_video_mode(GFX_DEFAULT_MODE);

@@ -8,13 +8,13 @@
 #include <random>
 #include <vector>
 
-#include "frame/frame.h"
 #include "network/network.h"
 #include "network_writer.h"
 #include "route/route.h"
 #include "search_reference.h"
+#include "state/command.h"
+#include "state/parameters.h"
 #include "support.h"
-#include "ui/ui.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "in_process.h"
 
-#include "frame/frame.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "ui/ui.h"
+#include "pointer/pointer.h"
+#include "state/screen.h"
 
 int16_t headless_video_mode(int16_t mode) {
   display_options options;

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <random>
 
-#include "frame/frame.h"
 #include "network/files.h"
 #include "network/network.h"
 #include "platform/display.h"
@@ -17,6 +16,8 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
+#include "state/messages.h"
+#include "state/parameters.h"
 #include "support.h"
 
 const uint16_t default_speeds[16] = {120, 100, 80, 80, 70, 60, 50, 50, 50, 40, 30, 30, 30, 20, 20, 10};

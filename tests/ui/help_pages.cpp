@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
 #include "in_process.h"
 #include "network/network.h"
 #include "network_writer.h"
@@ -18,6 +17,7 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "screen_text.h"
+#include "state/screen.h"
 #include "support.h"
 #include "ui/ui.h"
 

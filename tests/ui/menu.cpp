@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "frame/frame.h"
 #include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
@@ -14,6 +13,10 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/script.h"
+#include "pointer/pointer.h"
+#include "route/route.h"
+#include "state/command.h"
+#include "state/screen.h"
 #include "support.h"
 #include "ui/ui.h"
 

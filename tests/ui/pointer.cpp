@@ -1,5 +1,7 @@
 // The pointer layer without a mouse, driven through the real keyboard
 // buffer: the Enter and Esc emulation, the arrow moves and the CROSSHAIR.
+#include "pointer/pointer.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "frame/frame.h"
 #include "in_process.h"
 #include "network/network.h"
 #include "platform/display.h"
@@ -16,7 +17,7 @@
 #include "platform/memory.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
-#include "ui/ui.h"
+#include "state/screen.h"
 
 namespace {
 

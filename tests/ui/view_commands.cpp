@@ -6,7 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "frame/frame.h"
 #include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
@@ -14,6 +13,8 @@
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/memory.h"
+#include "state/command.h"
+#include "state/screen.h"
 #include "support.h"
 #include "ui/ui.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
 #include "network/network.h"
 #include "query.h"
+#include "state/parameters.h"
 #include "tool.h"
 
 namespace {

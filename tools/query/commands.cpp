@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
-#include "map/map.h"
 #include "network/network.h"
 #include "platform/platform.h"
 #include "query.h"
 #include "route/route.h"
+#include "state/command.h"
+#include "state/messages.h"
+#include "state/parameters.h"
 #include "tool.h"
-#include "ui/ui.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "frame/frame.h"
 #include "network/network.h"
 #include "query.h"
+#include "state/parameters.h"
 #include "tool.h"
 
 namespace {

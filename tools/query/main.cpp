@@ -19,14 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
 #include "network/network.h"
 #include "options.h"
 #include "platform/platform.h"
 #include "query.h"
 #include "route/route.h"
+#include "state/messages.h"
 #include "tool.h"
-#include "ui/ui.h"
 
 namespace {
 

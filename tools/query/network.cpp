@@ -7,13 +7,14 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/frame.h"
 #include "latin1.h"
 #include "network/files.h"
 #include "platform/dos.h"
 #include "platform/platform.h"
 #include "query.h"
 #include "route/route.h"
+#include "state/messages.h"
+#include "state/parameters.h"
 #include "tool.h"
 
 namespace {

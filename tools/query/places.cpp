@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
 #include "latin1.h"
 #include "network/files.h"
 #include "network/network.h"

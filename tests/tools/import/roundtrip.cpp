@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "frame/frame.h"
 #include "import_support.h"
 #include "in_process.h"
 #include "map/map.h"
@@ -18,7 +17,9 @@
 #include "platform/dos.h"
 #include "route/route.h"
 #include "screen_text.h"
-#include "ui/ui.h"
+#include "state/command.h"
+#include "state/parameters.h"
+#include "state/screen.h"
 
 using namespace import_test;
 namespace fs = std::filesystem;

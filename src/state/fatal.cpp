@@ -5,12 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "frame/frame.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "ui/ui.h"
+#include "state/messages.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ namespace {
   std::fprintf(stderr, "%s\n", full_text.c_str());
   std::fflush(stderr);
 
-  pointer_hide();
+  if (fatal_error_hide_pointer) fatal_error_hide_pointer();
   gfx_clear_screen();
   gfx_set_text_colour(7);
   gfx_set_text_position(2, 2);

@@ -2,16 +2,18 @@
 // one answers, otherwise from the keyboard. Without a mouse the arrow keys
 // move a position, Enter stands for the left button and Esc for the right
 // one, and the CROSSHAIR arrow is drawn with XOR at the position.
+#include "pointer/pointer.h"
+
 #include <cstdio>
 
-#include "frame/frame.h"
 #include "network/network.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
-#include "ui/ui.h"
+#include "state/messages.h"
+#include "state/screen.h"
 
 namespace {
 
@@ -73,6 +75,7 @@ void build_crosshair() {
 }  // namespace
 
 int16_t pointer_init() {
+  fatal_error_hide_pointer = pointer_hide;
   mouse_present = mouse_reset() == -1 ? 1 : 0;
   return mouse_present;
 }

@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <iterator>
 
-#include "frame/frame.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/graphics.h"
 #include "platform/memory.h"
+#include "pointer/pointer.h"
 #include "route/route.h"
-#include "ui/ui.h"
+#include "state/command.h"
+#include "state/parameters.h"
+#include "state/screen.h"
 
 namespace {
 

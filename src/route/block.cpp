@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/frame.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "platform/graphics.h"
+#include "pointer/pointer.h"
 #include "route/route.h"
-#include "ui/ui.h"
 
 namespace {
 

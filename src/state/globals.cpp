@@ -1,6 +1,9 @@
-// The program frame's globals: messages, parameter file, display geometry,
-// menu texts and the PLACES file.
-#include "frame/frame.h"
+// The shared state's globals: messages, parameter file, screen geometry and
+// the command that runs.
+#include "state/command.h"
+#include "state/messages.h"
+#include "state/parameters.h"
+#include "state/screen.h"
 
 char message_buffer[80];
 
@@ -21,9 +24,9 @@ int16_t cell_height = 16;
 int16_t map_right = 639;
 int16_t map_bottom = 479;
 
-char menu_labels[71];
-char page_labels[36];
-
-FILE* places_file = nullptr;
 void (*fatal_error_sink)(const char* message) = nullptr;
+void (*fatal_error_hide_pointer)() = nullptr;
 FILE* console_output = stdout;
+
+int16_t menu_choice;
+int16_t abort_flag;

@@ -1,11 +1,13 @@
 // The parameter file: eleven whitespace-separated tokens naming the
 // network's files and holding the three numeric settings.
+#include "state/parameters.h"
+
 #include <cctype>
 #include <cstdio>
 #include <string>
 
-#include "frame/frame.h"
 #include "platform/dos.h"
+#include "state/messages.h"
 
 int16_t convert_parameter_number(const std::string& token) {
   size_t i = 0;
