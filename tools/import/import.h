@@ -51,6 +51,21 @@ int kind_by_name(const std::string& name);  // 0 when unknown
 int kind_from_highway(const std::string& value);
 
 // ---------------------------------------------------------------- options
+// The area an import is cut to while reading (--bbox, --polygon), in
+// longitude and latitude: roads are cut where they leave it, places
+// outside it left out.
+using ring = std::vector<std::pair<double, double>>;
+struct area {
+  bool given = false;
+  double west = -180, south = -90, east = 180, north = 90;  // the outline's box
+  std::vector<ring> rings;                                  // --polygon (even-odd: holes too)
+  std::string description;                                  // the option, for messages
+  bool inside(double lon, double lat) const;
+};
+// Both refuse what they cannot use with a usage error (status 2).
+void parse_bbox(const std::string& value, area& a);
+void read_polygon(const std::string& path, area& a);
+
 struct source_spec {
   std::string path;
   std::string layer;  // empty: every layer
@@ -74,6 +89,7 @@ struct options {
   int min_component = 0;            // nodes; smaller components are dropped
   bool strongly_connected = false;  // keep only the largest strongly connected part
   int time_percentage = 100;        // parameter line 6
+  area cut;                         // --bbox, --polygon
   int max_nodes = 32767;
   int max_links = 65535;
 
@@ -141,6 +157,7 @@ struct read_stats {
   std::map<std::string, uint64_t> unmapped_classes;
   uint64_t missing_vertices = 0;  // OSM ways with nodes not in the file
   uint64_t zero_length = 0;       // lines whose points all coincide
+  uint64_t outside = 0;           // road points outside --bbox or --polygon
 };
 // What one source gave, for the summary.
 struct source_count {

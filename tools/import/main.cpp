@@ -111,6 +111,9 @@ void print_summary(const options& opt, const network& net, const data& d, const 
       static_cast<unsigned long long>(net.cut_off), static_cast<unsigned long long>(d.stats.skipped_access),
       static_cast<unsigned long long>(d.stats.skipped_geometry),
       static_cast<unsigned long long>(d.stats.zero_length));
+  if (opt.cut.given)
+    std::printf("  area       cut to %s: %llu road points outside left out\n", opt.cut.description.c_str(),
+                static_cast<unsigned long long>(d.stats.outside));
   print_warnings(opt, net, d);
   if (!d.stats.unmapped_classes.empty()) {
     std::string list;

@@ -207,6 +207,19 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
          o.speed[k] = parse_int("--speed " + v.substr(0, eq), v.substr(eq + 1), 1, 300);
          o.speed_given[k] = true;
        }},
+      {"--bbox", "W,S,E,N",
+       "keep only what lies inside this box (degrees west,\nsouth, east, north): roads are cut where they "
+       "leave it",
+       [&o](const std::string& v) {
+         if (o.cut.given) tool_usage_error("--bbox and --polygon: give one area");
+         parse_bbox(v, o.cut);
+       }},
+      {"--polygon", "FILE",
+       "keep only what lies inside the outline in FILE: a\nGeoJSON Polygon or MultiPolygon, or a .poly file",
+       [&o](const std::string& v) {
+         if (o.cut.given) tool_usage_error("--bbox and --polygon: give one area");
+         read_polygon(v, o.cut);
+       }},
       {"--tolerance", "METRES",
        "how far a simplified road may stray from its real\nshape (Douglas-Peucker; default 40)",
        number(o.tolerance, "--tolerance", 0, 100000, 1)},

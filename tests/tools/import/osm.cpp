@@ -384,6 +384,8 @@ TEST(ImportOsm, HelpDocumentsEveryOption) {
                         "--attribution",
                         "--roads",
                         "--speed",
+                        "--bbox",
+                        "--polygon",
                         "--tolerance",
                         "--max-tolerance",
                         "--min-component",

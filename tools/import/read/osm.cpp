@@ -190,6 +190,7 @@ using node_run = std::vector<node_entry>;
 struct node_place {
   uint32_t run, at;
   static constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
+  static constexpr uint32_t outside = none - 1;  // found, but outside --bbox or --polygon
 };
 // A node of a road, as a lookup found it.
 struct road_node {
@@ -327,6 +328,7 @@ void read_place(const reading& how, const osmium::Node& n, std::vector<place>& p
   const char* p = tags[node_key::place];
   const char* name = tags[node_key::name];
   if (!p || !name || !*name || !n.location().valid()) return;
+  if (!how.opt.cut.inside(n.location().lon(), n.location().lat())) return;
   const auto& kinds = how.opt.place_kinds;
   if (std::find(kinds.begin(), kinds.end(), p) == kinds.end()) return;
   place pl;
@@ -454,6 +456,13 @@ void read_ways(const reading& how, const node_locations& locations,
     if (!k.border && !k.kind) continue;
     locations.locate(w, k.kind ? &b.nodes : nullptr);
     k.nodes = b.nodes.size() - k.first_node;
+    // Nodes outside the area cut the road there, as nodes missing do.
+    if (k.kind && how.opt.cut.given)
+      for (size_t i = k.first_node; i < b.nodes.size(); ++i) {
+        road_node& n = b.nodes[i];
+        if (n.location.valid() && !how.opt.cut.inside(n.location.lon(), n.location.lat()))
+          n.location = osmium::Location{}, n.place = {node_place::outside, 0};
+      }
     if (k.border) add_border_lines(w, k.lines);
     b.ways.push_back(std::move(k));
   }
@@ -524,8 +533,8 @@ class collector {
     bool missing = false;
     for (const road_node* n = nodes; n != nodes + k.nodes; ++n) {
       if (!n->location.valid()) {
-        ++d_.stats.missing_vertices;
-        missing = true;
+        ++(n->place.run == node_place::outside ? d_.stats.outside : d_.stats.missing_vertices);
+        missing = true;  // (no zero-length line, whatever is left)
         finish_way(cur, base);
         continue;
       }

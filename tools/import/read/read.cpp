@@ -1,6 +1,7 @@
 // The reading phase: every source into the common form (vertices in
 // longitude and latitude, ways, places, border lines), OpenStreetMap files
 // through libosmium and everything else through GDAL.
+#include <algorithm>
 #include <filesystem>
 
 #include "gdal.h"
@@ -24,6 +25,36 @@ std::string no_roads_read(const data& d) {
     msg += " (map them with --class-map)";
   }
   return msg;
+}
+
+// The roads a GDAL source gave (ways from `first` on) cut where they leave
+// the area; the OpenStreetMap reader cuts its own while reading.
+void cut_to_area(const area& a, data& d, size_t first, source_count& c) {
+  std::vector<way> kept;
+  for (size_t i = first; i < d.ways.size(); ++i) {
+    const way& w = d.ways[i];
+    way cur = w;
+    cur.vertices.clear();
+    for (uint32_t v : w.vertices) {
+      if (a.inside(d.vertices[v].lon, d.vertices[v].lat)) {
+        cur.vertices.push_back(v);
+        continue;
+      }
+      ++d.stats.outside;
+      if (cur.vertices.size() >= 2) kept.push_back(cur);
+      cur.vertices.clear();
+    }
+    if (cur.vertices.size() >= 2) kept.push_back(std::move(cur));
+  }
+  const uint64_t before = d.ways.size() - first;
+  uint64_t one_way_before = 0, one_way = 0;
+  for (size_t i = first; i < d.ways.size(); ++i) one_way_before += d.ways[i].direction != 0;
+  for (const way& w : kept) one_way += w.direction != 0;
+  d.ways.resize(first);
+  for (way& w : kept) d.ways.push_back(std::move(w));
+  c.items = c.items + kept.size() - std::min<uint64_t>(c.items, before);
+  c.one_way = c.one_way + one_way - std::min(c.one_way, one_way_before);
+  d.stats.ways = d.stats.ways + kept.size() - std::min<uint64_t>(d.stats.ways, before);
 }
 
 }  // namespace
@@ -63,8 +94,19 @@ data read_sources(const options& opt) {
       }
       // PROJ loads while GDAL reads the roads.
       if (r.osm == osm_role::roads) start_loading_projection(opt);
+      const size_t first_way = d.ways.size();
       (gdal().*r.read)(opt, s, d, c);
+      if (opt.cut.given && r.osm == osm_role::roads) cut_to_area(opt.cut, d, first_way, c);
     }
+  if (opt.cut.given) {
+    std::vector<place> inside;
+    for (place& p : d.places)
+      if (opt.cut.inside(p.lon, p.lat)) inside.push_back(std::move(p));
+    d.places = std::move(inside);
+    if (d.ways.empty())
+      tool_fail("no roads inside the area (" + opt.cut.description +
+                "): the roads of the input lie elsewhere");
+  }
   if (d.ways.empty()) {
     // One road source that gave nothing is named with what it holds instead.
     if (opt.inputs.size() == 1 && d.stats.unmapped_classes.empty()) {
