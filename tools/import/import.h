@@ -137,7 +137,8 @@ struct way {
   int8_t direction = 0;  // 0 both ways, +1 along the vertices, -1 against them
   uint32_t name = 0;     // index into data::strings (0 = none)
   uint32_t ref = 0;
-  float speed = 0;  // km/h from a speed field, 0 = none
+  float speed = 0;         // km/h from a speed field, 0 = none
+  float duration_min = 0;  // a ferry's crossing time from its duration tag, minutes (0: none)
 };
 struct place {
   std::string name;        // UTF-8
@@ -274,6 +275,10 @@ struct network {
            places_beyond_max = 0;
   std::vector<uint32_t> largest_unlabelled;  // into named_places: settlements, most important first
   uint64_t self_loops = 0, small_components = 0, split_links = 0, cut_off = 0;
+  // Car ferries: landings joined to a road nearby, ferries that reach no
+  // two roads, and those in the network ("name (km)").
+  uint64_t ferries_joined = 0, ferries_left_out = 0;
+  std::vector<std::string> ferries_kept;
   // Nodes moved off a 100 m cell that another node holds.
   uint64_t moved_nodes = 0;
   double largest_shift_m = 0, mean_shift_m = 0;

@@ -111,6 +111,13 @@ void print_summary(const options& opt, const network& net, const data& d, const 
       static_cast<unsigned long long>(net.cut_off), static_cast<unsigned long long>(d.stats.skipped_access),
       static_cast<unsigned long long>(d.stats.skipped_geometry),
       static_cast<unsigned long long>(d.stats.zero_length));
+  std::string ferries;
+  for (const std::string& f : net.ferries_kept) ferries += f + "; ";
+  if (!net.ferries_kept.empty() || net.ferries_left_out)
+    std::printf("  ferries    %s%s%llu joined to a road nearby, %llu that reach no two roads left out\n",
+                ferries.c_str(), net.ferries_kept.empty() ? "none kept; " : "",
+                static_cast<unsigned long long>(net.ferries_joined),
+                static_cast<unsigned long long>(net.ferries_left_out));
   if (opt.cut.given)
     std::printf("  area       cut to %s: %llu road points outside left out\n", opt.cut.description.c_str(),
                 static_cast<unsigned long long>(d.stats.outside));

@@ -55,8 +55,9 @@ int need_kind(const std::string& option, const std::string& name) {
   return k;
 }
 
+// The main roads, and the car ferries that join them.
 void set_main_roads(bool* kept) {
-  for (int k = 1; k <= kind_count; ++k) kept[k] = k <= kind_tertiary_link;
+  for (int k = 1; k <= kind_count; ++k) kept[k] = k <= kind_tertiary_link || k == kind_ferry;
 }
 
 void parse_roads(options& o, const std::string& value) {
@@ -186,7 +187,7 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
       tool_help_text("\nRoads:"),
       {"--roads", "LIST",
        "kinds to keep, comma-separated: kind names, 'main'\n"
-       "(motorway to tertiary and their links, the default),\n"
+       "(motorway to tertiary, their links and car ferries,\nthe default),\n"
        "'all', and +KIND or -KIND to add or remove one.\n"
        "Kinds: motorway motorway_link trunk trunk_link primary\n"
        "primary_link secondary secondary_link tertiary\n"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "import_support.h"
@@ -165,4 +166,60 @@ TEST(ImportFit, FittingRoundsReuseTheBuild) {
       << fitted.err;
   EXPECT_EQ(summary_lines(fitted.out, "fitted").find("raised the tolerance"), std::string::npos)
       << fitted.out;
+}
+
+TEST(ImportFit, FerriesJoinIslands) {
+  std::string dir = make_test_dir();
+  // Two islands 14 km apart, each a square of primary roads 2 km a side. The
+  // car ferry lands on the west island at a harbour service road (a kind not
+  // kept) 300 m off the square, and on the east island on its road. A
+  // passenger ferry and a ferry that lands nowhere stay out.
+  std::vector<osm_node> nodes;
+  std::vector<osm_way> ways;
+  auto square = [&](int64_t id, double lon, const char* name) {
+    std::vector<int64_t> refs;
+    const double corners[][2] = {{0, 0}, {0.018, 0}, {0.018, 0.028}, {0, 0.028}};
+    for (int k = 0; k < 4; ++k) nodes.push_back({id + k, 50.0 + corners[k][0], lon + corners[k][1]});
+    for (int k = 0; k <= 4; ++k) refs.push_back(id + k % 4);
+    ways.push_back({id, refs, {{"highway", "primary"}, {"name", name}}});
+  };
+  square(10, 10.0, "West Road");
+  square(20, 10.2, "East Road");
+  nodes.push_back({30, 50.009, 10.0322});  // the west landing, 300 m east of the square
+  ways.push_back({30, {11 + 1, 30}, {{"highway", "service"}}});
+  ways.push_back(
+      {31,
+       {30, 20},
+       {{"route", "ferry"}, {"name", "Island Ferry"}, {"duration", "00:30"}, {"motor_vehicle", "yes"}}});
+  ways.push_back({32, {13, 23}, {{"route", "ferry"}, {"motor_vehicle", "no"}, {"name", "Foot Ferry"}}});
+  nodes.push_back({40, 50.3, 10.1});  // in the sea, far from any road
+  ways.push_back({33, {21, 40}, {{"route", "ferry"}, {"name", "Nowhere Ferry"}}});
+  std::string in = fixture(dir, "islands.osm", osm_xml(nodes, ways));
+  auto r = import({in, "-o", dir + "/net"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto n = read_network(dir + "/net", "net.qvl");
+  expect_valid(n);
+  int ferry_links = 0;
+  std::vector<int> piece(n.nodes.size() + 1);
+  for (size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<int>(i);
+  std::function<int(int)> find = [&](int a) { return piece[a] == a ? a : piece[a] = find(piece[a]); };
+  for (const file_link& l : n.links) {
+    ferry_links += l.kind() == 16;
+    piece[find(l.first)] = find(l.second);
+  }
+  EXPECT_GE(ferry_links, 1) << r.out;
+  for (size_t i = 2; i <= n.nodes.size(); ++i) EXPECT_EQ(find(static_cast<int>(i)), find(1)) << "node " << i;
+  const std::string ferries = summary_lines(r.out, "ferries");
+  EXPECT_NE(ferries.find("Island Ferry ("), std::string::npos) << r.out;
+  EXPECT_NE(ferries.find("1 joined to a road nearby, 1 that reach no two roads left out"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(ferries.find("Foot Ferry"), std::string::npos) << r.out;
+  EXPECT_NE(summary_lines(r.out, "dropped").find("1 ways closed to cars"), std::string::npos) << r.out;
+  // Half an hour for the crossing and the way to the landing: about 12.5 km.
+  EXPECT_GE(n.speed[16], 24);
+  EXPECT_LE(n.speed[16], 27);
+  // Without ferries the islands stay apart.
+  r = import({in, "-o", dir + "/apart", "--roads", "main,-ferry"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const file_link& l : read_network(dir + "/apart", "apart.qvl").links) EXPECT_NE(l.kind(), 16);
 }

@@ -124,6 +124,7 @@ network build_network(const options& opt, data& d, const projection& proj) {
   (void)proj;
   network net;
   for (int k = 1; k <= kind_count; ++k) net.speed[k] = opt.speed[k];
+  join_ferries(d, net);
   measure_ways(d);
   mean_speeds(opt, d, net);
   fitted_graph fit = fit_graph(opt, d, net);
@@ -158,6 +159,7 @@ network build_network(const options& opt, data& d, const projection& proj) {
     if (!cut.empty()) net.notes.push_back(cut);
   }
 
+  list_ferries(d, fit, net);
   frame_what_was_kept(opt, fit.g, fit.f);
   const double unit_m = fit.distance_factor * 10.0;
   split_long_links(d, fit.chains, fit.f, fit.g, unit_m, net);

@@ -8,6 +8,7 @@
 //   fit.cpp     tolerance, kinds and the distance unit that make it fit;
 //               long links cut
 //   budget.cpp  the most important ways within a budget of nodes and links
+//   ferries.cpp car ferries joined to the roads they reach
 //   build.cpp   build_network: the phases in order; nodes and links numbered
 //   places.cpp  PLACES records of the nodes and the place list
 //   border.cpp  border lines on the grid
@@ -206,6 +207,14 @@ std::string strong_part_note(const graph& g);
 // between them lie on the road.
 void split_long_links(const data& d, const std::vector<chain>& chains, const frame& f, graph& g,
                       double unit_m, network& net);
+
+// ---------------------------------------------------------------- ferries.cpp
+// Car ferries: a landing on no kept road joined to the nearest kept road
+// point within 1.5 km; ferries that then reach roads at fewer than two
+// points left out (before the ways are measured).
+void join_ferries(data& d, network& net);
+// The ferries of the network fitted, for the summary.
+void list_ferries(const data& d, const fitted_graph& fit, network& net);
 
 // ---------------------------------------------------------------- places.cpp
 // PLACES: the road number, then the names of the roads meeting at the node.

@@ -176,9 +176,11 @@ void mean_speeds(const options& opt, const data& d, network& net) {
   double sum[kind_count + 1] = {}, len[kind_count + 1] = {};
   for (uint32_t i = 0; i < d.ways.size(); ++i) {
     const way& w = d.ways[i];
-    if (w.speed <= 0) continue;
     const double m = way_metres(d, i);
-    sum[w.kind] += w.speed * m, len[w.kind] += m;
+    // A ferry's duration gives its speed over the water and the ways to it.
+    const double speed = w.duration_min > 0 ? m / 1000 / (w.duration_min / 60) : w.speed;
+    if (speed <= 0) continue;
+    sum[w.kind] += speed * m, len[w.kind] += m;
   }
   for (int k = 1; k <= kind_count; ++k)
     if (!opt.speed_given[k] && len[k] > 0)

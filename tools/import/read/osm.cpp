@@ -12,6 +12,7 @@
 // the ways wait for them.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -76,12 +77,13 @@ enum : size_t {
   natural,
   boundary,
   admin_level,
+  duration,
   count
 };
 }
 constexpr std::array<const char*, way_key::count> way_keys = {
-    "highway", "route", "area", "oneway",  "junction", "motorcar",   "motor_vehicle",
-    "access",  "name",  "ref",  "natural", "boundary", "admin_level"};
+    "highway", "route", "area", "oneway",  "junction", "motorcar",    "motor_vehicle",
+    "access",  "name",  "ref",  "natural", "boundary", "admin_level", "duration"};
 using way_tags = std::array<const char*, way_key::count>;
 
 namespace node_key {
@@ -137,6 +139,26 @@ int64_t parse_population(const char* v) {
     }
   }
   return n;
+}
+
+// A duration tag in minutes: "HH:MM", "HH:MM:SS" or plain minutes; 0 when
+// it is none of them.
+float duration_minutes(const char* v) {
+  if (!v) return 0;
+  double parts[3] = {0, 0, 0};
+  int count = 0;
+  const char* p = v;
+  while (count < 3) {
+    char* end = nullptr;
+    const double x = std::strtod(p, &end);
+    if (end == p || x < 0) return 0;
+    parts[count++] = x;
+    if (*end == '\0') break;
+    if (*end != ':') return 0;
+    p = end + 1;
+  }
+  double minutes = count == 1 ? parts[0] : parts[0] * 60 + parts[1] + parts[2] / 60;
+  return minutes > 0 && minutes < 100000 ? static_cast<float>(minutes) : 0;
 }
 
 std::string first_ref(const char* v) {
@@ -393,6 +415,7 @@ struct kept_way {
   int8_t direction;
   std::string name, ref;
   size_t first_node, nodes;  // of a road: its nodes in the batch's `nodes`
+  float duration_min = 0;    // of a ferry
 };
 // The ways of segments that follow each other, as read in the pool,
 // without the buffers they came in.
@@ -451,6 +474,7 @@ void read_ways(const reading& how, const node_locations& locations,
         k.direction = static_cast<int8_t>(oneway_of(tags, kind));
         if (const char* name = tags[way_key::name]) k.name = name;
         k.ref = first_ref(tags[way_key::ref]);
+        if (kind == kind_ferry) k.duration_min = duration_minutes(tags[way_key::duration]);
       }
     }
     if (!k.border && !k.kind) continue;
@@ -526,6 +550,7 @@ class collector {
     base.direction = k.direction;
     base.name = d_.intern(k.name);
     base.ref = d_.intern(k.ref);
+    base.duration_min = k.duration_min;
     // Nodes missing from the file (an extract cut through the way) split it.
     importer::way cur = base;
     cur.vertices.reserve(k.nodes);
