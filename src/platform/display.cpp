@@ -229,8 +229,11 @@ void display_pump() {
     if (++screen.quick_polls >= quick_polls_before_wait) {
       screen.quick_polls = 0;
       if (events_script_input()) {
-        // A script's waits are counted in polls: they pass at the pace of the polls.
+        // A script's waits are counted in polls: they pass at the pace of the
+        // polls (the web page has no sleep; its back end gives the page turns).
+#if !defined(__EMSCRIPTEN__)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
       } else {
         // Nothing changes until the window system says something: wait for it there.
         wait_for_input();

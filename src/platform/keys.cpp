@@ -231,3 +231,9 @@ uint16_t key_word_typed(uint8_t scan, uint8_t base, uint8_t flags, bool caps_loc
   }
   return keyboard_key_word(scan, base, flags);
 }
+
+uint8_t key_plain_character(uint8_t scan) {
+  for (const layout_key& key : layout)
+    if (key.scan == scan) return static_cast<uint8_t>(key.plain);
+  return 0;
+}

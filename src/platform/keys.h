@@ -52,3 +52,6 @@ uint8_t key_scan_code_of_code(const char* code);
 // The key word of a key typed with the modifiers held, as keyboard_key_word,
 // and with Caps Lock on letters become capitals (or, with Shift, small again).
 uint16_t key_word_typed(uint8_t scan, uint8_t base, uint8_t flags, bool caps_lock);
+// The unshifted character of a key of the US layout by its scan code; 0 for
+// keys without one there.
+uint8_t key_plain_character(uint8_t scan);

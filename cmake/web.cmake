@@ -1,0 +1,46 @@
+# The web page (cmake --preset web): the planner linked for a browser into
+# BUILD/web/ as index.html with quorvel.js, quorvel.wasm and quorvel.data
+# (the sample network, preloaded into the page's file system as /sample).
+#
+# The program's blocking loop runs under Asyncify. Exceptions (the end of the
+# program, program_exit) are caught in main and in the fatal error's key
+# wait only, so only those two files are compiled with them: a throw passes
+# through the others without cost.
+set(QUORVEL_WEB_DIR "${CMAKE_BINARY_DIR}/web")
+
+# The sample network, made by scripts/sample with the native importer; the
+# page preloads the planner's files of it.
+set(sample_dir "${CMAKE_BINARY_DIR}/sample")
+set(preload_dir "${CMAKE_BINARY_DIR}/preload")
+set(sample_names gothenburg.qvl gothenburgBW.QVL LINKS NODES ROADTYPE COLOURS COLOURBW PLACES PLACELST BORDER
+                 hlpidx.dat)
+set(sample_files)
+set(preload_files)
+foreach(name ${sample_names})
+  list(APPEND sample_files "${sample_dir}/${name}")
+  list(APPEND preload_files "${preload_dir}/${name}")
+endforeach()
+add_custom_command(
+  OUTPUT ${preload_files}
+  COMMAND ${CMAKE_COMMAND} -E env QUORVEL_IMPORT=${QUORVEL_HOST_IMPORT}
+          QUORVEL_NPM_CACHE=${PROJECT_SOURCE_DIR}/build/npm-cache
+          ${PROJECT_SOURCE_DIR}/scripts/sample ${sample_dir}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${preload_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${sample_files} ${preload_dir}
+  DEPENDS ${QUORVEL_HOST_IMPORT} ${PROJECT_SOURCE_DIR}/scripts/sample
+  COMMENT "Importing the sample network for the page"
+  VERBATIM)
+add_custom_target(quorvel_web_sample DEPENDS ${preload_files})
+add_dependencies(quorvel quorvel_web_sample)
+
+set_source_files_properties(src/frame/main.cpp src/frame/fatal.cpp PROPERTIES COMPILE_OPTIONS -fexceptions)
+set_target_properties(quorvel PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${QUORVEL_WEB_DIR}"
+                                         LINK_DEPENDS "${preload_files}")
+target_link_options(quorvel PRIVATE
+  -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+  -sMODULARIZE=1 -sEXPORT_NAME=createQuorvel -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=FS
+  "SHELL:--preload-file ${preload_dir}@/sample")
+
+# The page and what it links to.
+configure_file(web/index.html "${QUORVEL_WEB_DIR}/index.html" COPYONLY)
+configure_file(README.md "${QUORVEL_WEB_DIR}/README.md" COPYONLY)
