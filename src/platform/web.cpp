@@ -302,8 +302,9 @@ bool open(int width, int height, bool fullscreen, int, std::string*) {
 bool show(const display_frame& frame) {
   if (frame.width != page.fb_width || frame.height != page.fb_height || frame.width <= 0) return false;
   const size_t size = static_cast<size_t>(frame.width) * frame.height;
-  const bool palette_changed = page.shown_palette.size() != static_cast<size_t>(3 * frame.colours) ||
-                               std::memcmp(page.shown_palette.data(), frame.palette, page.shown_palette.size());
+  const bool palette_changed =
+      page.shown_palette.size() != static_cast<size_t>(3 * frame.colours) ||
+      std::memcmp(page.shown_palette.data(), frame.palette, page.shown_palette.size());
   bool put = false;
   if (page.whole || palette_changed || page.shown_pixels.size() != size) {
     page.shown_pixels.assign(size, 0);
@@ -321,7 +322,8 @@ bool show(const display_frame& frame) {
     last = row;
   }
   if (first <= last) {
-    const size_t begin = static_cast<size_t>(first) * frame.width, end = static_cast<size_t>(last + 1) * frame.width;
+    const size_t begin = static_cast<size_t>(first) * frame.width,
+                 end = static_cast<size_t>(last + 1) * frame.width;
     for (size_t i = begin; i < end; i++) {
       const uint8_t index = frame.pixels[i] < frame.colours ? frame.pixels[i] : 0;
       const uint8_t* rgb = frame.palette + 3 * index;
