@@ -11,10 +11,10 @@ first_link_record* pointer_eerste_rec;
 coord_record* pointer_coord;
 uint16_t* pointer_ingang;
 uint8_t* pointer_weg_type;
-work_record* pointer_kortste;
-table_slot* pointer_tabel_2;
-uint32_t table_slots;
-uint32_t table_capacity;
+thread_local constinit work_record* pointer_kortste;
+thread_local constinit table_slot* pointer_tabel_2;
+thread_local constinit uint32_t table_slots;
+thread_local constinit uint32_t table_capacity;
 place_entry* pointer_plaats;
 
 uint16_t link_count;

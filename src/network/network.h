@@ -55,13 +55,16 @@ enum : uint8_t { STATUS_SETTLED = 1, STATUS_CANDIDATE = 2, STATUS_UNREACHED = 3 
 extern link_record* pointer_segment;           // link_count + 1 records (end marker)
 extern first_link_record* pointer_eerste_rec;  // per node, node n at n - 1
 extern coord_record* pointer_coord;
-extern uint16_t* pointer_ingang;      // PLACES record per node, 0 = none
-extern uint8_t* pointer_weg_type;     // road_type per link
-extern work_record* pointer_kortste;  // per node
-extern table_slot* pointer_tabel_2;   // candidate table (grows when needed)
-extern uint32_t table_slots;     // slots of pointer_tabel_2 in use (1024, doubled when the frontier needs it)
-extern uint32_t table_capacity;  // slots allocated in pointer_tabel_2
-extern place_entry* pointer_plaats;  // entry 0, place list, added places
+extern uint16_t* pointer_ingang;   // PLACES record per node, 0 = none
+extern uint8_t* pointer_weg_type;  // road_type per link
+// The search's work records and candidate table are the thread's own, as
+// the search's state is (route.h); the loader allocates the planner's.
+extern thread_local constinit work_record* pointer_kortste;  // per node
+extern thread_local constinit table_slot* pointer_tabel_2;   // candidate table (grows when needed)
+// Slots of pointer_tabel_2 in use (1024, doubled when the frontier needs it).
+extern thread_local constinit uint32_t table_slots;
+extern thread_local constinit uint32_t table_capacity;  // slots allocated in pointer_tabel_2
+extern place_entry* pointer_plaats;                     // entry 0, place list, added places
 
 extern uint16_t link_count;
 extern uint16_t node_count;

@@ -4,12 +4,12 @@
 
 #include "route/route.h"
 
-uint16_t search_start;
-uint16_t current_node;
-uint16_t search_iteration;
-uint32_t candidate_count;
-uint32_t window_low;
-uint32_t window_high;
+thread_local constinit uint16_t search_start;
+thread_local constinit uint16_t current_node;
+thread_local constinit uint16_t search_iteration;
+thread_local constinit uint32_t candidate_count;
+thread_local constinit uint32_t window_low;
+thread_local constinit uint32_t window_high;
 void (*search_progress)() = nullptr;
 
 int32_t pointer_world_x, pointer_world_y;

@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <vector>
 
-// The search.
-extern uint16_t search_start;
-extern uint16_t current_node;
-extern uint16_t search_iteration;
-extern uint32_t candidate_count;
-extern uint32_t window_low;
-extern uint32_t window_high;
+// The search. Its state is the thread's own (as are the work records and
+// the candidate table, network.h): the planner runs every search on its one
+// thread, and a tool may run searches on several threads at once over the
+// same network, each on state of its own (the network is only read).
+extern thread_local constinit uint16_t search_start;
+extern thread_local constinit uint16_t current_node;
+extern thread_local constinit uint16_t search_iteration;
+extern thread_local constinit uint32_t candidate_count;
+extern thread_local constinit uint32_t window_low;
+extern thread_local constinit uint32_t window_high;
 void shortest_path_search();
 // While the Route command runs the search (menu_choice menu_route), the
 // search calls this every 512 iterations and stops when a button is down

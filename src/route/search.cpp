@@ -1,6 +1,9 @@
 // The shortest-path search: a label-setting search from search_start to
 // every node, its open set a bucket per cost.
 //
+// Everything a search writes is the thread's own (thread_local), so that
+// searches on several threads over one network never meet.
+//
 // The search settles nodes in the order of a sorted table with a movable
 // window (pointer_tabel_2, table_slots slots): the live entries by
 // decreasing cost, the cheapest taken first, a new or cheaper entry placed
@@ -29,7 +32,7 @@ constexpr uint32_t base_slots = 1024;
 // is non-negative and below 2^31, so the cost of a new path (signed
 // division) equals the cost of the same path recomputed with the division
 // taken without sign; the candidate's cost kept in node_cost is that cost.
-int32_t mix_distance, mix_time;
+thread_local constinit int32_t mix_distance, mix_time;
 
 // The cost of a path: the percentage mix of distance and time, in 32 bits,
 // the quotient kept to 16 bits.
@@ -53,13 +56,13 @@ struct cost_bucket {
 struct bucket_link {
   uint16_t next, prev;  // neighbours in the node's bucket, 0 = none
 };
-cost_bucket buckets[65536];
-bucket_link bucket_links[65536];  // by node number
-uint64_t occupied[1024];          // bit c: bucket c holds candidates
-uint64_t occupied_words[16];      // bit w: occupied[w] is not 0
-uint64_t occupied_groups;         // bit g: occupied_words[g] is not 0
+thread_local constinit cost_bucket buckets[65536];
+thread_local constinit bucket_link bucket_links[65536];  // by node number
+thread_local constinit uint64_t occupied[1024];          // bit c: bucket c holds candidates
+thread_local constinit uint64_t occupied_words[16];      // bit w: occupied[w] is not 0
+thread_local constinit uint64_t occupied_groups;         // bit g: occupied_words[g] is not 0
 // No candidate costs less than this (the cheapest bucket is searched from here).
-uint32_t lowest_cost;
+thread_local constinit uint32_t lowest_cost;
 
 inline void mark_occupied(uint32_t c) {
   occupied[c >> 6] |= static_cast<uint64_t>(1) << (c & 63);
@@ -169,8 +172,8 @@ void empty_buckets() {
 // is cheaper than the candidate of rank (count + 1) / 2 counted from the
 // cheap end. That candidate's cost is followed as the candidates change:
 // median_cost, and median_below, the number of candidates that cost less.
-uint32_t median_cost;
-uint32_t median_below;
+thread_local constinit uint32_t median_cost;
+thread_local constinit uint32_t median_below;
 
 // Whether more than half of the candidates cost more than `cost` (some are there).
 inline bool more_than_half_dearer(uint16_t cost) {
@@ -269,7 +272,7 @@ constexpr uint16_t backward_classes = (1u << 1) | (1u << 2) | (1u << 7) | (1u <<
 // floor(length * 50 / speed) = (length * 50 * rate) >> 40 with
 // rate = floor(2^40 / speed) + 1, exact because length * 50 * speed is
 // below 2^40. A rate of 0 marks a link that is not followed that way.
-uint64_t link_rate[512];
+thread_local constinit uint64_t link_rate[512];
 
 void fill_rates() {
   uint64_t kind_rate[17];
@@ -288,8 +291,8 @@ void fill_rates() {
 // rest of the program reads): the status, and the cost of a candidate. A
 // byte and a word per node stay in the first-level cache far better than
 // the records, so that the status of most neighbours is read from there.
-uint8_t node_status[65536];
-uint16_t node_cost[65536];
+thread_local constinit uint8_t node_status[65536];
+thread_local constinit uint16_t node_cost[65536];
 
 // Offers `neighbour` (not settled) the path through the node being expanded,
 // whose record is `from`, over a link of `length` and road type `road_type`.

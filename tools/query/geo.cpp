@@ -20,10 +20,9 @@ namespace {
 struct geo_state {
   bool opened = false;
   bool projected = false;
-  PJ_CONTEXT* context = nullptr;
-  PJ* transform = nullptr;  // from the network's projection to longitude/latitude
-  double unit_m = 100.0;    // metres per network coordinate unit
-  double offset_x = 0.0;    // projected metres of network coordinate 0
+  std::string definition;  // the network's projection as the sidecar gives it
+  double unit_m = 100.0;   // metres per network coordinate unit
+  double offset_x = 0.0;   // projected metres of network coordinate 0
   double offset_y = 0.0;
   std::string crs = "network coordinates";
 };
@@ -80,6 +79,47 @@ std::string string_at(const nlohmann::json& j, std::initializer_list<const char*
 
 const nlohmann::json empty_object = nlohmann::json::object();
 
+// A PROJ transformation is used by one thread at a time: every thread has
+// its own, made from the definition when it first converts a position, with
+// a context of its own.
+struct thread_transform {
+  PJ_CONTEXT* context = nullptr;
+  PJ* transform = nullptr;  // from the network's projection to longitude/latitude
+  thread_transform() = default;
+  thread_transform(const thread_transform&) = delete;
+  thread_transform& operator=(const thread_transform&) = delete;
+  ~thread_transform() {
+    if (transform) proj_destroy(transform);
+    if (context) proj_context_destroy(context);
+  }
+};
+
+// The transformation of the network's projection, or an error naming the
+// sidecar.
+PJ* make_transform(PJ_CONTEXT* context) {
+  const std::string& name = parameter_lines[10];
+  PJ* raw = proj_create_crs_to_crs(context, geo.definition.c_str(), "EPSG:4326", nullptr);
+  if (raw == nullptr)
+    tool_fail("the projection of the sidecar " + name + " is not understood: " + geo.definition);
+  PJ* transform = proj_normalize_for_visualization(context, raw);
+  proj_destroy(raw);
+  if (transform == nullptr)
+    tool_fail("the projection of the sidecar " + name + " cannot be used: " + geo.definition);
+  return transform;
+}
+
+PJ* this_threads_transform() {
+  thread_local thread_transform mine;
+  if (mine.transform == nullptr) {
+    if (mine.context == nullptr) {
+      mine.context = proj_context_create();
+      proj_log_level(mine.context, PJ_LOG_NONE);
+    }
+    mine.transform = make_transform(mine.context);
+  }
+  return mine.transform;
+}
+
 }  // namespace
 
 const nlohmann::json& query_sidecar() {
@@ -114,14 +154,8 @@ void query_geo_open() {
   }
   const std::string crs = query_sidecar_crs();
   if (crs.empty()) return;  // a sidecar without a projection: network coordinates
-  geo.context = proj_context_create();
-  proj_log_level(geo.context, PJ_LOG_NONE);
-  PJ* raw = proj_create_crs_to_crs(geo.context, crs.c_str(), "EPSG:4326", nullptr);
-  if (raw == nullptr) tool_fail("the projection of the sidecar " + name + " is not understood: " + crs);
-  geo.transform = proj_normalize_for_visualization(geo.context, raw);
-  proj_destroy(raw);
-  if (geo.transform == nullptr)
-    tool_fail("the projection of the sidecar " + name + " cannot be used: " + crs);
+  geo.definition = crs;
+  this_threads_transform();  // a projection that cannot be used ends the run here
   geo.projected = true;
   geo.crs = "EPSG:4326";
 }
@@ -136,7 +170,12 @@ query_xy query_geo_metres(double x, double y) {
 
 query_xy query_geo_output(query_xy metres) {
   if (!geo.projected) return {(metres.x - geo.offset_x) / geo.unit_m, (metres.y - geo.offset_y) / geo.unit_m};
-  PJ_COORD r = proj_trans(geo.transform, PJ_FWD, proj_coord(metres.x, metres.y, 0, 0));
+  PJ_COORD r = proj_trans(this_threads_transform(), PJ_FWD, proj_coord(metres.x, metres.y, 0, 0));
+  return {r.xy.x, r.xy.y};
+}
+
+query_xy query_geo_from_lon_lat(double lon, double lat) {
+  PJ_COORD r = proj_trans(this_threads_transform(), PJ_INV, proj_coord(lon, lat, 0, 0));
   return {r.xy.x, r.xy.y};
 }
 

@@ -23,7 +23,9 @@ namespace {
 struct lines_state {
   bool opened = false;
   bool loaded = false;
+  bool roads = false;                        // the file has the road columns
   std::vector<std::vector<query_xy>> lines;  // per link (link n at n - 1); empty: no line
+  std::vector<query_road> road;              // per link, when the file has the columns
   std::vector<query_xy> node_position;       // per node: where its links' lines meet it
   std::vector<bool> node_known;
 };
@@ -75,6 +77,16 @@ void load_lines(const std::string& file, const std::string& format, const std::s
     }
   }
 
+  // The road columns, which files written before them do not have.
+  const OGRFeatureDefn* definition = layer->GetLayerDefn();
+  auto text_field = [&](const char* name) {
+    const int at = definition->GetFieldIndex(name);
+    return at >= 0 && definition->GetFieldDefn(at)->GetType() == OFTString ? at : -1;
+  };
+  const int name_field = text_field("name"), ref_field = text_field("ref"), kind_field = text_field("kind");
+  state.roads = name_field >= 0 && ref_field >= 0 && kind_field >= 0;
+  state.road.assign(link_count, {});
+
   state.lines.assign(link_count, {});
   layer->ResetReading();
   for (auto& feature : *layer) {
@@ -94,6 +106,12 @@ void load_lines(const std::string& file, const std::string& format, const std::s
     std::vector<query_xy>& points = state.lines[static_cast<size_t>(number - 1)];
     if (!points.empty()) tool_fail(which + " gives link " + std::to_string(number) + " a second line");
     for (int i = 0; i < line->getNumPoints(); i++) points.push_back({line->getX(i), line->getY(i)});
+    if (state.roads) {
+      query_road& road = state.road[static_cast<size_t>(number - 1)];
+      road.name = feature->GetFieldAsString(name_field);
+      road.ref = feature->GetFieldAsString(ref_field);
+      road.kind = feature->GetFieldAsString(kind_field);
+    }
   }
 
   // A node lies where the lines of its links begin or end.
@@ -171,6 +189,18 @@ void query_gdal_start() {
 std::string query_gdal_message() {
   const std::string m = CPLGetLastErrorMsg();
   return m.empty() ? "" : " (" + m + ")";
+}
+
+const query_road& query_link_road(uint16_t link) {
+  static const query_road none;
+  open_lines();
+  if (!state.roads || link < 1 || link > state.road.size()) return none;
+  return state.road[link - 1];
+}
+
+bool query_lines_have_roads() {
+  open_lines();
+  return state.roads;
 }
 
 const std::vector<query_xy>* query_link_line(uint16_t link) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -55,6 +56,7 @@ std::string fold(const std::string& latin1) {
 struct place_name {
   std::vector<std::string> folded;  // the forms an exact match may take
   std::string label;                // as shown in a list of candidates (UTF-8)
+  std::string name;                 // as shown in an answer (UTF-8)
   uint16_t node = 0;
   int tier = 0;           // 0 places (list, sidecar), 1 PLACES records
   double population = 0;  // larger places first in a list
@@ -90,6 +92,7 @@ void add_sidecar_places(std::vector<place_name>& names) {
     std::string kind = p.contains("kind") && p["kind"].is_string() ? p["kind"].get<std::string>() : "place";
     entry.label =
         tool_excerpt(kind) + " " + tool_quote(name) + " (nearest node " + std::to_string(entry.node) + ")";
+    entry.name = name;
     names.push_back(std::move(entry));
   }
 }
@@ -105,6 +108,7 @@ void add_place_list(std::vector<place_name>& names) {
     place_name entry;
     entry.node = picked_node;
     entry.folded = {fold(full), fold(full.substr(6))};
+    entry.name = latin1_to_utf8(query_trim(full.substr(6)));
     entry.label = "place " + tool_quote(latin1_to_utf8(query_trim(full.substr(6)))) + " (nearest node " +
                   std::to_string(picked_node) + ")";
     names.push_back(std::move(entry));
@@ -125,25 +129,36 @@ void add_places_records(std::vector<place_name>& names) {
     entry.tier = 1;
     entry.folded = {fold(full), fold(full.substr(0, 6)), fold(full.substr(6))};
     entry.label = "node " + std::to_string(node) + " " + tool_quote(latin1_to_utf8(query_trim(full)));
+    entry.name = query_node_name(node);
     names.push_back(std::move(entry));
   }
 }
 
+std::once_flag names_gathered;
+std::vector<place_name> names;
+
 }  // namespace
 
-uint16_t query_resolve_name(const std::string& text) {
+void query_prepare_names() {
+  std::call_once(names_gathered, [] {
+    // The sidecar's places include the listed ones, each with the node
+    // nearest its true position; the place list stands in for networks
+    // without them (taking both would make every labelled place ambiguous
+    // between the two). A fault in them leaves nothing gathered.
+    std::vector<place_name> all;
+    if (query_sidecar().contains("places"))
+      add_sidecar_places(all);
+    else
+      add_place_list(all);
+    add_places_records(all);
+    names = std::move(all);
+  });
+}
+
+uint16_t query_resolve_name(const std::string& text, std::string* shown) {
   const std::string wanted = fold(utf8_to_latin1(text));
   if (wanted.empty()) tool_fail("an empty name names no node");
-
-  // The sidecar's places include the listed ones, each with the node nearest
-  // its true position; the place list stands in for networks without them
-  // (taking both would make every labelled place ambiguous between the two).
-  std::vector<place_name> names;
-  if (query_sidecar().contains("places"))
-    add_sidecar_places(names);
-  else
-    add_place_list(names);
-  add_places_records(names);
+  query_prepare_names();
 
   // Whole names of places first, then whole names of nodes, then names that
   // hold what was typed. Names that stand for one node count once.
@@ -159,7 +174,10 @@ uint16_t query_resolve_name(const std::string& text) {
       chosen.push_back(&n);
     }
   }
-  if (chosen.size() == 1) return chosen[0]->node;
+  if (chosen.size() == 1) {
+    if (shown) *shown = chosen[0]->name;
+    return chosen[0]->node;
+  }
   if (chosen.empty()) tool_fail("no place or node name matches " + tool_quote(text));
   std::stable_sort(chosen.begin(), chosen.end(),
                    [](const place_name* a, const place_name* b) { return a->population > b->population; });

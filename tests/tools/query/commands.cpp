@@ -94,7 +94,9 @@ TEST(QueryRoute, TheFiguresOfThePlannersBar) {
 
 TEST(QueryRoute, FiguresOfAKnownLeg) {
   // 57 units at 50 km/h: 57 time units; with distance_factor 100 that is
-  // 57.0 km and 57 * 100 * 60 / 5000 = 68 minutes, 1:08 shown as "1: 8".
+  // 57.0 km and 57 * 100 * 60 / 5000 = 68 minutes, 1:08 shown as "1: 8";
+  // in metres 57 * 100 * 10 and in seconds 57 * 100 * 0.72. The trip's
+  // figure, one column narrower on the bar, lines up with the leg's.
   std::string dir = make_test_dir();
   network_description net;
   net.speeds[0] = 50;
@@ -102,8 +104,8 @@ TEST(QueryRoute, FiguresOfAKnownLeg) {
   write_network(dir, net);
   run_result r = query(dir, {"net.qvl", "route", "1", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("  leg     57.0 Km  1: 8\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("  trip   57.0 Km  1: 8\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  leg     57.0 Km  1: 8      57000 m    4104.00 s\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  trip    57.0 Km  1: 8      57000 m    4104.00 s\n"), std::string::npos) << r.out;
 }
 
 TEST(QueryRoute, ABlockedLinkChangesTheRoute) {
