@@ -16,6 +16,7 @@
 #include "network_writer.h"
 #include "platform/dos.h"
 #include "route/route.h"
+#include "sample.h"
 #include "screen_text.h"
 #include "state/command.h"
 #include "state/parameters.h"
@@ -128,29 +129,6 @@ TEST_F(Roundtrip, RoundaboutIsDrivenOneWayRound) {
 }
 
 namespace {
-
-// The sample network, built by scripts/sample for the running test.
-struct sample {
-  std::string dir, modules, error;
-};
-const sample& the_sample() {
-  static sample s = [] {
-    sample r;
-    r.dir = make_test_dir() + "/sample";  // each test its own: ctest runs them in parallel
-    std::string cache = fs::path(QUORVEL_SOURCE_DIR) / "build" / "npm-cache";
-    auto run =
-        run_program(QUORVEL_SOURCE_DIR "/scripts/sample", {r.dir}, ".",
-                    {std::string("QUORVEL_IMPORT=") + QUORVEL_IMPORT_BIN, "QUORVEL_NPM_CACHE=" + cache});
-    if (run.status != 0) r.error = "scripts/sample failed (no npm registry?): " + run.err;
-    r.modules = cache + "/node_modules";
-    return r;
-  }();
-  return s;
-}
-
-#define NEED_SAMPLE()             \
-  const sample& s = the_sample(); \
-  if (!s.error.empty()) GTEST_SKIP() << s.error;
 
 // Network coordinates of a point, from the sidecar's transverse Mercator
 // projection (second-order series; a few metres off at the sample's edges).

@@ -54,12 +54,6 @@ std::vector<test_line> network_lines(const network_description& net) {
   };
 }
 
-nlohmann::json sidecar_with_lines() {
-  nlohmann::json s = projected_sidecar();
-  s["geometry"] = {{"file", "NET.lines.fgb"}, {"format", "FlatGeobuf"}, {"link_field", "link"}};
-  return s;
-}
-
 // A test directory with `net`, its links' lines and the sidecar that names them.
 std::string dir_with_lines(const network_description& net = line_network(), const std::string& name = "") {
   std::string dir = make_test_dir(name);

@@ -94,18 +94,23 @@ struct transformation {
 struct test_line {
   int link;                                       // 1-based, LINKS order
   std::vector<std::pair<double, double>> points;  // projected metres, first node to second
+  std::string name, ref, kind;                    // the road columns, written when `roads`
 };
 
 // Writes `lines` as a FlatGeobuf in EPSG:3006 (through a GeoJSON and
-// ogr2ogr) with the integer field `link`.
+// ogr2ogr) with the integer field `link`, and with `roads` the text fields
+// name, ref and kind as the importer writes them.
 inline void write_line_file(const std::string& dir, const std::vector<test_line>& lines,
-                            const std::string& name = "NET.lines.fgb", const std::string& crs = "EPSG:3006") {
+                            const std::string& name = "NET.lines.fgb", const std::string& crs = "EPSG:3006",
+                            bool roads = false) {
   nlohmann::json collection = {{"type", "FeatureCollection"}, {"features", nlohmann::json::array()}};
   for (const test_line& l : lines) {
     nlohmann::json coordinates = nlohmann::json::array();
     for (auto [x, y] : l.points) coordinates.push_back({x, y});
+    nlohmann::json properties = {{"link", l.link}};
+    if (roads) properties.update({{"name", l.name}, {"ref", l.ref}, {"kind", l.kind}});
     collection["features"].push_back({{"type", "Feature"},
-                                      {"properties", {{"link", l.link}}},
+                                      {"properties", properties},
                                       {"geometry", {{"type", "LineString"}, {"coordinates", coordinates}}}});
   }
   write_file(dir + "/lines.geojson", collection.dump());
@@ -123,6 +128,28 @@ inline int link_number(const network_description& net, size_t description_index)
     if (stored.source[k] == description_index) return static_cast<int>(k + 1);
   ADD_FAILURE() << "no link " << description_index;
   return 0;
+}
+
+// A sidecar in EPSG:3006 that names the line file NET.lines.fgb.
+inline nlohmann::json sidecar_with_lines() {
+  nlohmann::json s = projected_sidecar();
+  s["geometry"] = {{"file", "NET.lines.fgb"}, {"format", "FlatGeobuf"}, {"link_field", "link"}};
+  return s;
+}
+
+// Longitude and latitude of network coordinates (units of 100 m) of the
+// projected sidecar.
+inline std::pair<double, double> lon_lat_of(double x, double y) {
+  static const transformation forward("EPSG:3006", "EPSG:4326");
+  return forward(offset_x + 100 * x, offset_y + 100 * y);
+}
+
+// "LON,LAT" of network coordinates, to nine decimals (a tenth of a millimetre).
+inline std::string position_of(double x, double y) {
+  auto [lon, lat] = lon_lat_of(x, y);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.9f,%.9f", lon, lat);
+  return text;
 }
 
 }  // namespace query_test
