@@ -129,7 +129,7 @@ TEST_F(ManPages, Examples) {
       EXPECT_EQ(entries, 2u);
     }
     if (p.name == "quorvel-query") {
-      EXPECT_EQ(entries, 4u);
+      EXPECT_EQ(entries, 8u);
     }
 
     EXPECT_NE(read_file(man_page(p.name)).find("\n.nh\n"), std::string::npos);
@@ -170,11 +170,12 @@ TEST_F(ManPages, FileNames) {
   // Placeholders, formats, libraries, signals, keys and the kind of file
   // that COLOURS and COLOURBW are.
   const std::set<std::string> not_files = {
-      "ARGS",  "BY",   "BYTES",  "CC",          "COMMAND", "CRS",    "CSV",       "DIR",
-      "EPSG",  "F11",  "FILE",   "FROM",        "GDAL",    "INPUT",  "KIND",      "KMH",
-      "LAYER", "LIST", "METRES", "NAME",        "ORIGIN",  "OUTPUT", "PARAMFILE", "PERCENT",
-      "PROJ",  "QVL",  "SIGINT", "SIGTERM",     "SOURCE",  "SPEED",  "COLOR",     "TEXT",
-      "TO",    "VIA",  "WKT",    "SPEED/COLOR", "GPX",     "JSON",   "HTTP",      "GIS",
+      "ARGS",    "BY",     "BYTES",  "CC",      "COMMAND",   "CRS",     "CSV",  "DIR",   "EPSG",
+      "F11",     "FILE",   "FROM",   "GDAL",    "INPUT",     "KIND",    "KMH",  "LAYER", "LIST",
+      "METRES",  "NAME",   "ORIGIN", "OUTPUT",  "PARAMFILE", "PERCENT", "PROJ", "QVL",   "SIGINT",
+      "SIGTERM", "SOURCE", "SPEED",  "COLOR",   "TEXT",      "TO",      "VIA",  "WKT",   "SPEED/COLOR",
+      "GPX",     "JSON",   "HTTP",   "GIS",     "LON",       "LAT",     "WGS",  "UTF",   "URL",
+      "CORS",    "GET",    "HEAD",   "ADDRESS", "PORT",      "GEOJSON",
   };
   const std::regex capitals("\\b[A-Z][A-Z0-9_/]+\\b");
   const std::regex named("\\b(NAME[A-Za-z]*(\\.[A-Za-z]+)+|hlpidx\\.dat)\\b");

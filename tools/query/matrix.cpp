@@ -3,8 +3,8 @@
 // sources are shared out among as many threads as there are cores, and the
 // network is only read meanwhile.
 #include <algorithm>
-#include <cinttypes>
 #include <atomic>
+#include <cinttypes>
 #include <exception>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -72,12 +72,13 @@ std::vector<std::string> query_parse_list(const std::string& option, const std::
     if (items.empty()) tool_usage_error(file + " (" + option + "): no places");
     return items;
   }
-  if (query_trim(text).empty()) tool_usage_error(option + " takes places separated by ';', not an empty list");
+  if (query_trim(text).empty())
+    tool_usage_error(option + " takes places separated by ';', not an empty list");
   size_t start = 0;
   for (int number = 1;; number++) {
     const size_t semicolon = text.find(';', start);
-    const std::string item =
-        query_trim(text.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
+    const std::string item = query_trim(
+        text.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
     if (item.empty())
       tool_usage_error(option + ": place " + std::to_string(number) + " of '" + text + "' is empty");
     items.push_back(item);

@@ -88,7 +88,8 @@ void query_index_points(const std::vector<query_xy>& points) {
     grid.min_y = std::min(grid.min_y, p.y), grid.max_y = std::max(grid.max_y, p.y);
   }
   // About two nodes a cell where they lie evenly.
-  const double width = std::max(grid.max_x - grid.min_x, 1.0), height = std::max(grid.max_y - grid.min_y, 1.0);
+  const double width = std::max(grid.max_x - grid.min_x, 1.0),
+               height = std::max(grid.max_y - grid.min_y, 1.0);
   grid.cell = std::max(std::sqrt(width * height * 2.0 / static_cast<double>(points.size())), 1.0);
   grid.columns = static_cast<int64_t>(width / grid.cell) + 1;
   grid.rows = static_cast<int64_t>(height / grid.cell) + 1;
@@ -105,7 +106,8 @@ void query_index_points(const std::vector<query_xy>& points) {
   for (size_t c = 0; c < cells; c++) grid.start[c + 1] += grid.start[c];
   grid.nodes.resize(points.size());
   std::vector<uint32_t> fill(grid.start.begin(), grid.start.end() - 1);
-  for (size_t i = 0; i < points.size(); i++) grid.nodes[fill[cell_of(points[i])]++] = static_cast<uint16_t>(i + 1);
+  for (size_t i = 0; i < points.size(); i++)
+    grid.nodes[fill[cell_of(points[i])]++] = static_cast<uint16_t>(i + 1);
 }
 
 std::vector<query_near> query_nearest_points(query_xy at, int count) {
@@ -115,8 +117,10 @@ std::vector<query_near> query_nearest_points(query_xy at, int count) {
   // The point's cell, which may lie outside the grid.
   const double fx = std::floor((at.x - grid.x0) / grid.cell), fy = std::floor((at.y - grid.y0) / grid.cell);
   const int64_t limit = grid.columns + grid.rows + 2;
-  const int64_t cx = static_cast<int64_t>(std::clamp(fx, -static_cast<double>(limit), static_cast<double>(limit)));
-  const int64_t cy = static_cast<int64_t>(std::clamp(fy, -static_cast<double>(limit), static_cast<double>(limit)));
+  const int64_t cx =
+      static_cast<int64_t>(std::clamp(fx, -static_cast<double>(limit), static_cast<double>(limit)));
+  const int64_t cy =
+      static_cast<int64_t>(std::clamp(fy, -static_cast<double>(limit), static_cast<double>(limit)));
   // The rings that can reach the grid at all.
   const int64_t last_ring = std::max({cx, grid.columns - 1 - cx, cy, grid.rows - 1 - cy, int64_t{0}});
   auto visit = [&](int64_t x, int64_t y) {
@@ -151,7 +155,8 @@ std::vector<query_near> query_nearest_points(query_xy at, int count) {
 
 bool query_parse_position(const std::string& text, double* lon, double* lat) {
   if (!looks_numeric(text)) return false;
-  const bool integer = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+  const bool integer =
+      !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
   if (integer) return false;  // a node number
   std::vector<std::string> items;
   for (size_t start = 0;;) {

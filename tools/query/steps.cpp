@@ -143,7 +143,8 @@ std::string query_steps_text(const std::vector<query_step>& steps) {
   for (const query_step& s : steps) {
     std::string line;
     if (s.type == "arrive") {
-      line = "arrive at node " + std::to_string(s.node) + (s.node_name.empty() ? "" : " (" + s.node_name + ")");
+      line =
+          "arrive at node " + std::to_string(s.node) + (s.node_name.empty() ? "" : " (" + s.node_name + ")");
     } else {
       if (s.type == "depart")
         line = "depart on ";
@@ -209,7 +210,8 @@ query_answer query_route_gpx(const std::vector<query_leg>& legs, const query_opt
   if (driver == nullptr) tool_fail("this GDAL has no GPX driver");
   const std::string file = memory_file_name();
   {
-    std::unique_ptr<GDALDataset, dataset_closer> gpx(driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    std::unique_ptr<GDALDataset, dataset_closer> gpx(
+        driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
     if (!gpx) tool_fail("the GPX of the route could not be made" + query_gdal_message());
     OGRSpatialReference wgs84;
     wgs84.SetWellKnownGeogCS("WGS84");
@@ -231,11 +233,10 @@ query_answer query_route_gpx(const std::vector<query_leg>& legs, const query_opt
     OGRLayer* tracks = gpx->CreateLayer("tracks", &wgs84, wkbMultiLineString, nullptr);
     if (tracks == nullptr) tool_fail("the GPX of the route could not be made" + query_gdal_message());
     OGRFeature feature(tracks->GetLayerDefn());
-    const std::string name = (places.front().name.empty() ? "node " + std::to_string(places.front().node)
-                                                          : places.front().name) +
-                             " - " +
-                             (places.back().name.empty() ? "node " + std::to_string(places.back().node)
-                                                         : places.back().name);
+    const std::string name =
+        (places.front().name.empty() ? "node " + std::to_string(places.front().node) : places.front().name) +
+        " - " +
+        (places.back().name.empty() ? "node " + std::to_string(places.back().node) : places.back().name);
     feature.SetField("name", name.c_str());
     char desc[96];
     std::snprintf(desc, sizeof desc, "%" PRId64 " m, %.2f s", query_distance_m(legs.back().trip_distance),

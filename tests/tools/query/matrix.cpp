@@ -96,7 +96,8 @@ TEST(QueryMatrix, MatrixCellsEqualRoutes) {
 TEST(QueryMatrix, UnreachablePairsAreAnswers) {
   std::string dir = make_test_dir();
   write_network(dir, two_parts());
-  run_result r = query(dir, {"--format", "json", "net.qvl", "matrix", "--from", "1;5", "--to", "4;6;Alphaby"});
+  run_result r =
+      query(dir, {"--format", "json", "net.qvl", "matrix", "--from", "1;5", "--to", "4;6;Alphaby"});
   ASSERT_EQ(r.status, 0) << r.err;
   const nlohmann::json j = parse(r.out);
   EXPECT_EQ(j["distances_m"], nlohmann::json::parse("[[120000,null,0],[null,399000,null]]")) << r.out;

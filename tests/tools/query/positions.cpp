@@ -73,13 +73,12 @@ TEST(QuerySnap, SnapFindsTheNearestNode) {
   for (int i = 0; i < 60; i++) points.push_back({319000.0 + spread(random), 6400000.0 + spread(random)});
   query_index_points(points);
 
-  std::vector<query_xy> probes = {
-      {319005.0, 6400005.0},   // equally far from four lattice nodes
-      {319030.0, 6400030.0},   // on two nodes at once
-      {319000.0, 6400000.0},   // on a node and its twin
-      {318000.0, 6399000.0},   // far outside
-      {319035.0, 6400020.0},   // between two
-      {319060.0, 6400070.0}};  // just outside an edge
+  std::vector<query_xy> probes = {{319005.0, 6400005.0},   // equally far from four lattice nodes
+                                  {319030.0, 6400030.0},   // on two nodes at once
+                                  {319000.0, 6400000.0},   // on a node and its twin
+                                  {318000.0, 6399000.0},   // far outside
+                                  {319035.0, 6400020.0},   // between two
+                                  {319060.0, 6400070.0}};  // just outside an edge
   for (int i = 0; i < 200; i++) probes.push_back({319000.0 + spread(random), 6400000.0 + spread(random)});
   for (const query_xy& at : probes) {
     for (int count : {1, 2, 4, 7, 200}) {
@@ -134,8 +133,10 @@ TEST(QueryPositions, ARouteFromAPositionNamesItsNodeAndItsUnits) {
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_NE(text.out.find("leg 1: node 2 (Brogatan, 50.0 m from " + at + ") -> node 4\n"), std::string::npos)
       << text.out;
-  EXPECT_NE(text.out.find("  leg     10.0 Km  0:12      10000 m     720.00 s\n"), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("  trip    10.0 Km  0:12      10000 m     720.00 s\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  leg     10.0 Km  0:12      10000 m     720.00 s\n"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("  trip    10.0 Km  0:12      10000 m     720.00 s\n"), std::string::npos)
+      << text.out;
 }
 
 TEST(QueryPositions, NearestGivesTheNearestNodesInEveryFormat) {
@@ -150,7 +151,7 @@ TEST(QueryPositions, NearestGivesTheNearestNodesInEveryFormat) {
   EXPECT_NEAR(j["nodes"][0]["distance_m"].get<double>(), std::hypot(20, 200), 0.05);
   EXPECT_EQ(j["nodes"][1]["node"], 3);
   EXPECT_NEAR(j["nodes"][1]["distance_m"].get<double>(), std::hypot(20, 800), 0.05);
-  EXPECT_EQ(j["nodes"][2]["node"], 1);
+  EXPECT_EQ(j["nodes"][2]["node"], 4);  // 1000 m, node 1 1040 m
   auto [lon, lat] = lon_lat_of(10, 10);
   EXPECT_NEAR(j["nodes"][1]["lon"].get<double>(), lon, 1e-7);
   EXPECT_NEAR(j["nodes"][1]["lat"].get<double>(), lat, 1e-7);

@@ -94,21 +94,26 @@ struct transformation {
 struct test_line {
   int link;                                       // 1-based, LINKS order
   std::vector<std::pair<double, double>> points;  // projected metres, first node to second
-  std::string name, ref, kind;                    // the road columns, written when `roads`
+};
+// The road columns of a line: name, ref and the kind's name.
+struct test_road {
+  std::string name, ref, kind;
 };
 
 // Writes `lines` as a FlatGeobuf in EPSG:3006 (through a GeoJSON and
-// ogr2ogr) with the integer field `link`, and with `roads` the text fields
-// name, ref and kind as the importer writes them.
+// ogr2ogr) with the integer field `link`, and where `roads` gives one for
+// each line, the text fields name, ref and kind as the importer writes them.
 inline void write_line_file(const std::string& dir, const std::vector<test_line>& lines,
                             const std::string& name = "NET.lines.fgb", const std::string& crs = "EPSG:3006",
-                            bool roads = false) {
+                            const std::vector<test_road>& roads = {}) {
   nlohmann::json collection = {{"type", "FeatureCollection"}, {"features", nlohmann::json::array()}};
-  for (const test_line& l : lines) {
+  for (size_t i = 0; i < lines.size(); i++) {
+    const test_line& l = lines[i];
     nlohmann::json coordinates = nlohmann::json::array();
     for (auto [x, y] : l.points) coordinates.push_back({x, y});
     nlohmann::json properties = {{"link", l.link}};
-    if (roads) properties.update({{"name", l.name}, {"ref", l.ref}, {"kind", l.kind}});
+    if (i < roads.size())
+      properties.update({{"name", roads[i].name}, {"ref", roads[i].ref}, {"kind", roads[i].kind}});
     collection["features"].push_back({{"type", "Feature"},
                                       {"properties", properties},
                                       {"geometry", {{"type", "LineString"}, {"coordinates", coordinates}}}});

@@ -43,19 +43,23 @@ std::pair<double, double> m(double x, double y) { return {offset_x + 100 * x, of
 std::vector<test_line> road_lines(const network_description& net) {
   // Each line from the link's first (larger) node to its second.
   return {
-      {link_number(net, 0), {m(0, 10), m(0, 0)}, "Alfavagen", "", "residential"},
-      {link_number(net, 1), {m(10, 10), m(5, 10.5), m(0, 10)}, "Betagatorna", "", "tertiary"},
-      {link_number(net, 2), {m(10, 20), m(10, 10)}, "Gammelgatan", "E45", "primary"},
-      {link_number(net, 3), {m(20, 30), m(10, 30), m(10, 20)}, "Gammelgatan", "E45", "primary"},
-      {link_number(net, 4), {m(20, 10), m(10, 10)}, "", "41", "secondary"},
+      {link_number(net, 0), {m(0, 10), m(0, 0)}},    {link_number(net, 1), {m(10, 10), m(5, 10.5), m(0, 10)}},
+      {link_number(net, 2), {m(10, 20), m(10, 10)}}, {link_number(net, 3), {m(20, 30), m(10, 30), m(10, 20)}},
+      {link_number(net, 4), {m(20, 10), m(10, 10)}},
   };
 }
+
+const std::vector<test_road> roads = {{"Alfavagen", "", "residential"},
+                                      {"Betagatorna", "", "tertiary"},
+                                      {"Gammelgatan", "E45", "primary"},
+                                      {"Gammelgatan", "E45", "primary"},
+                                      {"", "41", "secondary"}};
 
 std::string road_dir() {
   const network_description net = road_network();
   std::string dir = make_test_dir();
   write_network(dir, net);
-  write_line_file(dir, road_lines(net), "NET.lines.fgb", "EPSG:3006", true);
+  write_line_file(dir, road_lines(net), "NET.lines.fgb", "EPSG:3006", roads);
   write_sidecar(dir, sidecar_with_lines());
   return dir;
 }
