@@ -16,6 +16,7 @@
 #include "state/command.h"
 #include "state/messages.h"
 #include "state/parameters.h"
+#include "text.h"
 #include "tool.h"
 
 namespace {
@@ -408,7 +409,7 @@ query_answer query_info(const query_options& options) {
 query_answer query_nearest(const query_options& options, const std::string& at) {
   double lon = 0, lat = 0;
   if (!query_parse_position(at, &lon, &lat))
-    tool_usage_error("nearest takes a position LON,LAT in degrees, not '" + at + "'");
+    tool_usage_error("nearest takes a position LON,LAT in degrees, not " + tool_quote(at));
   const std::vector<query_near> found = query_nearest_nodes(at, lon, lat, options.count);
   query_answer a;
   switch (options.format) {
@@ -488,8 +489,8 @@ void query_check_command(const std::string& command, const std::vector<std::stri
     if (options.format != query_format::csv && options.format != query_format::json && options.format_given)
       tool_usage_error("matrix is written as csv or json");
   } else {
-    tool_usage_error("unknown command '" + command +
-                     "' (route, search, isochrones, info, nearest or matrix)");
+    tool_usage_error("unknown command " + tool_quote(command) +
+                     " (route, search, isochrones, info, nearest or matrix)");
   }
   only(command == "isochrones" || !options.by_given, "--by", "isochrones");
   only(command == "isochrones" || options.bands.empty(), "--bands", "isochrones");

@@ -29,6 +29,7 @@
 #include "query.h"
 #include "route/route.h"
 #include "state/messages.h"
+#include "text.h"
 #include "tool.h"
 
 namespace {
@@ -206,7 +207,7 @@ std::vector<tool_option> option_table(query_options& options, bool& help_wanted,
          char* end = nullptr;
          long v = std::strtol(k.c_str(), &end, 10);
          if (k.empty() || *end != '\0' || v < 1 || v > 65535)
-           tool_usage_error("--count takes a number of nodes from 1 to 65535, not '" + k + "'");
+           tool_usage_error("--count takes a number of nodes from 1 to 65535, not " + tool_quote(k));
          options.count = static_cast<int>(v);
        }},
       {"--from", "LIST", "matrix: the sources, as A;B;C or @FILE",
@@ -218,7 +219,7 @@ std::vector<tool_option> option_table(query_options& options, bool& help_wanted,
          char* end = nullptr;
          long long v = std::strtoll(n.c_str(), &end, 10);
          if (n.empty() || *end != '\0' || v < 1)
-           tool_usage_error("--max-cells takes a positive number, not '" + n + "'");
+           tool_usage_error("--max-cells takes a positive number, not " + tool_quote(n));
          options.max_cells = v;
        }},
       {"-h, --help", nullptr, "", [&help_wanted](const std::string&) { help_wanted = true; },

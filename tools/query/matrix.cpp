@@ -16,6 +16,7 @@
 #include "latin1.h"
 #include "network/network.h"
 #include "query.h"
+#include "text.h"
 #include "tool.h"
 
 namespace {
@@ -80,7 +81,8 @@ std::vector<std::string> query_parse_list(const std::string& option, const std::
     const std::string item = query_trim(
         text.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
     if (item.empty())
-      tool_usage_error(option + ": place " + std::to_string(number) + " of '" + text + "' is empty");
+      tool_usage_error(option + ": place " + std::to_string(number) + " of " + tool_quote(text) +
+                       " is empty");
     items.push_back(item);
     if (semicolon == std::string::npos) break;
     start = semicolon + 1;

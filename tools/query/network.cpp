@@ -19,10 +19,11 @@
 #include "platform/platform.h"
 #include "query.h"
 #include "route/route.h"
+#include "state/command.h"
 #include "state/messages.h"
 #include "state/parameters.h"
+#include "text.h"
 #include "tool.h"
-#include "ui/ui.h"
 
 namespace {
 
@@ -234,18 +235,18 @@ std::string query_node_name(uint16_t node) {
 std::vector<query_near> query_nearest_nodes(const std::string& text, double lon, double lat, int count) {
   query_geo_open();
   if (!query_geo_projected())
-    tool_usage_error("the position '" + text + "' cannot be placed: the sidecar " +
+    tool_usage_error("the position " + tool_quote(text) + " cannot be placed: the sidecar " +
                      (query_sidecar_name().empty() ? std::string("(none)") : query_sidecar_name()) +
                      " names no projection of the network; give a node number or a name");
   query_prepare();
   const query_xy at = query_geo_from_lon_lat(lon, lat);
   if (!std::isfinite(at.x) || !std::isfinite(at.y))
-    tool_usage_error("the position '" + text + "' cannot be brought into the network's projection");
+    tool_usage_error("the position " + tool_quote(text) + " cannot be brought into the network's projection");
   const double outside = query_extent_distance_m(at);
   if (outside > 1000) {
     char far[32];
     std::snprintf(far, sizeof far, "%.1f km", outside / 1000);
-    tool_usage_error("the position '" + text + "' lies " + far +
+    tool_usage_error("the position " + tool_quote(text) + " lies " + far +
                      " outside the network (more than 1 km from its extent)");
   }
   return query_nearest_points(at, count);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "query.h"
+#include "text.h"
 #include "tool.h"
 
 namespace {
@@ -167,9 +168,10 @@ bool query_parse_position(const std::string& text, double* lon, double* lat) {
   }
   double x = 0, y = 0;
   if (items.size() != 2 || !coordinate(items[0], &x) || !coordinate(items[1], &y))
-    tool_usage_error("'" + text + "' is not a position: give LON,LAT in degrees, as 11.97,57.70");
+    tool_usage_error(tool_quote(text) + " is not a position: give LON,LAT in degrees, as 11.97,57.70");
   if (x < -180 || x > 180 || y < -90 || y > 90)
-    tool_usage_error("'" + text + "' is not a position: the longitude must lie within -180 to 180 and the " +
+    tool_usage_error(tool_quote(text) +
+                     " is not a position: the longitude must lie within -180 to 180 and the " +
                      "latitude within -90 to 90");
   *lon = x;
   *lat = y;

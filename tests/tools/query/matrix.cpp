@@ -131,7 +131,7 @@ TEST(QueryMatrix, ListsAndSizesItCannotTake) {
     std::string message;
   } cases[] = {
       {{"--from", ""}, 2, "empty list"},
-      {{"--from", "1;;4"}, 2, "place 2 of '1;;4' is empty"},
+      {{"--from", "1;;4"}, 2, "place 2 of \"1;;4\" is empty"},
       {{"--from", "1;4;"}, 2, "is empty"},
       {{"--from", "1", "--to", " ; "}, 2, "is empty"},
       {{"--from", "@missing.txt"}, 1, "missing.txt: no such file"},
