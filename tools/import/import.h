@@ -261,6 +261,12 @@ struct network {
   // The source geometry of every link in LINKS order, from its first node
   // to its second (not yet simplified).
   std::vector<std::vector<point_m>> link_geometry;
+  // The road of every link in LINKS order, for the lines file: its name and
+  // ref as the source gives them and its kind's name ("" where there is none).
+  struct road {
+    std::string name, ref, kind;
+  };
+  std::vector<road> link_roads;
   // Summary.
   double tolerance = 0;
   std::vector<std::string> notes;  // what was changed to fit

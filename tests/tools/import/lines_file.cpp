@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "gdal.h"
 #include "import_support.h"
@@ -41,6 +42,10 @@ void write_with_gdal(const std::string& file, const importer::network& net,
   ASSERT_NE(layer, nullptr);
   OGRFieldDefn link_field("link", OFTInteger);
   ASSERT_EQ(layer->CreateField(&link_field), OGRERR_NONE);
+  for (const char* text : {"name", "ref", "kind"}) {
+    OGRFieldDefn field(text, OFTString);
+    ASSERT_EQ(layer->CreateField(&field), OGRERR_NONE);
+  }
   OGRFeature feature(layer->GetLayerDefn());
   std::vector<line_point> pts, simple_pts;
   for (size_t i = 0; i < net.link_geometry.size(); ++i) {
@@ -59,6 +64,11 @@ void write_with_gdal(const std::string& file, const importer::network& net,
         line = *simple->toLineString();
     }
     feature.SetField(0, static_cast<int>(i + 1));
+    const importer::network::road road =
+        i < net.link_roads.size() ? net.link_roads[i] : importer::network::road{};
+    feature.SetField(1, road.name.c_str());
+    feature.SetField(2, road.ref.c_str());
+    feature.SetField(3, road.kind.c_str());
     feature.SetGeometry(&line);
     ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
     feature.SetFID(OGRNullFID);
@@ -105,6 +115,11 @@ importer::network sample_network(double x0, double y0) {
     for (const point_m& p : s) line.push_back({x0 + p.x, y0 + p.y});
     net.link_geometry.push_back(std::move(line));
   }
+  // Roads with and without names, beyond ASCII, the last link without any.
+  net.link_roads = {{"Nils Ericsonsgatan", "E45", "primary"},
+                    {"", "E6.20", "trunk"},
+                    {"Götaälvbron", "", "secondary"},
+                    {"", "", "service"}};
   return net;
 }
 
@@ -169,6 +184,12 @@ TEST(ImportLinesFile, ReadBackByGdal) {
   for (auto& f : *layer) {
     ++number;
     EXPECT_EQ(f->GetFieldAsInteger("link"), number);
+    const importer::network::road road = number <= static_cast<int>(net.link_roads.size())
+                                             ? net.link_roads[number - 1]
+                                             : importer::network::road{};
+    EXPECT_EQ(f->GetFieldAsString("name"), road.name);
+    EXPECT_EQ(f->GetFieldAsString("ref"), road.ref);
+    EXPECT_EQ(f->GetFieldAsString("kind"), road.kind);
     const OGRLineString* line = f->GetGeometryRef()->toLineString();
     ASSERT_GE(line->getNumPoints(), 2);
     // Every line runs from its link's first point to its last.
@@ -291,6 +312,18 @@ TEST(ImportLinesFile, OsmImportWithoutGdal) {
   const std::string lines = read_file(dir + "/net/net.lines.fgb");
   ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines.substr(0, 8), std::string("fgb\3fgb\1", 8));
+  // Every link carries its way's name and kind.
+  {
+    GDALAllRegister();
+    std::unique_ptr<GDALDataset> ds(
+        GDALDataset::Open((dir + "/net/net.lines.fgb").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    ASSERT_NE(ds, nullptr);
+    std::set<std::string> roads;
+    for (auto& f : *ds->GetLayer(0))
+      roads.insert(std::string(f->GetFieldAsString("name")) + "/" + f->GetFieldAsString("kind") + "/" +
+                   f->GetFieldAsString("ref"));
+    EXPECT_EQ(roads, (std::set<std::string>{"Main/primary/", "Cross/secondary/"}));
+  }
 
   const std::string geojson = fixture(dir, "roads.geojson",
                                       R"({"type":"FeatureCollection","features":[{"type":"Feature",)"

@@ -48,11 +48,12 @@ int coordinate_factor_for(const network& net) {
   return 1;
 }
 
-// The source geometry of every link in LINKS order, from its first node to
-// its second; blocks of links on the worker threads.
+// The source geometry and the road of every link in LINKS order, the line
+// from its first node to its second; blocks of links on the worker threads.
 void link_geometry(const data& d, const fitted_graph& fit, const std::vector<numbered_link>& links,
                    const std::vector<uint32_t>& number, network& net) {
   net.link_geometry.assign(links.size(), {});
+  net.link_roads.assign(links.size(), {});
   constexpr size_t block = 1024;
   run_in_blocks(links.size(), block, [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
@@ -60,6 +61,10 @@ void link_geometry(const data& d, const fitted_graph& fit, const std::vector<num
       std::vector<point_m>& line = net.link_geometry[i];
       line = link_points(d, fit.chains, r);
       if (number[r.a] != links[i].link.first) std::reverse(line.begin(), line.end());
+      network::road& road = net.link_roads[i];
+      if (r.name) road.name = d.strings[r.name];  // string 0 is "none"
+      if (r.ref) road.ref = d.strings[r.ref];
+      road.kind = kind_of(r.kind).name;
     }
   });
 }

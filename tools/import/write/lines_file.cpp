@@ -68,10 +68,13 @@ simplified_lines simplify_all(const network& net, line_simplifier fallback) {
   return s;
 }
 
-// The header: layer "links" of line strings, one Int column, the CRS.
+// The header: layer "links" of line strings, the columns (link, then the
+// road's name, ref and kind), the CRS.
 void build_header(flatbuffers::FlatBufferBuilder& b, const simplified_lines& s, const projection& proj) {
   std::vector<flatbuffers::Offset<fgb::Column>> columns = {
       fgb::CreateColumnDirect(b, "link", fgb::ColumnType::Int, nullptr, nullptr, 0)};
+  for (const char* text : {"name", "ref", "kind"})
+    columns.push_back(fgb::CreateColumnDirect(b, text, fgb::ColumnType::String, nullptr, nullptr, 0));
   // A numeric authority code is the code; any other is code_string.
   const bool numeric =
       !proj.crs_code.empty() && proj.crs_code.size() < 10 &&
@@ -88,19 +91,29 @@ void build_header(flatbuffers::FlatBufferBuilder& b, const simplified_lines& s, 
   b.FinishSizePrefixed(header);
 }
 
-// One feature: the line's coordinates and its link number in column 0.
-void build_feature(flatbuffers::FlatBufferBuilder& b, const simplified_lines& s, size_t i) {
+// One feature: the line's coordinates, its link number in column 0 and its
+// road's texts in columns 1 to 3, each value after its column's number
+// (little-endian; a text as its length and its bytes).
+void build_feature(flatbuffers::FlatBufferBuilder& b, const simplified_lines& s, const network& net, size_t i,
+                   std::string& properties) {
   b.Clear();
   auto xy = b.CreateVector(s.xy.data() + s.start[i], s.start[i + 1] - s.start[i]);
   auto geometry = fgb::CreateGeometry(b, 0, xy);
-  const uint32_t number = static_cast<uint32_t>(i + 1);
-  const uint8_t properties[6] = {0,
-                                 0,
-                                 static_cast<uint8_t>(number),
-                                 static_cast<uint8_t>(number >> 8),
-                                 static_cast<uint8_t>(number >> 16),
-                                 static_cast<uint8_t>(number >> 24)};
-  auto values = b.CreateVector(properties, sizeof properties);
+  auto put = [&properties](uint32_t value, int bytes) {
+    for (int k = 0; k < bytes; k++) properties += static_cast<char>((value >> (8 * k)) & 0xFF);
+  };
+  properties.clear();
+  put(0, 2);
+  put(static_cast<uint32_t>(i + 1), 4);
+  static const network::road none;
+  const network::road& road = i < net.link_roads.size() ? net.link_roads[i] : none;
+  uint32_t column = 1;
+  for (const std::string* text : {&road.name, &road.ref, &road.kind}) {
+    put(column++, 2);
+    put(static_cast<uint32_t>(text->size()), 4);
+    properties += *text;
+  }
+  auto values = b.CreateVector(reinterpret_cast<const uint8_t*>(properties.data()), properties.size());
   b.FinishSizePrefixed(fgb::CreateFeature(b, geometry, values));
 }
 
@@ -122,8 +135,9 @@ void write_lines_file(const std::string& path, const network& net, const project
   run_in_blocks(n, block, [&](size_t begin, size_t end) {
     flatbuffers::FlatBufferBuilder fb(4 * 1024);
     std::string& bytes = blocks[begin / block];
+    std::string properties;
     for (size_t i = begin; i < end; ++i) {
-      build_feature(fb, s, i);
+      build_feature(fb, s, net, i, properties);
       bytes.append(reinterpret_cast<const char*>(fb.GetBufferPointer()), fb.GetSize());
     }
   });

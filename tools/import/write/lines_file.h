@@ -19,7 +19,8 @@ using line_simplifier = bool (*)(const std::vector<line_point>& pts, double tole
 
 // One line a link, in LINKS order, from its first node to its second
 // (a one-point line as two equal points), with the link's number (1-based)
-// in the Int column "link". No spatial index, which would reorder the
+// in the Int column "link" and its road in the String columns "name",
+// "ref" and "kind" (empty texts where net.link_roads gives none). No spatial index, which would reorder the
 // features. `fallback` is called only for the lines simplify_line leaves.
 void write_lines_file(const std::string& path, const network& net, const projection& proj,
                       line_simplifier fallback);
