@@ -279,6 +279,7 @@ struct network {
   // settlement, beyond --max-places.
   uint64_t places_overlap = 0, places_edge = 0, places_twice = 0, places_not_settlement = 0,
            places_beyond_max = 0;
+  uint64_t places_near_larger = 0;           // within the label's reach of a larger place left out
   std::vector<uint32_t> largest_unlabelled;  // into named_places: settlements, most important first
   uint64_t self_loops = 0, small_components = 0, split_links = 0, cut_off = 0;
   // Car ferries: landings joined to a road nearby, ferries that reach no

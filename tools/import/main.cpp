@@ -56,6 +56,7 @@ void print_places(const network& net) {
     why += std::string(why.empty() ? "" : ", ") + std::to_string(n) + " " + what;
   };
   reason(net.places_overlap, "under a larger place's label");
+  reason(net.places_near_larger, "near a larger place left out");
   reason(net.places_edge, "with labels cut at the map's edge");
   reason(net.places_twice, "given twice");
   reason(net.places_not_settlement, "no settlements");

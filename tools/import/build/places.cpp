@@ -218,7 +218,7 @@ void list_places(const options& opt, const data& d, const frame& f, network& net
   struct box {
     double x0, y0, x1, y1;
   };
-  std::vector<box> taken;
+  std::vector<box> taken, reserved;  // labels placed; the reach of larger places left out
   std::set<std::pair<std::string, std::pair<int, int>>> same;
   const node_finder finder(net);
   for (const candidate& c : cands) {
@@ -236,19 +236,66 @@ void list_places(const options& opt, const data& d, const frame& f, network& net
     net.named_places.push_back(np);
     const uint32_t index = static_cast<uint32_t>(net.named_places.size() - 1);
     uint64_t* reason = nullptr;
-    box b{c.x - 4 * upp, c.y - 2 * upp, c.x + (96 + 4) * upp, c.y + (8 + 2) * upp};
+    // Where the planner can draw the label, in this order: right of the
+    // place and above it (the place list's position is where the text
+    // starts, on the row above), left of it, then below on either side;
+    // each position is the place list's position moved by whole pixels of
+    // the first view.
+    struct position {
+      int dx, dy;  // pixels
+    };
+    static constexpr position positions[] = {{0, 0}, {-96, 0}, {0, -10}, {-96, -10}};
+    auto box_at = [&](const position& at) {
+      const double x = c.x + at.dx * upp, y = c.y + at.dy * upp;
+      return box{x - 4 * upp, y - 2 * upp, x + (96 + 4) * upp, y + (8 + 2) * upp};
+    };
+    auto overlaps = [](const box& b, const std::vector<box>& boxes) {
+      return std::any_of(boxes.begin(), boxes.end(), [&b](const box& t) {
+        return b.x0 < t.x1 && t.x0 < b.x1 && b.y0 < t.y1 && t.y0 < b.y1;
+      });
+    };
+    auto cut_at_edge = [&](const position& at) {
+      const double x = c.p->x + at.dx * mpp, y = c.p->y + at.dy * mpp;
+      return x < vx0 || x + 96 * mpp > vx1 || y < vy0 || y + 8 * mpp > vy1;
+    };
+    int chosen = -1;
+    bool near_larger = false, any_inside = false;
+    box b{};
     if (c.kind == "administrative") {
       reason = &net.places_not_settlement;
-    } else if (opt.declutter &&
-               (c.p->x < vx0 || c.p->x + 96 * mpp > vx1 || c.p->y < vy0 || c.p->y + 8 * mpp > vy1)) {
-      reason = &net.places_edge;  // its label would be cut at the edge of the map
-    } else if (opt.declutter && std::any_of(taken.begin(), taken.end(), [&b](const box& t) {
-                 return b.x0 < t.x1 && t.x0 < b.x1 && b.y0 < t.y1 && t.y0 < b.y1;
-               })) {
-      reason = &net.places_overlap;  // a more important place's label is there
-    } else if (opt.max_places && static_cast<int>(net.place_list.size()) >= opt.max_places) {
-      reason = &net.places_beyond_max;
+    } else if (!opt.declutter) {
+      chosen = 0, b = box_at(positions[0]);
+    } else {
+      for (int k = 0; k < 4 && chosen < 0; ++k) {
+        if (cut_at_edge(positions[k])) continue;
+        any_inside = true;
+        const box at = box_at(positions[k]);
+        if (overlaps(at, taken)) continue;
+        // No label within the reach of a larger place left out.
+        if (overlaps(at, reserved)) {
+          near_larger = true;
+          continue;
+        }
+        chosen = k, b = at;
+      }
+      if (chosen < 0) {
+        // Its label's reach: every position it might have had.
+        if (!near_larger) {
+          box reach = box_at(positions[0]);
+          for (const position& at : positions) {
+            const box x = box_at(at);
+            reach = {std::min(reach.x0, x.x0), std::min(reach.y0, x.y0), std::max(reach.x1, x.x1),
+                     std::max(reach.y1, x.y1)};
+          }
+          reserved.push_back(reach);
+        }
+        reason = !any_inside   ? &net.places_edge  // its label would be cut at the edge of the map
+                 : near_larger ? &net.places_near_larger
+                               : &net.places_overlap;  // a more important place's label is there
+      }
     }
+    if (!reason && opt.max_places && static_cast<int>(net.place_list.size()) >= opt.max_places)
+      reason = &net.places_beyond_max;
     if (reason) {
       ++*reason;
       if (reason != &net.places_not_settlement && net.largest_unlabelled.size() < 5)
@@ -268,11 +315,14 @@ void list_places(const options& opt, const data& d, const frame& f, network& net
     // a blank (a place with neither population nor kind).
     field.erase(0, field.find_first_not_of(' '));
     if (field.empty()) field = "place";
-    net.place_list.push_back(
-        {fit(field, 6) + fit(shown, 20), static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y)});
+    const position& at = positions[chosen];
+    auto moved = [&](int v, int pixels) {
+      return static_cast<uint16_t>(std::clamp<long>(std::lround(v + pixels * upp), 0, 65535));
+    };
+    net.place_list.push_back({fit(field, 6) + fit(shown, 20), moved(c.x, at.dx), moved(c.y, at.dy)});
   }
   net.places_hidden = net.places_twice + net.places_not_settlement + net.places_edge + net.places_overlap +
-                      net.places_beyond_max;
+                      net.places_near_larger + net.places_beyond_max;
 }
 
 }  // namespace importer
