@@ -43,20 +43,10 @@ void set_map_area() {
 
   if (pointer_init() == 0) mouse_present = 0;
 
-  // Lines 1 to 5 name the network's files; the loaders read them from parameter_lines.
-  convert_parameter_lines();
   gfx_set_text_colour(3);
   gfx_set_text_position(static_cast<int16_t>(video_config.text_rows - 1), 2);
-  limit_percentages();
-
-  load_network();
-
-  places_file = dos_open(parameter_lines[3], "r");
-  if (places_file == nullptr) fatal_errorf("Failed to open file PLACES");
-
-  load_border();
-  load_place_list();
-  added_place_count = 0;
+  // Lines 1 to 5 name the network's files; the loaders read them from parameter_lines.
+  load_parameter_network();
 
   std::snprintf(message_buffer, sizeof message_buffer, "Hit any key to continue           ");
   gfx_set_text_position(static_cast<int16_t>(video_config.text_rows - 1), 2);

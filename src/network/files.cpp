@@ -2,7 +2,10 @@
 // SPEED/COLOR, PLACES and place-list texts.
 #include "network/files.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
+#include <tuple>
 
 void network_scramble(void* data, size_t size) {
   uint8_t* p = static_cast<uint8_t*>(data);
@@ -32,6 +35,66 @@ std::string links_file_bytes(const std::vector<links_file_record>& records) {
     network_put_u16(s, r.length);
     network_put_u16(s, r.reserved);
   }
+  return s;
+}
+
+std::string links_file_of(const std::vector<stored_link>& links) {
+  std::vector<links_file_record> records;
+  records.reserve(links.size());
+  for (const stored_link& l : links) records.push_back({l.first_node, l.second_node, l.length, 0});
+  return links_file_bytes(records);
+}
+
+std::string road_types_file_of(const std::vector<stored_link>& links) {
+  std::string s;
+  s.reserve(links.size());
+  for (const stored_link& l : links) s += static_cast<char>(l.road_type);
+  return s;
+}
+
+stored_link store_link(uint16_t a, uint16_t b, uint16_t length_tenths, int road_kind,
+                       link_direction direction) {
+  int cls = direction;
+  if (a < b) {
+    std::swap(a, b);
+    if (direction != two_way) cls = 2 - cls;
+  }
+  return {a, b, length_tenths, static_cast<uint8_t>(16 * cls + road_kind)};
+}
+
+bool link_order(const stored_link& x, const stored_link& y, link_keys keys) {
+  if (keys == link_keys::first_node) return x.first_node < y.first_node;
+  return std::tie(x.first_node, x.second_node, x.road_type, x.length) <
+         std::tie(y.first_node, y.second_node, y.road_type, y.length);
+}
+
+std::vector<size_t> links_in_file_order(const std::vector<stored_link>& links, link_keys keys) {
+  std::vector<size_t> order(links.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t p, size_t q) { return link_order(links[p], links[q], keys); });
+  return order;
+}
+
+std::vector<std::string> parameter_tokens(const parameter_file_contents& c) {
+  std::vector<std::string> tokens(parameter_slots);
+  tokens[parameter_links] = c.links;
+  tokens[parameter_nodes] = c.nodes;
+  tokens[parameter_speed_colour] = c.speed_colour;
+  tokens[parameter_places] = c.places;
+  tokens[parameter_road_types] = c.road_types;
+  tokens[parameter_time_percentage] = std::to_string(c.time_percentage);
+  tokens[parameter_distance_factor] = std::to_string(c.distance_factor);
+  tokens[parameter_coordinate_factor] = std::to_string(c.coordinate_factor);
+  tokens[parameter_place_list] = c.place_list;
+  tokens[parameter_border] = c.border;
+  tokens[parameter_sidecar] = c.sidecar;
+  return tokens;
+}
+
+std::string parameter_file_text(const parameter_file_contents& contents) {
+  std::string s;
+  for (const std::string& token : parameter_tokens(contents)) s += token + "\n";
   return s;
 }
 

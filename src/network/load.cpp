@@ -27,7 +27,7 @@ void show_progress() {
 }
 
 void read_links() {
-  FILE* file = dos_open(parameter_lines[0], "rb");
+  FILE* file = dos_open(parameter_lines[parameter_links], "rb");
   if (!file) fatal_errorf("Failed to open file LINKS");
   long length = dos_file_length(file);
   long records = length < 0 ? 0 : length / 8;
@@ -69,7 +69,7 @@ void read_links() {
 }
 
 void read_nodes() {
-  FILE* file = dos_open(parameter_lines[1], "rb");
+  FILE* file = dos_open(parameter_lines[parameter_nodes], "rb");
   if (!file) fatal_errorf("Failed to open file NODES");
   for (uint32_t n = 0; n < node_count; n++) {
     size_t got = std::fread(&pointer_coord[n], sizeof(coord_record), 1, file);
@@ -103,7 +103,7 @@ void compute_extents() {
 // Speeds must fit 16 bits (0 means the road kind is not travelled) and
 // colours are palette indices, at most 255.
 void read_speed_colour() {
-  FILE* file = dos_open(parameter_lines[2], "r");
+  FILE* file = dos_open(parameter_lines[parameter_speed_colour], "r");
   if (!file) fatal_errorf("Failed to open file SPEED/COLOR");
   unsigned speed = 0, colour = 0;
   for (int i = 1; i <= speed_colour_entries; i++) {
@@ -119,7 +119,7 @@ void read_speed_colour() {
 }
 
 void read_road_types() {
-  FILE* file = dos_open(parameter_lines[4], "rb");
+  FILE* file = dos_open(parameter_lines[parameter_road_types], "rb");
   if (!file) fatal_errorf("Failed to open file ROADTYPES");
   for (uint32_t start = 0; start < link_count; start += block_records) {
     uint32_t asked = link_count - start < block_records ? link_count - start : block_records;

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct link_record {
   uint16_t first_node;  // the larger node number
@@ -144,8 +145,33 @@ inline int16_t link_colour_entry(uint8_t road_type) {
   return colour_table[colour_route] != 0 ? colour_route : 1;
 }
 
-// Loads LINKS, NODES, SPEED/COLOR and ROADTYPES, named by parameter_lines[0],
-// [1], [2] and [4], and builds the model; any failure goes to fatal_error.
+// The parameter file (state/parameters.h holds what is read; the slots are
+// named in network/files.h).
+// Converts a parameter token as the parameter file's numbers are converted:
+// optional blanks, sign and digits, kept to 16 bits (two's complement).
+int16_t convert_parameter_number(const std::string& token);
+// Opens parameter_file_name and reads its tokens; fewer than eleven is fatal.
+void read_parameter_file();
+// Lines 6, 7 and 8 into time_percentage, distance_factor and coordinate_factor.
+void convert_parameter_lines();
+// time_percentage kept within 0..100; distance_percentage = 100 - time_percentage.
+void limit_percentages();
+// The relative file names of the parameter lines (the network's files, not
+// the "*" of a file left out) taken relative to `directory`.
+void resolve_parameter_names(const std::string& directory);
+
+// Loads the network the parameter lines name, as the start-up does: the
+// settings of lines 6 to 8 (limited), the network (load_network), the
+// PLACES file opened and kept open, BORDER and the place list. The one
+// sequence for every program and test that loads a network.
+void load_parameter_network();
+// Reads the parameter file `path` (file names in it relative to its
+// directory) and loads its network with load_parameter_network.
+void load_network_from(const std::string& path);
+
+// Loads LINKS, NODES, SPEED/COLOR and ROADTYPES, named by the parameter
+// lines parameter_links, parameter_nodes, parameter_speed_colour and
+// parameter_road_types, and builds the model; any failure goes to fatal_error.
 // Progress lines are written with the graphics text output on the last text
 // row but one (video_config.text_rows - 1). Besides the read errors, data
 // that would crash or mislead later is refused with a message naming the
@@ -167,7 +193,7 @@ void refresh_link_adjacency_types();
 // Counts the builds of the adjacency, so that what is derived from a network
 // can tell a newly loaded one.
 extern uint32_t link_adjacency_generation;
-// BORDER (parameter_lines[9]) and the place list (parameter_lines[8]); a
+// BORDER (parameter_border) and the place list (parameter_place_list); a
 // line starting with "*" means none. Larger files than any network could use
 // are refused with a message naming the file and the limit: a BORDER of more
 // than max_border_segments (64 segments for each of the most links a network

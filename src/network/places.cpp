@@ -15,7 +15,7 @@
 // than max_border_segments records is refused before anything is read.
 void load_border() {
   border_count = 0;
-  const std::string& name = parameter_lines[9];
+  const std::string& name = parameter_lines[parameter_border];
   if (!name.empty() && name[0] == '*') return;
   FILE* file = dos_open(name, "rb");
   if (!file) fatal_errorf("Failed to open file BORDER");
@@ -41,7 +41,7 @@ void load_border() {
 // first max_place_list_entries. An unreadable place list is ignored.
 void load_place_list() {
   place_count = 0;
-  const std::string& name = parameter_lines[8];
+  const std::string& name = parameter_lines[parameter_place_list];
   if (!name.empty() && name[0] == '*') return;
   FILE* file = dos_open(name, "r");
   if (!file) return;

@@ -195,7 +195,7 @@ TEST_P(Refusals, EndWithTheirMessage) {
   EXPECT_LE(GetParam().message.size(), 79u);
 }
 
-static std::string records(std::vector<raw_link_record> r) { return link_bytes(r); }
+static std::string records(std::vector<links_file_record> r) { return link_bytes(r); }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Refusals,
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error in read file LINKS 0"},
         refusal{"65536 links",
                 [](network_description& n) {
-                  std::vector<raw_link_record> r(65536, raw_link_record{3, 2, 10, 0});
+                  std::vector<links_file_record> r(65536, links_file_record{3, 2, 10, 0});
                   n.raw_links = records(r);
                 },
                 "Error in file LINKS: 65536 links, at most 65535"},

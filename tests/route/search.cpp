@@ -175,7 +175,7 @@ TEST_F(Search, BlockedLinkIsAvoided) {
   // Block the link 2-4 (stored as record (4,2)).
   stored_links stored = store_links(net);
   for (size_t i = 0; i < stored.records.size(); i++)
-    if (stored.records[i].first == 4 && stored.records[i].second == 2) pointer_weg_type[i] += 48;
+    if (stored.records[i].first_node == 4 && stored.records[i].second_node == 2) pointer_weg_type[i] += 48;
   search_from(1);
   EXPECT_EQ(node(4).distance, 60);
   EXPECT_EQ(node(4).predecessor, 3);

@@ -35,10 +35,10 @@ inline std::vector<std::vector<reference_arc>> reference_arcs(const stored_links
                                                               const std::vector<uint8_t>& road_types) {
   std::vector<std::vector<reference_arc>> out(node_count), in(node_count);
   for (size_t i = 0; i < stored.records.size(); i++) {
-    const raw_link_record& r = stored.records[i];
+    const links_file_record& r = stored.records[i];
     uint16_t length = r.length / 10;
-    out[r.first - 1].push_back({r.second, (uint16_t)i, length, road_types[i], true});
-    in[r.second - 1].push_back({r.first, (uint16_t)i, length, road_types[i], false});
+    out[r.first_node - 1].push_back({r.second_node, (uint16_t)i, length, road_types[i], true});
+    in[r.second_node - 1].push_back({r.first_node, (uint16_t)i, length, road_types[i], false});
   }
   for (size_t n = 0; n < node_count; n++) out[n].insert(out[n].end(), in[n].begin(), in[n].end());
   return out;

@@ -84,12 +84,7 @@ std::string u16_bytes(uint16_t value) {
 
 std::string scramble(const std::string& bytes) { return network_scrambled(bytes); }
 
-std::string link_bytes(const std::vector<raw_link_record>& records) {
-  std::vector<links_file_record> stored;
-  stored.reserve(records.size());
-  for (const auto& r : records) stored.push_back({r.first, r.second, r.length, r.reserved});
-  return links_file_bytes(stored);
-}
+std::string link_bytes(const std::vector<links_file_record>& records) { return links_file_bytes(records); }
 
 std::string node_bytes(const std::vector<net_node>& nodes, const std::vector<uint16_t>& place_records) {
   std::vector<nodes_file_record> stored;
@@ -107,28 +102,17 @@ std::string speed_colour_text(const uint16_t speeds[16], const uint16_t colours[
 }
 
 stored_links store_links(const network_description& net) {
-  stored_links out;
-  std::vector<size_t> order(net.links.size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = i;
-  auto larger = [&](size_t i) { return std::max(net.links[i].a, net.links[i].b); };
-  std::stable_sort(order.begin(), order.end(), [&](size_t p, size_t q) { return larger(p) < larger(q); });
-  for (size_t i : order) {
-    const net_link& l = net.links[i];
-    raw_link_record r;
-    uint8_t direction = l.direction;
-    if (l.a >= l.b) {
-      r.first = l.a;
-      r.second = l.b;
-    } else {
-      r.first = l.b;
-      r.second = l.a;
-      if (direction != two_way) direction = 2 - direction;
-    }
+  std::vector<stored_link> links;
+  links.reserve(net.links.size());
+  for (const net_link& l : net.links) {
     if (l.length > 6553)
       ADD_FAILURE() << "network_writer: link length " << l.length << " does not fit the file (at most 6553)";
-    r.length = (uint16_t)(l.length * 10);
-    out.records.push_back(r);
-    out.road_types.push_back((uint8_t)(16 * direction + l.kind));
+    links.push_back(store_link(l.a, l.b, static_cast<uint16_t>(l.length * 10), l.kind, l.direction));
+  }
+  stored_links out;
+  for (size_t i : links_in_file_order(links, link_keys::first_node)) {
+    out.records.push_back({links[i].first_node, links[i].second_node, links[i].length, 0});
+    out.road_types.push_back(links[i].road_type);
     out.source.push_back(i);
   }
   return out;
@@ -171,13 +155,8 @@ std::string write_network(const std::string& directory, const network_descriptio
     write_file(path(net.border_name()), net.raw_border ? *net.raw_border : border_file_bytes(records));
   }
 
-  std::string parameters =
-      net.links_name() + "\n" + net.nodes_name() + "\n" + net.speed_colour_name() + "\n" + net.places_name() +
-      "\n" + net.roadtypes_name() + "\n" + std::to_string(net.time_percentage) + "\n" +
-      std::to_string(net.distance_factor) + "\n" + std::to_string(net.coordinate_factor) + "\n" +
-      (net.write_place_list ? net.place_list_name() : std::string("*")) + "\n" +
-      (net.write_border ? net.border_name() : std::string("*")) + "\n" + net.base + ".geo.json\n";
-  write_file(path(net.parameter_name), net.raw_parameters ? *net.raw_parameters : parameters);
+  write_file(path(net.parameter_name),
+             net.raw_parameters ? *net.raw_parameters : parameter_file_text(parameter_contents(net)));
 
   if (net.copy_help_file) {
     std::error_code ec;
@@ -186,25 +165,29 @@ std::string write_network(const std::string& directory, const network_descriptio
   return path(net.parameter_name);
 }
 
+parameter_file_contents parameter_contents(const network_description& net) {
+  parameter_file_contents c;
+  c.links = net.links_name();
+  c.nodes = net.nodes_name();
+  c.speed_colour = net.speed_colour_name();
+  c.places = net.places_name();
+  c.road_types = net.roadtypes_name();
+  c.time_percentage = net.time_percentage;
+  c.distance_factor = net.distance_factor;
+  c.coordinate_factor = net.coordinate_factor;
+  if (net.write_place_list) c.place_list = net.place_list_name();
+  if (net.write_border) c.border = net.border_name();
+  c.sidecar = net.base + ".geo.json";
+  return c;
+}
+
 void use_network_parameters(const std::string& directory, const network_description& net) {
-  namespace fs = std::filesystem;
-  auto path = [&](const std::string& name) { return fs::absolute(fs::path(directory) / name).string(); };
-  parameter_lines[0] = path(net.links_name());
-  parameter_lines[1] = path(net.nodes_name());
-  parameter_lines[2] = path(net.speed_colour_name());
-  parameter_lines[3] = path(net.places_name());
-  parameter_lines[4] = path(net.roadtypes_name());
-  parameter_lines[5] = std::to_string(net.time_percentage);
-  parameter_lines[6] = std::to_string(net.distance_factor);
-  parameter_lines[7] = std::to_string(net.coordinate_factor);
-  parameter_lines[8] = net.write_place_list ? path(net.place_list_name()) : "*";
-  parameter_lines[9] = net.write_border ? path(net.border_name()) : "*";
-  parameter_lines[10] = net.base + ".geo.json";
-  parameter_count = 11;
-  time_percentage = std::min(net.time_percentage, 100);
-  distance_percentage = 100 - time_percentage;
-  distance_factor = net.distance_factor;
-  coordinate_factor = net.coordinate_factor;
+  const std::vector<std::string> tokens = parameter_tokens(parameter_contents(net));
+  for (int slot = 0; slot < parameter_slots; slot++) parameter_lines[slot] = tokens[slot];
+  parameter_count = parameter_slots;
+  resolve_parameter_names(std::filesystem::absolute(directory).string());
+  convert_parameter_lines();
+  limit_percentages();
 }
 
 void unload_test_network() {
@@ -224,13 +207,7 @@ void unload_test_network() {
 
 void load_test_network(const std::string& directory, const network_description& net) {
   unload_test_network();
-  write_network(directory, net);
-  use_network_parameters(directory, net);
-  load_network();
-  places_file = dos_open(parameter_lines[3], "r");
-  if (!places_file) ADD_FAILURE() << "cannot open " << parameter_lines[3];
-  load_border();
-  load_place_list();
+  load_network_from(std::filesystem::absolute(write_network(directory, net)).string());
   added_place_count = 0;
 }
 

@@ -11,8 +11,9 @@
 // Nodes are numbered from 1 in the order they are added and must be given in
 // ascending x (the planner refuses anything else). Links are given in any
 // order and either way round: the writer stores every link with its larger
-// node first, sorts the records by first node (keeping the given order among
-// links of one first node) and turns the direction to match. The highest node
+// node first and the direction turned to match, sorted by first node
+// (network/files.h: link_keys::first_node), keeping the given order among
+// the links of one first node, so that a test chooses it. The highest node
 // number that is some link's larger end becomes the network's node count;
 // nodes added after it are written to NODES but are not part of the network.
 //
@@ -26,12 +27,7 @@
 #include <string>
 #include <vector>
 
-// Direction of a link as the test gives it, from its `a` node to its `b` node.
-enum link_direction : uint8_t {
-  one_way = 0,       // travelled from a to b only
-  two_way = 1,       // both ways
-  one_way_back = 2,  // travelled from b to a only
-};
+#include "network/files.h"
 
 struct net_node {
   uint16_t x = 0, y = 0;
@@ -39,9 +35,9 @@ struct net_node {
 };
 struct net_link {
   uint16_t a = 0, b = 0;
-  uint16_t length = 0;  // distance units as the planner holds them (the file gets length * 10)
-  uint8_t kind = 1;     // road kind 1..16
-  link_direction direction = two_way;
+  uint16_t length = 0;                 // distance units as the planner holds them (the file gets length * 10)
+  uint8_t kind = 1;                    // road kind 1..16
+  link_direction direction = two_way;  // from a to b (network/files.h)
 };
 struct net_place {
   std::string name;  // padded or cut to 26 characters
@@ -49,10 +45,6 @@ struct net_place {
 };
 struct net_border {
   uint16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
-// One LINKS record exactly as stored (before scrambling).
-struct raw_link_record {
-  uint16_t first = 0, second = 0, length = 0, reserved = 0;
 };
 
 // Default speeds of road kinds 1..16 (km/h) and colours of entries 1..40.
@@ -106,7 +98,7 @@ struct network_description {
 // matching road types (16 * direction class + kind). Exposed so that tests can
 // predict link numbers.
 struct stored_links {
-  std::vector<raw_link_record> records;
+  std::vector<links_file_record> records;
   std::vector<uint8_t> road_types;
   std::vector<size_t> source;  // index into description.links of each record
 };
@@ -117,16 +109,18 @@ stored_links store_links(const network_description& net);
 // description it cannot write, such as a length above 6553.
 std::string write_network(const std::string& directory, const network_description& net);
 
-// Sets the frame's parameter globals as reading the parameter file would:
+// The parameter file write_network writes for `net` (names relative to
+// its directory).
+parameter_file_contents parameter_contents(const network_description& net);
+// Sets the parameter globals as reading the parameter file would:
 // parameter_lines[0..10] (file names made absolute), time_percentage,
 // distance_percentage, distance_factor and coordinate_factor. For in-process
 // tests of the loaders.
 void use_network_parameters(const std::string& directory, const network_description& net);
 
-// Writes the network and loads it in-process: use_network_parameters,
-// load_network, then opens the PLACES file, load_border and
-// load_place_list, as the start-up does. Frees an earlier loaded network
-// first. added_place_count is set to 0.
+// Writes the network and loads it in-process from its parameter file
+// (load_network_from, as the start-up loads it). Frees an earlier loaded
+// network first. added_place_count is set to 0.
 void load_test_network(const std::string& directory, const network_description& net);
 // Frees what load_test_network loaded (safe to call when nothing is loaded).
 void unload_test_network();
@@ -142,7 +136,7 @@ network_description road_like_network(uint32_t seed, int width, int height, int 
 
 // Byte helpers for raw contents.
 std::string scramble(const std::string& bytes);  // exclusive-or network_scramble_mask
-std::string link_bytes(const std::vector<raw_link_record>& records);
+std::string link_bytes(const std::vector<links_file_record>& records);
 std::string node_bytes(const std::vector<net_node>& nodes, const std::vector<uint16_t>& place_records);
 std::string speed_colour_text(const uint16_t speeds[16], const uint16_t colours[40]);
 std::string u16_bytes(uint16_t value);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "network/files.h"
 #include "tool.h"
 #include "write/palette.h"
 
@@ -217,15 +218,8 @@ projection project_all(const options& opt, data& d);
 double geodesic_metres(double lon1, double lat1, double lon2, double lat2);
 
 // ---------------------------------------------------------------- the network
-struct net_node {
-  uint16_t x = 0, y = 0;
-  uint16_t place_record = 0;
-};
-struct net_link {
-  uint16_t first = 0, second = 0;  // 1-based, first >= second
-  uint16_t length = 0;             // tenths of the distance unit
-  uint8_t road_type = 0;           // 16 * direction class + kind
-};
+// Nodes and links as the files store them: nodes_file_record and
+// stored_link (network/files.h).
 struct net_place {
   std::string record;  // 26 Latin-1 bytes
   uint16_t x = 0, y = 0;
@@ -247,8 +241,8 @@ struct point_m {
   double x, y;
 };
 struct network {
-  std::vector<net_node> nodes;
-  std::vector<net_link> links;
+  std::vector<nodes_file_record> nodes;
+  std::vector<stored_link> links;
   std::vector<std::string> place_records;  // PLACES, 26 bytes each
   std::vector<net_place> place_list;
   std::vector<net_border> border;

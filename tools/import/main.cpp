@@ -131,7 +131,7 @@ void print_summary(const options& opt, const network& net, const data& d, const 
     std::printf("  no kind    %s%s\n", list.c_str(), shown > 10 ? "; ..." : "");
   }
   uint16_t x0 = 65535, y0 = 65535, x1 = 0, y1 = 0;
-  for (const net_node& n : net.nodes)
+  for (const nodes_file_record& n : net.nodes)
     x0 = std::min(x0, n.x), x1 = std::max(x1, n.x), y0 = std::min(y0, n.y), y1 = std::max(y1, n.y);
   std::printf("  extent     %.1f km by %.1f km: x %u to %u, y %u to %u (100 m units)\n", (x1 - x0) / 10.0,
               (y1 - y0) / 10.0, x0, x1, y0, y1);

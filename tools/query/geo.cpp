@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "network/files.h"
 #include "network/network.h"
 #include "query.h"
 #include "state/parameters.h"
@@ -38,7 +39,7 @@ sidecar_state sidecar;
 void read_sidecar() {
   if (sidecar.read) return;
   sidecar.read = true;
-  const std::string& name = parameter_lines[10];
+  const std::string& name = parameter_lines[parameter_sidecar];
   if (name.empty() || name[0] == '*') return;
   std::error_code exists_error;
   if (!std::filesystem::exists(name, exists_error)) return;  // no sidecar: network coordinates
@@ -97,7 +98,7 @@ struct thread_transform {
 // The transformation of the network's projection, or an error naming the
 // sidecar.
 PJ* make_transform(PJ_CONTEXT* context) {
-  const std::string& name = parameter_lines[10];
+  const std::string& name = parameter_lines[parameter_sidecar];
   PJ* raw = proj_create_crs_to_crs(context, geo.definition.c_str(), "EPSG:4326", nullptr);
   if (raw == nullptr)
     tool_fail("the projection of the sidecar " + name + " is not understood: " + geo.definition);
@@ -128,7 +129,7 @@ const nlohmann::json& query_sidecar() {
   return sidecar.document.is_object() ? sidecar.document : empty_object;
 }
 
-std::string query_sidecar_name() { return parameter_lines[10]; }
+std::string query_sidecar_name() { return parameter_lines[parameter_sidecar]; }
 
 std::string query_sidecar_crs() {
   return string_at(projection_of(query_sidecar()), {"crs", "proj", "definition", "proj4"});
@@ -138,7 +139,7 @@ void query_geo_open() {
   if (geo.opened) return;
   geo.opened = true;
   const nlohmann::json& j = query_sidecar();
-  const std::string& name = parameter_lines[10];
+  const std::string& name = parameter_lines[parameter_sidecar];
   // Projected metres = offset_m + unit_m * (x, y), given under "coordinates".
   const nlohmann::json& c =
       j.contains("coordinates") && j["coordinates"].is_object() ? j["coordinates"] : projection_of(j);

@@ -128,6 +128,12 @@ void whole_names() {
   }
 }
 
+// A file the parameter file names, checked before the loader opens it.
+void check_named_file(const std::string& name) {
+  std::error_code error;
+  if (!name.empty() && name[0] != '*' && std::filesystem::exists(name, error)) tool_check_input(name);
+}
+
 }  // namespace
 
 std::string query_trim(const std::string& s) {
@@ -147,7 +153,8 @@ std::string query_places_record(uint16_t record) {
   if (!places_read[record]) {
     char buffer[places_record_size];
     if (places_read_record(places_file, record, buffer) != places_read_result::ok)
-      tool_fail("cannot read record " + std::to_string(record) + " of the PLACES file " + parameter_lines[3]);
+      tool_fail("cannot read record " + std::to_string(record) + " of the PLACES file " +
+                parameter_lines[parameter_places]);
     places_records[record] = std::string(buffer, places_record_size);
     places_read[record] = true;
   }
@@ -210,20 +217,19 @@ void query_open_network(const std::string& parameter_file) {
   read_parameter_file();
   // The files the parameter file names: a named pipe among them would block
   // the loader.
-  for (int line : {0, 1, 2, 3, 4, 8, 9, 10}) {
-    const std::string& name = parameter_lines[line];
-    std::error_code error;
-    if (!name.empty() && name[0] != '*' && fs::exists(name, error)) tool_check_input(name);
-  }
-  convert_parameter_lines();
-  limit_percentages();
-  load_network();
+  for (int slot : parameter_file_slots) check_named_file(parameter_lines[slot]);
+  check_named_file(parameter_lines[parameter_sidecar]);
+  // The query draws no map, so it reads no BORDER; and a missing PLACES
+  // file is named in its message.
+  parameter_lines[parameter_border] = "*";
+  if (FILE* places = dos_open(parameter_lines[parameter_places], "rb"))
+    std::fclose(places);
+  else
+    tool_fail("Failed to open file PLACES (" + parameter_lines[parameter_places] + ")");
+  load_parameter_network();
   // Searches outside the Route command: none of them polls the pointer.
   menu_choice = 0;
   abort_flag = 0;
-  places_file = dos_open(parameter_lines[3], "rb");
-  if (places_file == nullptr) tool_fail("Failed to open file PLACES (" + parameter_lines[3] + ")");
-  load_place_list();
 }
 
 std::string query_node_name(uint16_t node) {

@@ -41,7 +41,7 @@ void frame_what_was_kept(const options& opt, const graph& g, frame& f) {
 // node fit 5 digits: metres while they can, else tens, else hundreds.
 int coordinate_factor_for(const network& net) {
   int largest = 0;
-  for (const net_node& n : net.nodes)
+  for (const nodes_file_record& n : net.nodes)
     largest = std::max({largest, static_cast<int>(n.x), static_cast<int>(n.y)});
   if (largest * 100 <= 99999) return 100;
   if (largest * 10 <= 99999) return 10;
@@ -60,7 +60,7 @@ void link_geometry(const data& d, const fitted_graph& fit, const std::vector<num
       const raw_link& r = fit.g.links[links[i].source];
       std::vector<point_m>& line = net.link_geometry[i];
       line = link_points(d, fit.chains, r);
-      if (number[r.a] != links[i].link.first) std::reverse(line.begin(), line.end());
+      if (number[r.a] != links[i].link.first_node) std::reverse(line.begin(), line.end());
       network::road& road = net.link_roads[i];
       if (r.name) road.name = d.strings[r.name];  // string 0 is "none"
       if (r.ref) road.ref = d.strings[r.ref];
@@ -93,32 +93,21 @@ std::vector<numbered_link> number_network(const graph& g, double unit_m, network
   }
 
   // Links: larger node first, the direction class turned to match.
-  std::vector<numbered_link> links;
-  links.reserve(g.links.size());
+  std::vector<stored_link> stored;
+  stored.reserve(g.links.size());
   for (uint32_t i = 0; i < g.links.size(); ++i) {
     const raw_link& r = g.links[i];
-    uint32_t a = number[r.a], b = number[r.b];
-    int dir = r.direction;  // relative to a -> b
-    if (a < b) std::swap(a, b), dir = -dir;
-    // Now a is the first node: dir +1 means first to second only.
-    int cls = dir > 0 ? 0 : dir < 0 ? 2 : 1;
+    // direction is relative to a -> b: +1 from a to b only, -1 back only.
+    const link_direction direction = r.direction > 0 ? one_way : r.direction < 0 ? one_way_back : two_way;
     long units = std::lround(r.metres / unit_m);
-    net_link l;
-    l.first = static_cast<uint16_t>(a);
-    l.second = static_cast<uint16_t>(b);
-    l.length = static_cast<uint16_t>(std::min<long>(65530, units * 10));
-    l.road_type = static_cast<uint8_t>(16 * cls + r.kind);
-    links.push_back({l, i});
+    stored.push_back(store_link(static_cast<uint16_t>(number[r.a]), static_cast<uint16_t>(number[r.b]),
+                                static_cast<uint16_t>(std::min<long>(65530, units * 10)), r.kind, direction));
     ++net.links_per_kind[r.kind];
     net.km_per_kind[r.kind] += r.metres / 1000;
   }
-  std::sort(links.begin(), links.end(), [](const numbered_link& x, const numbered_link& y) {
-    if (x.link.first != y.link.first) return x.link.first < y.link.first;
-    if (x.link.second != y.link.second) return x.link.second < y.link.second;
-    if (x.link.road_type != y.link.road_type) return x.link.road_type < y.link.road_type;
-    if (x.link.length != y.link.length) return x.link.length < y.link.length;
-    return x.source < y.source;
-  });
+  std::vector<numbered_link> links;
+  links.reserve(stored.size());
+  for (size_t i : links_in_file_order(stored)) links.push_back({stored[i], static_cast<uint32_t>(i)});
   for (const numbered_link& x : links) net.links.push_back(x.link);
   return links;
 }

@@ -86,7 +86,7 @@ struct graph {
 
 // A link with its node numbers and the index of its raw link.
 struct numbered_link {
-  net_link link;
+  stored_link link;
   uint32_t source;
 };
 

@@ -121,14 +121,14 @@ void name_nodes(const data& d, const graph& g, const std::vector<numbered_link>&
   // The links at each node, in LINKS order, as one array with a start per node.
   const size_t n = net.nodes.size();
   std::vector<uint32_t> start(n + 2, 0);
-  for (const numbered_link& x : links) ++start[x.link.first + 1], ++start[x.link.second + 1];
+  for (const numbered_link& x : links) ++start[x.link.first_node + 1], ++start[x.link.second_node + 1];
   for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
   std::vector<seen> at(start.back());
   std::vector<uint32_t> next(start.begin(), start.end() - 1);
   for (const numbered_link& x : links) {
     const raw_link& r = g.links[x.source];
-    at[next[x.link.first]++] = {r.kind, r.name, r.ref};
-    at[next[x.link.second]++] = {r.kind, r.name, r.ref};
+    at[next[x.link.first_node]++] = {r.kind, r.name, r.ref};
+    at[next[x.link.second_node]++] = {r.kind, r.name, r.ref};
   }
   // Each name in Latin-1 once, however many links carry it; the names and
   // then the nodes' texts are made in blocks on the worker threads, and the

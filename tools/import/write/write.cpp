@@ -35,19 +35,19 @@ std::string colour_file(const options& opt, const network& net, bool mono) {
 }
 
 std::string parameter_file(const options& opt, const network& net, bool mono) {
-  std::string s;
-  s += std::string(links_file) + "\n";
-  s += std::string(nodes_file) + "\n";
-  s += std::string(mono ? colours_bw_file : colours_file) + "\n";
-  s += std::string(places_file) + "\n";
-  s += std::string(roadtypes_file) + "\n";
-  s += std::to_string(opt.time_percentage) + "\n";
-  s += std::to_string(net.distance_factor) + "\n";
-  s += std::to_string(net.coordinate_factor) + "\n";
-  s += std::string(net.place_list.empty() ? "*" : place_list_file) + "\n";
-  s += std::string(net.border.empty() ? "*" : border_file) + "\n";
-  s += opt.name + ".geo.json\n";
-  return s;
+  parameter_file_contents c;
+  c.links = links_file;
+  c.nodes = nodes_file;
+  c.speed_colour = mono ? colours_bw_file : colours_file;
+  c.places = places_file;
+  c.road_types = roadtypes_file;
+  c.time_percentage = opt.time_percentage;
+  c.distance_factor = net.distance_factor;
+  c.coordinate_factor = net.coordinate_factor;
+  if (!net.place_list.empty()) c.place_list = place_list_file;
+  if (!net.border.empty()) c.border = border_file;
+  c.sidecar = opt.name + ".geo.json";
+  return parameter_file_text(c);
 }
 
 std::string sidecar(const options& opt, const network& net, const data& d, const projection& proj) {
@@ -92,7 +92,7 @@ std::string sidecar(const options& opt, const network& net, const data& d, const
   }
   j["kinds"] = kinds;
   uint16_t x0 = 65535, y0 = 65535, x1 = 0, y1 = 0;
-  for (const net_node& n : net.nodes)
+  for (const nodes_file_record& n : net.nodes)
     x0 = std::min(x0, n.x), x1 = std::max(x1, n.x), y0 = std::min(y0, n.y), y1 = std::max(y1, n.y);
   j["extent"] = {{"x", {x0, x1}}, {"y", {y0, y1}}};
   j["counts"] = {{"nodes", net.nodes.size()},
@@ -188,25 +188,11 @@ void write_network(const options& opt, const network& net, const data& d, const 
     f.put(bytes);
     f.close();
   };
-  {
-    std::vector<links_file_record> records;
-    records.reserve(net.links.size());
-    for (const net_link& l : net.links) records.push_back({l.first, l.second, l.length, 0});
-    put(links_file, network_scrambled(links_file_bytes(records)));
-  }
+  put(links_file, network_scrambled(links_file_of(net.links)));
   bar.update(1);
-  {
-    std::vector<nodes_file_record> records;
-    records.reserve(net.nodes.size());
-    for (const net_node& n : net.nodes) records.push_back({n.x, n.y, n.place_record});
-    put(nodes_file, network_scrambled(nodes_file_bytes(records)));
-  }
+  put(nodes_file, network_scrambled(nodes_file_bytes(net.nodes)));
   bar.update(2);
-  {
-    std::string bytes;
-    for (const net_link& l : net.links) bytes += static_cast<char>(l.road_type);
-    put(roadtypes_file, network_scrambled(bytes));
-  }
+  put(roadtypes_file, network_scrambled(road_types_file_of(net.links)));
   bar.update(3);
   for (bool mono : {false, true}) put(mono ? colours_bw_file : colours_file, colour_file(opt, net, mono));
   {

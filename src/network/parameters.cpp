@@ -1,11 +1,15 @@
 // The parameter file: eleven whitespace-separated tokens naming the
-// network's files and holding the three numeric settings.
+// network's files and holding the three numeric settings; and the one
+// sequence that loads the network it names.
 #include "state/parameters.h"
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "network/files.h"
+#include "network/network.h"
 #include "platform/dos.h"
 #include "state/messages.h"
 
@@ -42,7 +46,7 @@ void read_parameter_file() {
     const bool end = c == EOF;
     if (end || std::isspace(static_cast<unsigned char>(c))) {
       if (!token.empty()) {
-        if (parameter_count < 11) parameter_lines[parameter_count++] = token;
+        if (parameter_count < parameter_slots) parameter_lines[parameter_count++] = token;
         token.clear();
       }
       reading = !end;
@@ -56,13 +60,40 @@ void read_parameter_file() {
 }
 
 void convert_parameter_lines() {
-  time_percentage = convert_parameter_number(parameter_lines[5]);
-  distance_factor = convert_parameter_number(parameter_lines[6]);
-  coordinate_factor = convert_parameter_number(parameter_lines[7]);
+  time_percentage = convert_parameter_number(parameter_lines[parameter_time_percentage]);
+  distance_factor = convert_parameter_number(parameter_lines[parameter_distance_factor]);
+  coordinate_factor = convert_parameter_number(parameter_lines[parameter_coordinate_factor]);
 }
 
 void limit_percentages() {
   if (time_percentage > 100) time_percentage = 100;
   if (time_percentage < 0) time_percentage = 0;
   distance_percentage = 100 - time_percentage;
+}
+
+void resolve_parameter_names(const std::string& directory) {
+  if (directory.empty()) return;
+  for (parameter_slot slot : parameter_file_slots) {
+    std::string& name = parameter_lines[slot];
+    if (name.empty() || name[0] == '*' || std::filesystem::path(name).is_absolute()) continue;
+    name = (std::filesystem::path(directory) / name).string();
+  }
+}
+
+void load_parameter_network() {
+  convert_parameter_lines();
+  limit_percentages();
+  load_network();
+  places_file = dos_open(parameter_lines[parameter_places], "r");
+  if (places_file == nullptr) fatal_errorf("Failed to open file PLACES");
+  load_border();
+  load_place_list();
+  added_place_count = 0;
+}
+
+void load_network_from(const std::string& path) {
+  parameter_file_name = path;
+  read_parameter_file();
+  resolve_parameter_names(std::filesystem::path(path).parent_path().string());
+  load_parameter_network();
 }

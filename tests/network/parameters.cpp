@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "network/network.h"
 #include "network_writer.h"
 #include "support.h"
 
