@@ -4,8 +4,19 @@
 // The file holds the page count (16 bits), one 32-bit offset per page
 // counted from the start of the text, then the text, lines ended by a line
 // feed. A page is the 21 lines from its offset, or fewer at the file's end.
+//
+// A legend swatch: the five characters "[#NN]" in a line (NN two digits, an
+// entry of colour_table from 01 to 40) are shown as a box in that entry's
+// colour over their first four cells, outlined in the text's colour so that
+// a colour as dark as the background still shows. So the legend shows the
+// colours of the network loaded, whatever its SPEED/COLOR file says. On a
+// two-colour screen, where every colour but 0 shows white, a box of colour
+// 0 is hatched (one pixel in three along its diagonals), so that what the
+// map draws black (closed roads, the dotted route) stands apart from the
+// background.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "network/network.h"
 #include "platform/dos.h"
@@ -29,6 +40,7 @@ enum help_button : int16_t {
 };
 constexpr int16_t button_count = quit_button + 1;
 constexpr int16_t page_lines = 21;
+constexpr int16_t help_text_colour = 7;  // the colour number itself, not an entry
 
 void* help_rectangle;
 
@@ -121,6 +133,37 @@ void help_cycle(FILE* file) {
   }
 }
 
+// The entry of a swatch token at line[i], or 0 when there is none.
+int swatch_entry(const char* line, int i, int length) {
+  if (i + 5 > length || line[i] != '[' || line[i + 1] != '#' || line[i + 4] != ']') return 0;
+  const char a = line[i + 2], b = line[i + 3];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return 0;
+  const int entry = (a - '0') * 10 + (b - '0');
+  return entry >= 1 && entry < static_cast<int>(std::size(colour_table)) ? entry : 0;
+}
+
+// The swatch of `entry` whose token starts at text (row, column).
+void draw_swatch(int16_t row, int16_t column, int entry) {
+  const int16_t x1 = static_cast<int16_t>((column - 1) * cell_width + 1);
+  const int16_t x2 = static_cast<int16_t>((column + 3) * cell_width - 2);
+  const int16_t y1 = static_cast<int16_t>((row - 1) * cell_height + cell_height / 8 + 1);
+  const int16_t y2 = static_cast<int16_t>(row * cell_height - cell_height / 8 - 2);
+  // The token's own characters go first.
+  gfx_set_colour(0);
+  gfx_rectangle(
+      true, static_cast<int16_t>((column - 1) * cell_width), static_cast<int16_t>((row - 1) * cell_height),
+      static_cast<int16_t>((column + 4) * cell_width - 1), static_cast<int16_t>(row * cell_height - 1));
+  const int16_t colour = colour_of(entry);
+  gfx_set_colour(colour);
+  gfx_rectangle(true, x1, y1, x2, y2);
+  gfx_set_colour(help_text_colour);
+  gfx_rectangle(false, x1, y1, x2, y2);
+  if (video_config.colours == 2 && colour == 0)
+    for (int16_t y = static_cast<int16_t>(y1 + 1); y < y2; ++y)
+      for (int16_t x = static_cast<int16_t>(x1 + 1); x < x2; ++x)
+        if ((x + y) % 3 == 0) gfx_set_pixel(x, y);
+}
+
 }  // namespace
 
 void show_help_page(int16_t page, FILE* file, const int32_t* offsets, int16_t count) {
@@ -134,7 +177,7 @@ void show_help_page(int16_t page, FILE* file, const int32_t* offsets, int16_t co
 
   if (std::fseek(file, 2 + 4L * count + offsets[page], SEEK_SET) != 0)
     fatal_errorf("Error in seek file hlpidx.dat");
-  gfx_set_text_colour(7);
+  gfx_set_text_colour(help_text_colour);
 
   // A line is shown from column 2 as a blank and its characters; what does
   // not fit before the screen's last column is cut.
@@ -158,8 +201,11 @@ void show_help_page(int16_t page, FILE* file, const int32_t* offsets, int16_t co
     // A carriage return before the line feed is not shown.
     if (kept == length && kept > 0 && line[kept] == '\r') --kept;
     line[1 + kept] = '\0';
-    gfx_set_text_position(static_cast<int16_t>(4 + shown), 2);
+    const int16_t row = static_cast<int16_t>(4 + shown);
+    gfx_set_text_position(row, 2);
     gfx_output_text(line);
+    for (int i = 1; i <= kept; ++i)
+      if (int entry = swatch_entry(line, i, kept + 1)) draw_swatch(row, static_cast<int16_t>(2 + i), entry);
     ++shown;
     length = 0;
   }

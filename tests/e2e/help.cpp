@@ -1,6 +1,6 @@
 // The help pages in scripted sessions: paging with one and with five pages,
 // the counter, the right button on the help bar, the keyboard, the view kept
-// across a visit, and a help file that is missing or read-only.
+// across a visit, legend swatches, and a help file that is missing or read-only.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -162,6 +162,62 @@ TEST(HelpSession, KeepsTheView) {
   }
   // The Shrink did change the view.
   EXPECT_FALSE(same_rows(s.snap("zoom0.png"), s.snap("shrink0.png"), 16, 479));
+}
+
+// A legend's "[#NN]" shows a box in colour entry NN of the network loaded,
+// outlined in the text's colour, over the token's first four cells; the
+// fifth is blank. On a two-colour screen a box of colour 0 is hatched.
+TEST(HelpSession, LegendSwatches) {
+  // Line 3 of the page (text row 6): tokens at columns 5, 19 and 32.
+  const std::string source = "Legend\n\n  [#05] primary [#22] closed [#18] route\n";
+  struct swatch {
+    int column, entry;
+  };
+  const swatch swatches[] = {{5, 5}, {19, 22}, {32, 18}};
+  for (const char* adapter : {"vga", "mcga"}) {
+    SCOPED_TRACE(adapter);
+    const std::string dir = make_test_dir(std::string("legend-") + adapter);
+    write_file(dir + "/help.txt", source);
+    ASSERT_EQ(run_program(QUORVEL_HELP_BIN, {"help.txt", "hlpidx.dat"}, dir).status, 0);
+    network_description net = help_network();
+    net.colours[5 - 1] = 10;
+    net.colours[22 - 1] = 12;
+    net.colours[18 - 1] = 13;
+    write_network(dir, net);
+    const network_description colour_net = net;
+    // What a two-colour screen reads: entry 5 white, 22 and 18 black.
+    net.parameter_name = "netBW.QVL";
+    net.base = "NETBW";
+    for (uint16_t& c : net.colours) c = c != 0 ? 1 : 0;
+    net.colours[22 - 1] = net.colours[18 - 1] = 0;
+    write_network(dir, net);
+    write_file(dir + "/session.txt",
+               mouse_start() + open_help() + "snap legend.png\n" + click_cell(help_quit) + mouse_quit());
+    run_result r = run_program(
+        QUORVEL_BIN, {"--headless", "--adapter", adapter, "--script", "session.txt", "net.qvl"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    indexed_png p;
+    ASSERT_TRUE(read_indexed_png(dir + "/legend.png", &p));
+    const bool two = std::string(adapter) == "mcga";
+    EXPECT_EQ(screen_text(p, 6, 11, 8), "primary ");
+    for (const swatch& w : swatches) {
+      SCOPED_TRACE(w.entry);
+      const int x1 = (w.column - 1) * 8 + 1, x2 = (w.column + 3) * 8 - 2, y1 = 5 * 16 + 3, y2 = 6 * 16 - 4;
+      const int text = two ? 1 : 7, colour = two ? (w.entry == 5 ? 1 : 0) : colour_net.colours[w.entry - 1];
+      EXPECT_EQ(count_colour(p, x1, y1, x2, y1, text), x2 - x1 + 1);  // the outline
+      EXPECT_EQ(count_colour(p, x1, y2, x2, y2, text), x2 - x1 + 1);
+      EXPECT_EQ(count_colour(p, x1, y1, x1, y2, text), y2 - y1 + 1);
+      const int inside = (x2 - x1 - 1) * (y2 - y1 - 1);
+      const int filled = count_colour(p, x1 + 1, y1 + 1, x2 - 1, y2 - 1, colour);
+      if (two && colour == 0) {
+        EXPECT_GT(filled, inside / 2);  // hatched: one pixel in three white
+        EXPECT_LT(filled, inside);
+      } else {
+        EXPECT_EQ(filled, inside);
+      }
+      EXPECT_EQ(screen_text(p, 6, w.column + 4, 1), " ");  // the token's "]"
+    }
+  }
 }
 
 TEST(HelpSession, MissingHelpFileEndsWithTheMessage) {

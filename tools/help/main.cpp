@@ -9,6 +9,10 @@
 // source is read a line at a time, so that only the help file being written
 // is held in memory, and it must be a regular file.
 //
+// A legend swatch is written "[#NN]", NN an entry of the network's colour
+// table from 01 to 40: the planner shows a box in that entry's colour there.
+// A "[#" that starts no such token is refused.
+//
 // OUTPUT (little-endian): the page count (16 bits), one 32-bit offset per
 // page counted from the first byte of the text, then the text: every line
 // ended by a line feed. Each page is padded with empty lines to 21 lines, so
@@ -36,6 +40,7 @@ namespace {
 constexpr int max_lines = 21;
 constexpr int max_columns = 78;
 constexpr int max_pages = 32767;
+constexpr int max_colour_entry = 40;  // entries of a SPEED/COLOR file
 
 void put16(std::string* out, uint16_t v) {
   out->push_back(static_cast<char>(v & 0xFF));
@@ -108,6 +113,8 @@ const char* const help_text =
     "       quorvel-help -h | --help | --version\n"
     "Compiles help pages (plain text, pages separated by a line holding only a\n"
     "form feed, at most %d lines of at most %d characters each) into a help file.\n"
+    "[#18] in a line shows a box in the colour of entry 18 (01 to 40) of the\n"
+    "network's colour table, for a legend.\n"
     "Exit status: 0 when the help file was written, 1 when the source is refused or\n"
     "the output cannot be written (an existing help file is then left as it was),\n"
     "2 for a bad command line.\n"
@@ -175,6 +182,14 @@ int compile(int argc, char** argv) {
                   (c == '\f' ? " (a page break must stand alone on its line)" : "") +
                   (c == '\t' ? " (tabs are not expanded; use blanks)" : ""));
       }
+    for (size_t at = line.find("[#"); at != std::string::npos; at = line.find("[#", at + 2)) {
+      const std::string token = line.substr(at, 5);
+      const bool digits = token.size() == 5 && token[2] >= '0' && token[2] <= '9' && token[3] >= '0' &&
+                          token[3] <= '9' && token[4] == ']';
+      const int entry = digits ? (token[2] - '0') * 10 + (token[3] - '0') : 0;
+      if (entry < 1 || entry > max_colour_entry)
+        tool_fail(where + "\"" + token + "\" is no colour swatch: write [#NN], NN from 01 to 40");
+    }
     const size_t length = line.size() + static_cast<size_t>(rest);
     if (length > static_cast<size_t>(max_columns))
       tool_fail(where + "line of " + std::to_string(length) + " characters; at most " +

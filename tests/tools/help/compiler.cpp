@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,6 +109,8 @@ TEST(HelpCompiler, AcceptedSources) {
        "L\xF3"
        "dz ? -"},
       {"78 characters", std::string(78, 'x') + "\n", 1, std::string(78, 'x')},
+      // Swatches are kept as they are written; the planner draws them.
+      {"swatches", "[#01][#40] roads\n", 1, "[#01][#40] roads"},
   };
   for (const auto& c : cases) {
     std::string dir = make_test_dir();
@@ -150,6 +153,11 @@ TEST(HelpCompiler, RefusedSourcesLeaveTheOldFile) {
       {"tab", "a\tb\n", "help.txt:1: control character 0x09"},
       {"form feed inside a line", "a\fb\n", "help.txt:1: control character 0x0C"},
       {"empty page", "one\n\f\n\f\ntwo\n", "help.txt: page 2 is empty"},
+      // A swatch names an entry from 01 to 40 in two digits.
+      {"swatch 41", "ok\n[#41] x\n", "help.txt:2: \"[#41]\" is no colour swatch"},
+      {"swatch 00", "[#00] x\n", "help.txt:1: \"[#00]\" is no colour swatch"},
+      {"swatch of one digit", "a [#5] b\n", "help.txt:1: \"[#5] \" is no colour swatch"},
+      {"swatch cut", "a [#05\n", "help.txt:1: \"[#05\" is no colour swatch"},
       {"empty file", "", "help.txt: page 1 is empty"},
       // A long line is counted to its end, in characters also in UTF-8.
       {"one line of a megabyte", "ok\n" + std::string(1 << 20, 'x'),
@@ -234,18 +242,32 @@ TEST(HelpCompiler, OurHelpPages) {
     EXPECT_NE(all.find(word), std::string::npos) << word;
 }
 
-// The last of the six pages is the legend: the default palette's colours,
-// the isochrone bands' limits, the bar's figures and the window's keys.
+// The last of the six pages is the legend: a swatch for every road kind,
+// the route, closed roads, names, the border, the isochrone bands and the
+// bar's figures, each beside its name; the bands' limits, the bar's figures
+// and the window's keys. The pages promise nothing the screen does not show.
 TEST(HelpCompiler, OurLegendPage) {
   help_file h = parse(read_file(QUORVEL_HELP_FILE));
   ASSERT_EQ(h.page_count, 6);
   std::string legend;
   for (const auto& line : page_lines(h, 5)) legend += line + "\n";
+  std::vector<int> entries;
+  for (int n = 1; n <= 16; ++n) entries.push_back(n);
+  for (int n : {18, 19, 21, 22, 25, 26, 27, 28, 29, 30, 31, 32, 33}) entries.push_back(n);
+  for (int n : entries) {
+    char token[8];
+    std::snprintf(token, sizeof token, "[#%02d]", n);
+    EXPECT_NE(legend.find(token), std::string::npos) << token;
+  }
   for (const char* words :
-       {"LEGEND", "white         motorway", "light magenta   the route", "light red       a closed road",
-        "yellow          place names", "dark grey       border and coast", "cyan          tertiary road",
-        "light blue    streets, tracks and ferries", "400 km or 4 h", "red 4000 km or 40 h", "magenta beyond",
-        "--colours may differ", "Two colours", "v 407 x 6300 y 3400", "the leg to the\npointer",
-        "the whole trip", "F11 or Alt+Enter", "With a mouse the keys\nof page 1 do nothing"})
+       {"LEGEND", "[#01][#02] motorway, link", "[#18] the route", "[#22] a closed road", "[#21] place names",
+        "[#33] border and coast", "[#09][#10] tertiary, link", "[#16] ferry", "[#25] to 400 km, 4 h",
+        "[#30] to 4000 km, 40 h", "[#31] beyond", "colours of the network loaded", "Two colours",
+        "v 407 x 6300 y 3400", "[#18] are the leg to the pointer", "[#19] the whole trip", "F11 or Alt+Enter",
+        "With a mouse the keys\nof page 1 do nothing"})
     EXPECT_NE(legend.find(words), std::string::npos) << words;
+  // The node's name is written beside it; there is no box around it.
+  for (int p = 0; p < h.page_count; ++p)
+    for (const auto& line : page_lines(h, p))
+      EXPECT_EQ(line.find("box on the map"), std::string::npos) << line;
 }
