@@ -32,6 +32,9 @@ bool write_png(const char* path, const std::vector<uint8_t>& rgba) {
   png_init_io(png, file);
   png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // A fixed encoding and no time chunk: the same icon gives the same bytes.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 9);
   png_write_info(png, info);
   for (int y = 0; y < size; y++) png_write_row(png, rgba.data() + static_cast<size_t>(y) * size * 4);
   png_write_end(png, nullptr);

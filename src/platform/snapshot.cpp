@@ -1,5 +1,9 @@
 // PNG snapshots of the framebuffer, written with libpng: an indexed image of
 // the mode's palette, 1 bit per pixel in two-colour modes, 4 bits in the others.
+// The encoding is fixed (no row filter, zlib level 1, no time or text chunk),
+// so that the same picture always gives the same bytes, and a file that
+// already holds the picture is left as it is: a snapshot taken again writes
+// nothing unless a pixel changed.
 #include "platform/snapshot.h"
 
 #include <png.h>
@@ -57,6 +61,26 @@ bool write_png(FILE* file, const uint8_t* pixels, int width, int height, const p
   return true;
 }
 
+// Whether `path` is a PNG of exactly this picture (size and colour of every
+// pixel); false when it is not, or cannot be read.
+bool holds_picture(const std::string& path, const snapshot_picture& picture) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  if (image.width != static_cast<png_uint_32>(picture.width) ||
+      image.height != static_cast<png_uint_32>(picture.height)) {
+    png_image_free(&image);
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+  for (size_t i = 0; i < picture.pixels.size(); i++)
+    if (std::memcmp(&rgb[3 * i], &picture.palette[3 * static_cast<size_t>(picture.pixels[i])], 3) != 0)
+      return false;
+  return true;
+}
+
 }  // namespace
 
 bool platform_snapshot_png(const std::string& path, std::string* error) {
@@ -70,6 +94,7 @@ bool platform_snapshot_png(const std::string& path, std::string* error) {
   const uint8_t* rgb = picture.palette.data();
   for (int i = 0; i < colours; i++) palette[i] = png_color{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
   std::vector<uint8_t>& pixels = picture.pixels;
+  if (holds_picture(path, picture)) return true;
 
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {

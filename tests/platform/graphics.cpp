@@ -2,8 +2,10 @@
 #include "platform/graphics.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "in_process.h"
@@ -409,6 +411,62 @@ TEST_F(Graphics, SnapshotRoundTripsThroughThePngReader) {
   indexed_png png;
   write_file(dir + "/bad.png", "not a png");
   EXPECT_FALSE(read_indexed_png(dir + "/bad.png", &png, &error));
+}
+
+// The chunk types of a PNG file, in order.
+std::vector<std::string> png_chunks(const std::string& bytes) {
+  std::vector<std::string> chunks;
+  for (size_t at = 8; at + 8 <= bytes.size();) {
+    const uint32_t length = static_cast<uint32_t>(
+        static_cast<uint8_t>(bytes[at]) << 24 | static_cast<uint8_t>(bytes[at + 1]) << 16 |
+        static_cast<uint8_t>(bytes[at + 2]) << 8 | static_cast<uint8_t>(bytes[at + 3]));
+    chunks.push_back(bytes.substr(at + 4, 4));
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// The same picture gives the same bytes, with no chunk but the image's own
+// (no time, no text); a file that already holds the picture, in any
+// encoding, is left as it is; a changed pixel writes it anew.
+TEST_F(Graphics, SnapshotWrittenOnlyWhenPixelsChange) {
+  const std::string dir = make_test_dir();
+  ASSERT_GT(gfx_set_video_mode(GFX_MODE_VGA_16), 0);
+  gfx_set_colour(12);
+  gfx_rectangle(true, 10, 10, 200, 100);
+  ASSERT_TRUE(platform_snapshot_png(dir + "/a.png"));
+  ASSERT_TRUE(platform_snapshot_png(dir + "/b.png"));
+  const std::string bytes = read_file(dir + "/a.png");
+  EXPECT_EQ(read_file(dir + "/b.png"), bytes);
+  std::vector<std::string> chunks = png_chunks(bytes);
+  ASSERT_GE(chunks.size(), 4u);
+  EXPECT_EQ(chunks.front(), "IHDR");
+  EXPECT_EQ(chunks[1], "PLTE");
+  EXPECT_EQ(chunks.back(), "IEND");
+  for (size_t i = 2; i + 1 < chunks.size(); ++i) EXPECT_EQ(chunks[i], "IDAT");
+
+  // The same pixels as an RGB PNG, written by libpng's own defaults.
+  const std::vector<uint8_t> indices = framebuffer_copy();
+  std::vector<uint8_t> rgb;
+  for (uint8_t i : indices) rgb.insert(rgb.end(), gfx_palette() + 3 * i, gfx_palette() + 3 * i + 3);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(gfx_width());
+  image.height = static_cast<png_uint_32>(gfx_height());
+  image.format = PNG_FORMAT_RGB;
+  const std::string other = dir + "/other.png";
+  ASSERT_TRUE(png_image_write_to_file(&image, other.c_str(), 0, rgb.data(), 0, nullptr));
+  const std::string other_bytes = read_file(other);
+  ASSERT_NE(other_bytes, bytes);
+  ASSERT_TRUE(platform_snapshot_png(other));
+  EXPECT_EQ(read_file(other), other_bytes);
+
+  gfx_set_pixel(300, 300);
+  ASSERT_TRUE(platform_snapshot_png(other));
+  ASSERT_TRUE(platform_snapshot_png(dir + "/changed.png"));
+  EXPECT_EQ(read_file(other), read_file(dir + "/changed.png"));
+  EXPECT_NE(read_file(other), bytes);
+  gfx_set_video_mode(GFX_DEFAULT_MODE);
 }
 
 }  // namespace
