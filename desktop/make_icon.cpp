@@ -3,10 +3,18 @@
 // a snapshot of the headless planner, cut out and written as an RGBA PNG with
 // a transparent background.
 //
-//   make_icon OUTPUT.png
+//   make_icon OUTPUT.png [SIZE]
+//
+// Without SIZE the icon is the figure's own 172 x 172 pixels; with SIZE it
+// is resampled from them to SIZE x SIZE (each icon pixel the area-weighted
+// mean of the figure's pixels it covers, colours weighted by their alpha),
+// so that every size the desktop looks up comes from the same drawing.
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,7 +27,35 @@ namespace {
 // The figure's square on the title screen (VGA, 640 x 480), with a margin.
 constexpr int left = 94, top = 94, size = 172;
 
-bool write_png(const char* path, const std::vector<uint8_t>& rgba) {
+// The figure's RGBA pixels resampled to n x n.
+std::vector<uint8_t> resample(const std::vector<uint8_t>& rgba, int n) {
+  std::vector<uint8_t> out(static_cast<size_t>(n) * n * 4, 0);
+  const double step = static_cast<double>(size) / n;
+  for (int oy = 0; oy < n; oy++) {
+    for (int ox = 0; ox < n; ox++) {
+      const double x0 = ox * step, x1 = x0 + step, y0 = oy * step, y1 = y0 + step;
+      double sum[4] = {0, 0, 0, 0}, area = 0;
+      for (int y = static_cast<int>(y0); y < y1 && y < size; y++) {
+        const double h = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
+        for (int x = static_cast<int>(x0); x < x1 && x < size; x++) {
+          const double w = (std::min<double>(x + 1, x1) - std::max<double>(x, x0)) * h;
+          const uint8_t* p = &rgba[(static_cast<size_t>(y) * size + x) * 4];
+          const double a = p[3] / 255.0;
+          for (int c = 0; c < 3; c++) sum[c] += w * a * p[c];
+          sum[3] += w * a;
+          area += w;
+        }
+      }
+      uint8_t* q = &out[(static_cast<size_t>(oy) * n + ox) * 4];
+      if (sum[3] <= 0) continue;
+      for (int c = 0; c < 3; c++) q[c] = static_cast<uint8_t>(std::lround(sum[c] / sum[3]));
+      q[3] = static_cast<uint8_t>(std::lround(255 * sum[3] / area));
+    }
+  }
+  return out;
+}
+
+bool write_png(const char* path, const std::vector<uint8_t>& rgba, int side) {
   FILE* file = std::fopen(path, "wb");
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -30,13 +66,14 @@ bool write_png(const char* path, const std::vector<uint8_t>& rgba) {
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 8,
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   // A fixed encoding and no time chunk: the same icon gives the same bytes.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 9);
   png_write_info(png, info);
-  for (int y = 0; y < size; y++) png_write_row(png, rgba.data() + static_cast<size_t>(y) * size * 4);
+  for (int y = 0; y < side; y++) png_write_row(png, rgba.data() + static_cast<size_t>(y) * side * 4);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0;
@@ -45,8 +82,9 @@ bool write_png(const char* path, const std::vector<uint8_t>& rgba) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_icon OUTPUT.png\n");
+  const int icon_size = argc == 3 ? std::atoi(argv[2]) : size;
+  if (argc < 2 || argc > 3 || icon_size < 1 || icon_size > 1024) {
+    std::fprintf(stderr, "usage: make_icon OUTPUT.png [SIZE]\n");
     return 2;
   }
   snapshot_picture picture;
@@ -76,7 +114,7 @@ int main(int argc, char** argv) {
       out[3] = 255;
     }
   }
-  if (!write_png(argv[1], rgba)) {
+  if (!write_png(argv[1], icon_size == size ? rgba : resample(rgba, icon_size), icon_size)) {
     std::fprintf(stderr, "make_icon: cannot write %s\n", argv[1]);
     return 1;
   }

@@ -1,6 +1,7 @@
 // The install: cmake --install into a fresh prefix puts the four programs,
 // the importer's modules, the help file, the tiny network, the man pages,
-// the desktop entry and its icon in place; the installed planner answers
+// the desktop entry (valid) and its icon in every hicolor size, the README's
+// pictures in place; the installed planner answers
 // --version and opens the installed tiny network headless, and the installed
 // importer imports with its modules.
 #include <gtest/gtest.h>
@@ -46,6 +47,36 @@ TEST(Install, InstalledProgramsRunOnTheInstalledTinyNetwork) {
   EXPECT_NE(entry.find("\nIcon=quorvel\n"), std::string::npos) << entry;
   const std::string icon = read_file(prefix + "/share/pixmaps/quorvel.png");
   EXPECT_EQ(icon.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  // The entry is valid, and the icon comes in every size desktops look up,
+  // each PNG as wide and high as its directory says, none of them blank.
+  run_result valid =
+      run_program("/usr/bin/desktop-file-validate", {prefix + "/share/applications/quorvel.desktop"});
+  EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+  EXPECT_EQ(valid.out + valid.err, "");
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    const std::string side = std::to_string(size);
+    const std::string png =
+        read_file(prefix + "/share/icons/hicolor/" + side + "x" + side + "/apps/quorvel.png");
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    auto be32 = [&](size_t at) {
+      return (uint32_t)(uint8_t)png[at] << 24 | (uint32_t)(uint8_t)png[at + 1] << 16 |
+             (uint32_t)(uint8_t)png[at + 2] << 8 | (uint32_t)(uint8_t)png[at + 3];
+    };
+    EXPECT_EQ(be32(16), (uint32_t)size);
+    EXPECT_EQ(be32(20), (uint32_t)size);
+    EXPECT_EQ(png[25], 6);  // RGBA
+  }
+  // The pictures and pages the installed README links are installed beside it.
+  const std::string readme = read_file(prefix + "/share/doc/quorvel/README.md");
+  int links = 0;
+  for (size_t at = readme.find("](docs/"); at != std::string::npos; at = readme.find("](docs/", at + 1)) {
+    const std::string target = readme.substr(at + 2, readme.find(')', at) - at - 2);
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/share/doc/quorvel/" + target)) << target;
+    ++links;
+  }
+  EXPECT_GE(links, 5);
 
 #if defined(QUORVEL_IMPORT_BIN)
   // The installed importer finds its modules in the library directory:
