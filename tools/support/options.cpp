@@ -10,24 +10,24 @@ namespace {
 // Lines stay below 80 columns, so that no terminal wraps them.
 constexpr size_t help_width = 79;
 
-std::vector<std::string> names_of(const tool_option& option) {
-  std::vector<std::string> names;
+// Whether `name` is one of the option's names ("-o, --output"), compared in
+// place: a command line is looked up option by option in a table of dozens.
+bool has_name(const tool_option& option, const std::string& name) {
+  const std::string& names = option.names;
   size_t start = 0;
-  while (start < option.names.size()) {
-    size_t comma = option.names.find(',', start);
-    if (comma == std::string::npos) comma = option.names.size();
-    std::string name = option.names.substr(start, comma - start);
-    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-    if (!name.empty()) names.push_back(name);
+  while (start < names.size()) {
+    size_t comma = names.find(',', start);
+    if (comma == std::string::npos) comma = names.size();
+    while (start < comma && names[start] == ' ') ++start;
+    if (comma - start == name.size() && names.compare(start, name.size(), name) == 0) return true;
     start = comma + 1;
   }
-  return names;
+  return false;
 }
 
 const tool_option* find_option(const std::vector<tool_option>& table, const std::string& name) {
   for (const tool_option& option : table)
-    for (const std::string& n : names_of(option))
-      if (n == name) return &option;
+    if (!name.empty() && has_name(option, name)) return &option;
   return nullptr;
 }
 

@@ -15,7 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <osmium/handler.hpp>
@@ -696,17 +699,41 @@ class block_queue {
   std::deque<std::future<way_batch>> batches_;
 };
 
+// The file as libosmium reads it. Its reader fills a buffer of 1 MiB for
+// every read, however small the file: a file smaller than that is read into
+// `contents` first and handed over whole (the fuzz target's thousands of
+// small imports a second spent most of their time clearing those buffers).
+osmium::io::File osm_file(const std::string& path, std::string& contents) {
+  osmium::io::File named{path};
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size >= osmium::io::Decompressor::input_buffer_size) return named;
+  std::ifstream in(path, std::ios::binary);
+  contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) return named;
+  osmium::io::File whole{contents.data(), contents.size()};
+  whole.set_format(named.format());
+  whole.set_compression(named.compression());
+  whole.set_has_multiple_object_versions(named.has_multiple_object_versions());
+  return whole;
+}
+
 }  // namespace
 
 void read_osm(const options& opt, const std::string& path, osm_role role, data& d, source_count& count) {
   try {
-    osmium::io::File file{path};
+    std::string contents;
+    const osmium::io::File file = osm_file(path, contents);
     const reading how{opt, role, role != osm_role::places,
                       role == osm_role::places || (role == osm_role::roads && opt.osm_places),
                       role == osm_role::border || (role == osm_role::roads && opt.osm_borders)};
     std::unordered_set<int64_t> boundary_ways;
     std::future<void> boundaries;
-    if (how.borders)
+    // A small XML file held in memory is read for relations only if it has any.
+    const bool no_relations = file.buffer() && file.format() == osmium::io::file_format::xml &&
+                              file.compression() == osmium::io::file_compression::none &&
+                              contents.find("<relation") == std::string::npos;
+    if (how.borders && !no_relations)
       boundaries = std::async(std::launch::async, [&file, &boundary_ways, level = opt.admin_level] {
         osmium::io::Reader reader{file, osmium::osm_entity_bits::relation, osmium::io::read_meta::no};
         boundary_handler handler(level, boundary_ways);

@@ -124,14 +124,18 @@ bool exchange(const fs::path& a, const fs::path& b) {
 }  // namespace
 
 void install_signal_handlers() {
-  // Blocked before any other thread starts, so that only the signal thread
-  // takes them.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread(wait_for_signals, signals).detach();
+  // Once per process, however often an import runs in it (the fuzz
+  // target's do), and blocked before any other thread starts, so that only
+  // the signal thread takes them.
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread(wait_for_signals, signals).detach();
+  });
 }
 
 void check_output_names(options& opt, bool name_given) {
