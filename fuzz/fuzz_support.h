@@ -30,10 +30,14 @@
 #include "state/screen.h"
 #include "ui/ui.h"
 
+// The files of every input live in memory (/dev/shm) where the system has
+// it: rewriting a small file on a disk's file system costs milliseconds (a
+// flush at its close), far more than most inputs' own work.
 inline const std::string& fuzz_directory() {
   static std::string dir = [] {
-    char pattern[] = "/tmp/quorvel-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
+    std::string pattern =
+        std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/quorvel-fuzz-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
     if (!made) std::abort();
     // Gone again when the fuzzer ends normally (a crash leaves it, with
     // the files of the input that crashed).

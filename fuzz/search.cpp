@@ -36,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     speed_colour += speed_colour_line(s, static_cast<unsigned>(i % 16), "entry");
   }
+  // No more links and nodes than the rest of the input describes (a link
+  // takes 6 or 7 bytes, a node 3): an input's work follows its size, and a
+  // short one never stands for thousands of links made of zeros.
+  nodes = std::min<uint32_t>(nodes, 2 + static_cast<uint32_t>(in.left() / 3));
+  links = std::min<uint32_t>(links, 1 + static_cast<uint32_t>(in.left() / 6));
 
   struct rec {
     uint16_t first, second, length;
