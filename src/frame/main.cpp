@@ -19,6 +19,6 @@ int main(int argc, char** argv) {
   } catch (const program_exit_request& request) {
     status = request.status;
   }
-  platform_shutdown();
+  platform_shutdown(status);
   return status;
 }

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/memory.h"
@@ -185,4 +189,15 @@ void platform_init(int argc, char** argv, std::vector<std::string>* positional) 
   display_configure(display);
 }
 
-void platform_shutdown() { display_shutdown(); }
+void platform_shutdown([[maybe_unused]] int status) {
+  display_shutdown();
+#if defined(__EMSCRIPTEN__)
+  // Under Asyncify main ends in a later turn of the page, where its return
+  // reaches no one: the end and its status go to the page (Module.onExit).
+  EM_ASM(
+      {
+        if (Module.onExit) Module.onExit($0);
+      },
+      status);
+#endif
+}

@@ -137,6 +137,7 @@ EM_JS(void, web_put, (const uint8_t* pixels, int width, int first, int rows), {
   const begin = first * width * 4, end = (first + rows) * width * 4;
   q.image.data.set(HEAPU8.subarray(pixels + begin, pixels + end), begin);
   q.context.putImageData(q.image, 0, 0, 0, first, width, rows);
+  q.lastPut = performance.now();
 });
 
 // Draws the driver's arrow at (x, y), or none.
@@ -146,6 +147,7 @@ EM_JS(void, web_cursor, (bool shown, int x, int y), {
   if (!c) return;
   if (q.drawn) c.clearRect(q.drawn[0], q.drawn[1], 12, q.shape.length);
   q.drawn = null;
+  q.lastPut = performance.now();
   if (!shown) return;
   for (let row = 0; row < q.shape.length; row++) {
     for (let column = 0; column < q.shape[row].length; column++) {
@@ -173,11 +175,14 @@ EM_JS(int, web_take_event, (int32_t* numbers, char* code, int code_size), {
 EM_ASYNC_JS(void, web_wait, (int milliseconds), {
   const q = Module.quorvel;
   if (q.events.length > 0) return;
+  // Waiting for ever is the planner at rest (the browser test waits for it).
+  q.idle = milliseconds < 0;
   await new Promise((resolve) => {
     let timer = 0;
     q.wake = () => { if (timer) clearTimeout(timer); resolve(); };
     if (milliseconds >= 0) timer = setTimeout(() => { q.wake = null; resolve(); }, milliseconds);
   });
+  q.idle = false;
 });
 
 // Gives the page a turn (painting, events) and comes back at once.
