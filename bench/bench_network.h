@@ -37,32 +37,16 @@ inline std::string maximal_network_directory() {
   return dir;
 }
 
-// Sets the parameter lines from a parameter file, names relative to its directory.
-inline bool use_parameter_file(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::ifstream in(path);
-  std::string token;
-  int count = 0;
-  while (count < 11 && in >> token) parameter_lines[count++] = token;
-  if (count < 11) return false;
-  fs::path base = fs::path(path).parent_path();
-  for (int i : {0, 1, 2, 3, 4, 8, 9})
-    if (parameter_lines[i][0] != '*') parameter_lines[i] = (base / parameter_lines[i]).string();
-  time_percentage = std::atoi(parameter_lines[5].c_str());
-  if (time_percentage > 100) time_percentage = 100;
-  distance_percentage = 100 - time_percentage;
-  distance_factor = std::atoi(parameter_lines[6].c_str());
-  coordinate_factor = std::atoi(parameter_lines[7].c_str());
-  return true;
-}
-
 // Sets the parameter lines of the benchmark's network, once: the parameter
 // file named by QUORVEL_BENCH_NETWORK if set, else the maximal network.
 inline const char* prepare_bench_network() {
   static const char* name = nullptr;
   if (name) return name;
   const char* sample = std::getenv("QUORVEL_BENCH_NETWORK");
-  if (sample && use_parameter_file(sample)) return name = sample;
+  if (sample) {
+    read_network_parameters(sample);
+    return name = sample;
+  }
   network_description net = road_like_network(1, 181, 181, 375);
   use_network_parameters(maximal_network_directory(), net);
   return name = "maximal road-like network";

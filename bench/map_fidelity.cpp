@@ -217,7 +217,7 @@ void measure(benchmark::State& state, const network_case& c, bool zoomed, bool o
     return;
   }
   unload_test_network();
-  use_parameter_file(qvl);
+  read_network_parameters(qvl);
   load_network();
   if (lines.size() != link_count) {
     state.SkipWithError("the lines file does not hold a line per link");

@@ -171,7 +171,7 @@ const char* load_real() {
     if (std::system(command.c_str()) != 0) return nullptr;
     qvl = dir + "/real.qvl";
   }
-  if (!use_parameter_file(qvl)) return nullptr;
+  read_network_parameters(qvl);
   load_network();
   return "Gothenburg, all roads";
 }

@@ -56,7 +56,7 @@ struct road {
   const char *a, *b;
   int kind;       // as the importer numbers them: 1 motorway, 3 trunk, 5 primary, 7 secondary, 9 tertiary, 16
                   // ferry
-  int direction;  // 0 a to b only, 1 both ways, 2 b to a only
+  int direction;  // 0 a to b only, 1 both ways, 2 b to a only (link_direction)
 };
 
 const road roads[] = {
@@ -143,8 +143,19 @@ std::string speed_colour(bool two_colours) {
   return palette::colour_file_text(palette::default_colours(two_colours), speeds);
 }
 std::string parameters(const std::string& speed_file) {
-  return "TINY.LNK\nTINY.NOD\n" + speed_file +
-         "\nTINY.PLC\nTINY.TYP\n50\n100\n10\nTINY.LST\nTINY.BRD\nTINY.GEO\n";
+  parameter_file_contents c;
+  c.links = "TINY.LNK";
+  c.nodes = "TINY.NOD";
+  c.speed_colour = speed_file;
+  c.places = "TINY.PLC";
+  c.road_types = "TINY.TYP";
+  c.time_percentage = 50;
+  c.distance_factor = 100;
+  c.coordinate_factor = 10;
+  c.place_list = "TINY.LST";
+  c.border = "TINY.BRD";
+  c.sidecar = "TINY.GEO";
+  return parameter_file_text(c);
 }
 }  // namespace
 
@@ -173,11 +184,7 @@ int main(int argc, char** argv) {
   }
   for (size_t i = 0; i < n; i++) places += places_record(std::string(towns[i].code) + towns[i].name);
 
-  struct stored {
-    uint16_t first, second, length_tenths;
-    uint8_t type;
-  };
-  std::vector<stored> links;
+  std::vector<stored_link> links;
   for (const road& r : roads) {
     if (!number.count(r.a) || !number.count(r.b)) {
       std::fprintf(stderr, "make_tiny: unknown town in road %s - %s\n", r.a, r.b);
@@ -187,23 +194,14 @@ int main(int argc, char** argv) {
     const town& ta = towns[order[a - 1]];
     const town& tb = towns[order[b - 1]];
     double km = std::hypot(ta.x_km - tb.x_km, ta.y_km - tb.y_km) * 1.15;  // roads wind a little
-    int direction = r.direction;
-    if (a < b) {
-      std::swap(a, b);
-      if (direction != 1) direction = 2 - direction;
-    }
-    links.push_back({static_cast<uint16_t>(a), static_cast<uint16_t>(b),
-                     static_cast<uint16_t>(std::lround(km * 10)),
-                     static_cast<uint8_t>(16 * direction + r.kind)});
+    links.push_back(store_link(static_cast<uint16_t>(a), static_cast<uint16_t>(b),
+                               static_cast<uint16_t>(std::lround(km * 10)), r.kind,
+                               static_cast<link_direction>(r.direction)));
   }
-  std::stable_sort(links.begin(), links.end(),
-                   [](const stored& l, const stored& r) { return l.first < r.first; });
-  std::vector<links_file_record> link_records;
-  std::string types;
-  for (const stored& l : links) {
-    link_records.push_back({l.first, l.second, l.length_tenths, 0});
-    types += static_cast<char>(l.type);
-  }
+  std::vector<stored_link> sorted;
+  // By first node only: the tiny network keeps the order of its table among
+  // the roads of one town.
+  for (size_t i : links_in_file_order(links, link_keys::first_node)) sorted.push_back(links[i]);
 
   // The border: the country's outline, with the bay in the south as coast.
   const int outline[][2] = {{20, 330},  {60, 395},  {200, 400}, {330, 395}, {470, 400}, {600, 380},
@@ -224,9 +222,9 @@ int main(int argc, char** argv) {
       list += place_list_line(std::string(t.code) + t.name, static_cast<uint16_t>(t.x_km * 10),
                               static_cast<uint16_t>(t.y_km * 10));
 
-  write("TINY.LNK", links_file_bytes(link_records), true);
+  write("TINY.LNK", links_file_of(sorted), true);
   write("TINY.NOD", nodes_file_bytes(nodes), true);
-  write("TINY.TYP", types, true);
+  write("TINY.TYP", road_types_file_of(sorted), true);
   write("TINY.PLC", places, false);
   write("TINY.SPD", speed_colour(false), false);
   write("TINYBW.SPD", speed_colour(true), false);

@@ -2,10 +2,11 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
+#include "network/files.h"
 #include "network/network.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  parameter_lines[9] = fuzz_file("BORDER", data, size);
+  parameter_lines[parameter_border] = fuzz_file("BORDER", data, size);
   fuzz_guarded([] { load_border(); });
   // Every segment read is readable.
   volatile uint32_t sum = 0;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_set_display(in.byte());
   fuzz_write_network(in, 300, 900, true);
   menu_choice = 0;
-  if (!fuzz_load_network(true)) std::abort();  // a valid network was refused
+  if (!fuzz_load_network()) std::abort();  // a valid network was refused
   added_place_count = 0;
   coordinate_factor = 1 + in.byte();
   distance_factor = 100;

@@ -127,27 +127,18 @@ inline void fuzz_write_network(fuzz_reader& in, uint32_t max_nodes, uint32_t max
     const unsigned speed = in.byte(), colour = in.byte() % 16;
     speed_colour += speed_colour_line(speed, colour, "entry");
   }
-  std::vector<links_file_record> records;
-  std::vector<uint8_t> types;
+  std::vector<stored_link> records;
   for (uint32_t i = 0; i < links; i++) {
     const uint16_t a = static_cast<uint16_t>(1 + in.byte() % nodes),
                    b = static_cast<uint16_t>(1 + in.byte() % nodes);
-    records.push_back({std::max(a, b), std::min(a, b), in.word(), 0});
-    types.push_back(static_cast<uint8_t>(1 + in.byte() % 48));
+    const uint16_t length = in.word();
+    records.push_back({std::max(a, b), std::min(a, b), length, static_cast<uint8_t>(1 + in.byte() % 48)});
   }
-  records.push_back({static_cast<uint16_t>(nodes), 1, 10, 0});  // the highest node is some link's first node
-  types.push_back(17);
-  // Sorted by first node, each road type staying with its link.
-  std::vector<size_t> order(records.size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t l, size_t r) { return records[l].first_node < records[r].first_node; });
-  std::vector<links_file_record> sorted;
-  std::string type_bytes;
-  for (size_t i : order) {
-    sorted.push_back(records[i]);
-    type_bytes += static_cast<char>(types[i]);
-  }
+  // The highest node is some link's first node.
+  records.push_back({static_cast<uint16_t>(nodes), 1, 10, 17});
+  // Sorted by first node only: the order among a node's links stays the input's.
+  std::vector<stored_link> sorted;
+  for (size_t i : links_in_file_order(records, link_keys::first_node)) sorted.push_back(records[i]);
   // Steps in x from 0 up to 255 << (spread % 9): tight clusters and nodes
   // spread over the whole range.
   std::vector<nodes_file_record> node_records;
@@ -161,13 +152,13 @@ inline void fuzz_write_network(fuzz_reader& in, uint32_t max_nodes, uint32_t max
   std::string places;
   for (uint32_t n = in.byte() % 12; n > 0; n--)
     for (size_t k = 0; k < places_record_size; k++) places += static_cast<char>(in.byte());
-  parameter_lines[0] = fuzz_file("F.LNK", network_scrambled(links_file_bytes(sorted)));
-  parameter_lines[1] = fuzz_file("F.NOD", network_scrambled(nodes_file_bytes(node_records)));
-  parameter_lines[2] = fuzz_file("F.SPD", speed_colour);
-  parameter_lines[3] = fuzz_file("F.PLC", places);
-  parameter_lines[4] = fuzz_file("F.TYP", network_scrambled(type_bytes));
-  parameter_lines[8] = "*";
-  parameter_lines[9] = "*";
+  parameter_lines[parameter_links] = fuzz_file("F.LNK", network_scrambled(links_file_of(sorted)));
+  parameter_lines[parameter_nodes] = fuzz_file("F.NOD", network_scrambled(nodes_file_bytes(node_records)));
+  parameter_lines[parameter_speed_colour] = fuzz_file("F.SPD", speed_colour);
+  parameter_lines[parameter_places] = fuzz_file("F.PLC", places);
+  parameter_lines[parameter_road_types] = fuzz_file("F.TYP", network_scrambled(road_types_file_of(sorted)));
+  parameter_lines[parameter_place_list] = "*";
+  parameter_lines[parameter_border] = "*";
   if (!optional) return;
   std::string list;
   for (uint32_t n = in.byte() % 16; n > 0; n--) {
@@ -186,23 +177,17 @@ inline void fuzz_write_network(fuzz_reader& in, uint32_t max_nodes, uint32_t max
     const uint16_t x1 = in.word(), y1 = in.word(), x2 = in.word(), y2 = in.word();
     border.push_back({x1, y1, x2, y2});
   }
-  parameter_lines[8] = fuzz_file("F.LST", list);
-  parameter_lines[9] = fuzz_file("F.BRD", border_file_bytes(border));
+  parameter_lines[parameter_place_list] = fuzz_file("F.LST", list);
+  parameter_lines[parameter_border] = fuzz_file("F.BRD", border_file_bytes(border));
 }
 
 // Loads the network that parameter_lines name as the planner's start-up
-// does: LINKS to ROADTYPES, PLACES opened, and (with `optional`) BORDER and
-// the place list. False when a fatal error ended it.
-inline bool fuzz_load_network(bool optional) {
+// does (load_parameter_network: LINKS to ROADTYPES, PLACES opened, BORDER
+// and the place list when fuzz_write_network wrote them). False when a
+// fatal error ended it.
+inline bool fuzz_load_network() {
   places_file = nullptr;
-  return fuzz_guarded([optional] {
-    load_network();
-    places_file = dos_open(parameter_lines[3], "r");
-    if (!places_file) fatal_errorf("Failed to open file PLACES");
-    if (!optional) return;
-    load_border();
-    load_place_list();
-  });
+  return fuzz_guarded([] { load_parameter_network(); });
 }
 
 // Releases what a loaded network holds, for the next input.

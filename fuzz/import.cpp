@@ -50,19 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The network written loads as the planner loads it, from its directory.
   if (chdir(output.c_str()) != 0) std::abort();
-  parameter_file_name = "net.qvl";
   menu_choice = 0;
   places_file = nullptr;
-  const bool loaded = fuzz_guarded([] {
-    read_parameter_file();
-    convert_parameter_lines();
-    limit_percentages();
-    load_network();
-    places_file = dos_open(parameter_lines[3], "r");
-    if (!places_file) fatal_errorf("Failed to open file PLACES");
-    load_border();
-    load_place_list();
-  });
+  const bool loaded = fuzz_guarded([] { load_network_from("net.qvl"); });
   if (chdir(dir.c_str()) != 0) std::abort();
   if (!loaded) std::abort();  // the importer wrote what the planner refuses
   fuzz_unload_network();

@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_file(names[f], data + offset, length);
     offset += length;
   }
-  parameter_lines[0] = fuzz_directory() + "/LINKS";
-  parameter_lines[1] = fuzz_directory() + "/NODES";
-  parameter_lines[2] = fuzz_directory() + "/SPDCOL";
-  parameter_lines[4] = fuzz_directory() + "/TYPES";
+  parameter_lines[parameter_links] = fuzz_directory() + "/LINKS";
+  parameter_lines[parameter_nodes] = fuzz_directory() + "/NODES";
+  parameter_lines[parameter_speed_colour] = fuzz_directory() + "/SPDCOL";
+  parameter_lines[parameter_road_types] = fuzz_directory() + "/TYPES";
   menu_choice = 0;
 
   bool loaded = fuzz_guarded([] { load_network(); });

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_set_display(in.byte());
   fuzz_write_network(in, 60, 120, false);
   menu_choice = 5;
-  if (!fuzz_load_network(false)) std::abort();  // a valid network was refused
+  if (!fuzz_load_network()) std::abort();  // a valid network was refused
   place_count = 0;
   added_place_count = 0;
   coordinate_factor = static_cast<int32_t>(in.word()) - 32768;

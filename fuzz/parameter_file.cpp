@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parameter_file_name = fuzz_file("params.qvl", data, size);
   fuzz_guarded([] { read_parameter_file(); });
   volatile size_t total = 0;
-  for (int i = 0; i < 11; i++) total = total + parameter_lines[i].size();
+  for (int i = 0; i < parameter_slots; i++) total = total + parameter_lines[i].size();
   total = total + (size_t)time_percentage + (size_t)distance_factor + (size_t)coordinate_factor;
   return 0;
 }

@@ -2,11 +2,12 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
+#include "network/files.h"
 #include "network/network.h"
 #include "platform/memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  parameter_lines[8] = fuzz_file("PLACELST", data, size);
+  parameter_lines[parameter_place_list] = fuzz_file("PLACELST", data, size);
   pointer_plaats = (place_entry*)platform_alloc(sizeof(place_entry));
   fuzz_guarded([] { load_place_list(); });
   volatile uint32_t sum = 0;

@@ -21,10 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   fuzz_reader in{data, size};
   fuzz_write_network(in, 40, 80, true);
-  std::string qvl;
-  for (int i = 0; i < 5; i++) qvl += parameter_lines[i] + "\n";
-  qvl += "50\n100\n100\n" + parameter_lines[8] + "\n" + parameter_lines[9] + "\n*\n";
-  const std::string parameter_file = fuzz_file("Q.QVL", qvl);
+  parameter_file_contents qvl;
+  qvl.links = parameter_lines[parameter_links];
+  qvl.nodes = parameter_lines[parameter_nodes];
+  qvl.speed_colour = parameter_lines[parameter_speed_colour];
+  qvl.places = parameter_lines[parameter_places];
+  qvl.road_types = parameter_lines[parameter_road_types];
+  qvl.time_percentage = 50;
+  qvl.place_list = parameter_lines[parameter_place_list];
+  qvl.border = parameter_lines[parameter_border];
+  qvl.sidecar = "*";
+  const std::string parameter_file = fuzz_file("Q.QVL", parameter_file_text(qvl));
 
   std::vector<std::string> words;
   std::string word;

@@ -42,11 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nodes = std::min<uint32_t>(nodes, 2 + static_cast<uint32_t>(in.left() / 3));
   links = std::min<uint32_t>(links, 1 + static_cast<uint32_t>(in.left() / 6));
 
-  struct rec {
-    uint16_t first, second, length;
-    uint8_t type;
-  };
-  std::vector<rec> records;
+  std::vector<stored_link> records;
   for (uint32_t i = 0; i < links; i++) {
     uint16_t a = (uint16_t)(1 + in.word() % nodes), b = (uint16_t)(1 + in.word() % nodes);
     uint16_t length = length_scale & 1 ? in.word() : (uint16_t)(in.byte() * (length_scale | 1) % 6554 * 10);
@@ -54,24 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     records.push_back({std::max(a, b), std::min(a, b), length, type});
   }
   records.push_back({(uint16_t)nodes, 1, 10, 17});  // the highest node is some link's first node
-  std::stable_sort(records.begin(), records.end(),
-                   [](const rec& l, const rec& r) { return l.first < r.first; });
-  std::vector<links_file_record> link_records;
+  // Sorted by first node only: the order among a node's links stays the input's.
+  std::vector<stored_link> sorted;
+  for (size_t i : links_in_file_order(records, link_keys::first_node)) sorted.push_back(records[i]);
   std::vector<nodes_file_record> node_records;
-  std::string type_bytes;
-  for (const rec& r : records) {
-    link_records.push_back({r.first, r.second, r.length, 0});
-    type_bytes += static_cast<char>(r.type);
-  }
   uint16_t x = 0;
   for (uint32_t n = 0; n < nodes; n++) {
     x = static_cast<uint16_t>(std::min<uint32_t>(65535, x + in.byte() % 4));
     node_records.push_back({x, in.word(), 0});
   }
-  parameter_lines[0] = fuzz_file("S.LNK", network_scrambled(links_file_bytes(link_records)));
-  parameter_lines[1] = fuzz_file("S.NOD", network_scrambled(nodes_file_bytes(node_records)));
-  parameter_lines[2] = fuzz_file("S.SPD", speed_colour);
-  parameter_lines[4] = fuzz_file("S.TYP", network_scrambled(type_bytes));
+  parameter_lines[parameter_links] = fuzz_file("S.LNK", network_scrambled(links_file_of(sorted)));
+  parameter_lines[parameter_nodes] = fuzz_file("S.NOD", network_scrambled(nodes_file_bytes(node_records)));
+  parameter_lines[parameter_speed_colour] = fuzz_file("S.SPD", speed_colour);
+  parameter_lines[parameter_road_types] = fuzz_file("S.TYP", network_scrambled(road_types_file_of(sorted)));
   menu_choice = 0;
   if (!fuzz_guarded([] { load_network(); })) std::abort();  // a valid network was refused
 

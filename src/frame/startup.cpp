@@ -39,7 +39,7 @@ void set_map_area() {
   // Closing the window ends the run as Quit does.
   display_set_close_action(shutdown_program);
   title_screen(argument);
-  read_parameter_file();
+  read_network_parameters(parameter_file_name, true);
 
   if (pointer_init() == 0) mouse_present = 0;
 

@@ -160,13 +160,16 @@ void limit_percentages();
 // the "*" of a file left out) taken relative to `directory`.
 void resolve_parameter_names(const std::string& directory);
 
-// Loads the network the parameter lines name, as the start-up does: the
-// settings of lines 6 to 8 (limited), the network (load_network), the
-// PLACES file opened and kept open, BORDER and the place list. The one
-// sequence for every program and test that loads a network.
+// The one sequence for every program, test and benchmark that loads a
+// network, in two steps as the start-up takes them (it probes the mouse in
+// between). read_network_parameters reads the parameter file `path` (file
+// names in it taken relative to its directory, or with `names_in_place` as
+// they stand, relative to the current directory, as the planner reads
+// them) and converts and limits the settings of lines 6 to 8; load_parameter_network then loads the network
+// (load_network), opens the PLACES file and keeps it open, and loads
+// BORDER and the place list. load_network_from takes both steps.
+void read_network_parameters(const std::string& path, bool names_in_place = false);
 void load_parameter_network();
-// Reads the parameter file `path` (file names in it relative to its
-// directory) and loads its network with load_parameter_network.
 void load_network_from(const std::string& path);
 
 // Loads LINKS, NODES, SPEED/COLOR and ROADTYPES, named by the parameter

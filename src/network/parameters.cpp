@@ -80,9 +80,15 @@ void resolve_parameter_names(const std::string& directory) {
   }
 }
 
-void load_parameter_network() {
+void read_network_parameters(const std::string& path, bool names_in_place) {
+  parameter_file_name = path;
+  read_parameter_file();
+  if (!names_in_place) resolve_parameter_names(std::filesystem::path(path).parent_path().string());
   convert_parameter_lines();
   limit_percentages();
+}
+
+void load_parameter_network() {
   load_network();
   places_file = dos_open(parameter_lines[parameter_places], "r");
   if (places_file == nullptr) fatal_errorf("Failed to open file PLACES");
@@ -92,8 +98,6 @@ void load_parameter_network() {
 }
 
 void load_network_from(const std::string& path) {
-  parameter_file_name = path;
-  read_parameter_file();
-  resolve_parameter_names(std::filesystem::path(path).parent_path().string());
+  read_network_parameters(path);
   load_parameter_network();
 }

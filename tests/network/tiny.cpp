@@ -15,28 +15,12 @@
 namespace {
 std::string tiny_dir() { return (std::filesystem::path(QUORVEL_HELP_FILE).parent_path() / "tiny").string(); }
 
-void use_tiny(const std::string& parameter_file) {
-  std::string text = read_file(tiny_dir() + "/" + parameter_file);
-  std::istringstream in(text);
-  for (int i = 0; i < 11; i++) {
-    in >> parameter_lines[i];
-    if (i <= 4 || ((i == 8 || i == 9) && parameter_lines[i][0] != '*'))
-      parameter_lines[i] = tiny_dir() + "/" + parameter_lines[i];
-  }
-  time_percentage = std::stoi(parameter_lines[5]);
-  distance_percentage = 100 - time_percentage;
-}
 }  // namespace
 
 TEST(Tiny, LoadsWithNamesBorderAndPlaces) {
   for (const char* file : {"TINY.QVL", "TINYBW.QVL"}) {
-    use_tiny(file);
-    std::string message = fatal_message_of([] {
-      load_network();
-      places_file = dos_open(parameter_lines[3], "r");
-      load_border();
-      load_place_list();
-    });
+    unload_test_network();
+    std::string message = fatal_message_of([&] { load_network_from(tiny_dir() + "/" + file); });
     ASSERT_EQ(message, "") << file;
     EXPECT_EQ(node_count, 36);
     EXPECT_GT(link_count, 50);
@@ -44,7 +28,7 @@ TEST(Tiny, LoadsWithNamesBorderAndPlaces) {
     EXPECT_EQ(place_count, 10);
     for (uint16_t n = 1; n <= node_count; n++) EXPECT_GT(pointer_ingang[n - 1], 0) << n;
     // The bar shows coordinates times parameter line 8 in five digits.
-    const long factor = std::stol(parameter_lines[7]);
+    const long factor = std::stol(parameter_lines[parameter_coordinate_factor]);
     for (uint16_t n = 1; n <= node_count; n++) {
       EXPECT_LE(pointer_coord[n - 1].x * factor, 99999) << n;
       EXPECT_LE(pointer_coord[n - 1].y * factor, 99999) << n;
@@ -62,10 +46,7 @@ TEST(Tiny, LoadsWithNamesBorderAndPlaces) {
       for (uint16_t n = 1; n <= node_count; n++)
         ASSERT_EQ(pointer_kortste[n - 1].status, STATUS_SETTLED) << start << " " << n;
     }
-    std::fclose(places_file);
-    places_file = nullptr;
-    free_work_arrays();
-    free_border_segments();
+    unload_test_network();
   }
   EXPECT_TRUE(std::filesystem::exists(tiny_dir() + "/hlpidx.dat"));
 }

@@ -1,11 +1,14 @@
 // A small network put straight into the planner's arrays, for unit tests of
-// the route code that need no files: nodes in x order, links stored with the
-// larger node first and sorted by it, the per-node link indexes.
+// the route code on what no file holds (nodes without links, marked road
+// types): nodes in x order, links stored with the larger node first in the
+// files' order (network/files.h), the per-node link indexes. Tests of
+// networks the files can hold write them with network_writer.h.
 #pragma once
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "network/files.h"
 #include "network/network.h"
 
 struct memory_link {
@@ -27,14 +30,16 @@ struct memory_network {
   void install(const std::vector<coord_record>& nodes, std::vector<memory_link> edges = {}) {
     coords = nodes;
     places.assign(nodes.size(), 0);
-    std::stable_sort(edges.begin(), edges.end(), [](const memory_link& l, const memory_link& r) {
-      return std::max(l.a, l.b) < std::max(r.a, r.b);
-    });
+    // In the files' order by first node, as the test writer stores them;
+    // the road type as given (marks and blocks included).
+    std::vector<stored_link> stored;
+    for (const memory_link& e : edges)
+      stored.push_back({std::max(e.a, e.b), std::min(e.a, e.b), e.length, e.road_type});
     links.clear();
     types.clear();
-    for (const memory_link& e : edges) {
-      links.push_back({std::max(e.a, e.b), std::min(e.a, e.b), e.length, 0});
-      types.push_back(e.road_type);
+    for (size_t i : links_in_file_order(stored, link_keys::first_node)) {
+      links.push_back({stored[i].first_node, stored[i].second_node, stored[i].length, 0});
+      types.push_back(stored[i].road_type);
     }
     links.push_back({0, 0, 0, 0});  // end marker
     types.push_back(0);

@@ -185,6 +185,7 @@ void use_network_parameters(const std::string& directory, const network_descript
   const std::vector<std::string> tokens = parameter_tokens(parameter_contents(net));
   for (int slot = 0; slot < parameter_slots; slot++) parameter_lines[slot] = tokens[slot];
   parameter_count = parameter_slots;
+  // As read_network_parameters takes them from the file.
   resolve_parameter_names(std::filesystem::absolute(directory).string());
   convert_parameter_lines();
   limit_percentages();

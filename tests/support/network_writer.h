@@ -113,7 +113,7 @@ std::string write_network(const std::string& directory, const network_descriptio
 // its directory).
 parameter_file_contents parameter_contents(const network_description& net);
 // Sets the parameter globals as reading the parameter file would:
-// parameter_lines[0..10] (file names made absolute), time_percentage,
+// the eleven parameter_lines (file names made absolute), time_percentage,
 // distance_percentage, distance_factor and coordinate_factor. For in-process
 // tests of the loaders.
 void use_network_parameters(const std::string& directory, const network_description& net);

@@ -211,10 +211,9 @@ void query_open_network(const std::string& parameter_file) {
     fs::current_path(path.parent_path(), error);
     if (error) tool_fail("cannot enter the directory of " + parameter_file + ": " + error.message());
   }
-  parameter_file_name = path.filename().string();
   fatal_error_sink = loader_failed;
   console_output = stderr;
-  read_parameter_file();
+  read_network_parameters(path.filename().string());
   // The files the parameter file names: a named pipe among them would block
   // the loader.
   for (int slot : parameter_file_slots) check_named_file(parameter_lines[slot]);

@@ -31,28 +31,7 @@ namespace {
 // message, "" when it loaded.
 std::string load_imported(const std::string& dir, const std::string& qvl) {
   unload_test_network();
-  std::istringstream p(read_file(dir + "/" + qvl));
-  std::vector<std::string> tokens;
-  for (std::string t; p >> t;) tokens.push_back(t);
-  if (tokens.size() < 11) return "parameter file with " + std::to_string(tokens.size()) + " tokens";
-  auto file = [&](const std::string& t) {
-    return t[0] == '*' ? t : fs::absolute(fs::path(dir) / t).string();
-  };
-  for (int i = 0; i < 11; ++i) parameter_lines[i] = tokens[i];
-  for (int i : {0, 1, 2, 3, 4, 8, 9}) parameter_lines[i] = file(tokens[i]);
-  parameter_count = 11;
-  time_percentage = std::min<int32_t>(convert_parameter_number(tokens[5]), 100);
-  distance_percentage = 100 - time_percentage;
-  distance_factor = convert_parameter_number(tokens[6]);
-  coordinate_factor = convert_parameter_number(tokens[7]);
-  return fatal_message_of([&] {
-    load_network();
-    places_file = dos_open(parameter_lines[3], "r");
-    if (!places_file) ADD_FAILURE() << "cannot open " << parameter_lines[3];
-    load_border();
-    load_place_list();
-    added_place_count = 0;
-  });
+  return fatal_message_of([&] { load_network_from(fs::absolute(fs::path(dir) / qvl).string()); });
 }
 
 void search_from(uint16_t node, int32_t time_weight = 0) {
