@@ -128,19 +128,23 @@ bool take_report(int report) {
 }
 
 // How long a waiting loop may block: until a present falls due, else until
-// the mouse driver's timed state needs a poll, else idle_wait_ms.
+// the mouse driver's timed state needs a poll, else idle_wait_ms (-1: no
+// bound). A present or a poll that is already overdue (a busy machine can
+// keep the planner from running for longer than the interval) gives the
+// shortest wait, never an unbounded one: the picture must not stay behind.
 int wait_budget() {
   const auto now = clock_type::now();
   long long budget = idle_wait_ms;
   if (out_of_date()) {
-    budget =
+    const long long due =
         std::chrono::duration_cast<std::chrono::milliseconds>(present_interval - (now - screen.last_present))
             .count() +
         1;
+    budget = std::max<long long>(due, 1);
   }
   if (screen.wake_by != clock_type::time_point::max()) {
-    const long long left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(screen.wake_by - now).count() + 1;
+    const long long left = std::max<long long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(screen.wake_by - now).count() + 1, 1);
     budget = budget < 0 ? left : std::min(budget, left);
     screen.wake_by = clock_type::time_point::max();
   }
