@@ -56,11 +56,11 @@ struct cost_bucket {
 struct bucket_link {
   uint16_t next, prev;  // neighbours in the node's bucket, 0 = none
 };
-thread_local constinit cost_bucket buckets[65536];
-thread_local constinit bucket_link bucket_links[65536];  // by node number
-thread_local constinit uint64_t occupied[1024];          // bit c: bucket c holds candidates
-thread_local constinit uint64_t occupied_words[16];      // bit w: occupied[w] is not 0
-thread_local constinit uint64_t occupied_groups;         // bit g: occupied_words[g] is not 0
+thread_local constinit cost_bucket buckets[65536] = {};
+thread_local constinit bucket_link bucket_links[65536] = {};  // by node number
+thread_local constinit uint64_t occupied[1024];               // bit c: bucket c holds candidates
+thread_local constinit uint64_t occupied_words[16];           // bit w: occupied[w] is not 0
+thread_local constinit uint64_t occupied_groups;              // bit g: occupied_words[g] is not 0
 // No candidate costs less than this (the cheapest bucket is searched from here).
 thread_local constinit uint32_t lowest_cost;
 
