@@ -20,7 +20,8 @@ namespace {
 // Top first. Folders on one line stand side by side and include none of
 // each other.
 const std::vector<std::vector<std::string>> layers = {
-    {"tools/import", "tools/query", "tools/serve", "tools/help", "tools/fontconv", "tools/manpage"},
+    {"tools/serve"},  // answers over HTTP through the query's code
+    {"tools/import", "tools/query", "tools/help", "tools/fontconv", "tools/manpage"},
     {"tools/support"},
     {"src/frame"},     // the program's top: main, start-up, title, logo, shutdown
     {"src/ui"},        // menu loop, view commands, Coord, help pages

@@ -124,22 +124,6 @@ const char* const help_tail =
 // Column of the help texts in the option part of --help.
 constexpr int help_column = 35;
 
-bool parse_block(const std::string& text, query_block* block) {
-  size_t dash = text.find('-');
-  if (dash == std::string::npos) return false;
-  char* end = nullptr;
-  std::string a = text.substr(0, dash), b = text.substr(dash + 1);
-  if (a.empty() || b.empty()) return false;
-  long va = std::strtol(a.c_str(), &end, 10);
-  if (*end) return false;
-  long vb = std::strtol(b.c_str(), &end, 10);
-  if (*end) return false;
-  if (va < 1 || va > 65535 || vb < 1 || vb > 65535) return false;
-  block->a = static_cast<uint16_t>(va);
-  block->b = static_cast<uint16_t>(vb);
-  return true;
-}
-
 // Whether --buffer was given (it belongs to --bands).
 bool buffer_given = false;
 
@@ -167,7 +151,7 @@ std::vector<tool_option> option_table(query_options& options, bool& help_wanted,
        "close the links between nodes A and B first, as the\nBlock command does (may be repeated)",
        [&options](const std::string& b) {
          query_block block;
-         if (!parse_block(b, &block))
+         if (!query_parse_block(b, &block))
            tool_usage_error("--block takes two node numbers as A-B, not '" + b + "'");
          options.blocks.push_back(block);
        }},

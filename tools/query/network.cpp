@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -283,6 +284,22 @@ query_place query_resolve_place(const std::string& text) {
 }
 
 uint16_t query_resolve_node(const std::string& text) { return query_resolve_place(text).node; }
+
+bool query_parse_block(const std::string& text, query_block* block) {
+  size_t dash = text.find('-');
+  if (dash == std::string::npos) return false;
+  char* end = nullptr;
+  std::string a = text.substr(0, dash), b = text.substr(dash + 1);
+  if (a.empty() || b.empty()) return false;
+  long va = std::strtol(a.c_str(), &end, 10);
+  if (*end) return false;
+  long vb = std::strtol(b.c_str(), &end, 10);
+  if (*end) return false;
+  if (va < 1 || va > 65535 || vb < 1 || vb > 65535) return false;
+  block->a = static_cast<uint16_t>(va);
+  block->b = static_cast<uint16_t>(vb);
+  return true;
+}
 
 void query_apply_blocks(const std::vector<query_block>& blocks) {
   for (const query_block& block : blocks) {

@@ -134,6 +134,8 @@ std::string query_trim(const std::string& text);
 std::string query_node_name(uint16_t node);
 // PLACES record `record` (1-based) as stored, 26 Latin-1 characters; "" for 0.
 std::string query_places_record(uint16_t record);
+// "A-B": two node numbers (1 to 65535); false for anything else.
+bool query_parse_block(const std::string& text, query_block* block);
 // Closes the links between each pair, as the Block command does.
 void query_apply_blocks(const std::vector<query_block>& blocks);
 
