@@ -91,7 +91,8 @@ query_format format_of(const std::string& text, const std::vector<query_format>&
                {"csv", query_format::csv},
                {"text", query_format::text}};
   for (const auto& n : names)
-    if (text == n.name && std::find(allowed.begin(), allowed.end(), n.format) != allowed.end()) return n.format;
+    if (text == n.name && std::find(allowed.begin(), allowed.end(), n.format) != allowed.end())
+      return n.format;
   std::string list;
   for (const auto& n : names)
     if (std::find(allowed.begin(), allowed.end(), n.format) != allowed.end())
@@ -115,7 +116,8 @@ question question_of(const endpoint& e, const serve_target& t) {
   o.format_given = true;
   for (const std::string& b : values_of(t, "block")) {
     query_block block;
-    if (!query_parse_block(b, &block)) tool_usage_error("block takes two node numbers as A-B, not " + tool_quote(b));
+    if (!query_parse_block(b, &block))
+      tool_usage_error("block takes two node numbers as A-B, not " + tool_quote(b));
     o.blocks.push_back(block);
   }
   auto required = [&](const char* name) {
@@ -158,7 +160,8 @@ question question_of(const endpoint& e, const serve_target& t) {
     q.places = values_of(t, "origin");
     if (q.places.empty()) tool_usage_error("isochrones needs origin");
     const std::string by = required("by");
-    if (by != "time" && by != "distance") tool_usage_error("by takes time or distance, not " + tool_quote(by));
+    if (by != "time" && by != "distance")
+      tool_usage_error("by takes time or distance, not " + tool_quote(by));
     o.by_time = by == "time";
     o.by_given = true;
     if (t.params.count("bands")) o.bands = query_parse_bands(value_of(t, "bands"));
@@ -258,8 +261,8 @@ serve_reply serve_answer(const std::string& method, const std::string& target) {
   for (const endpoint& candidate : endpoints)
     if (t.path == candidate.path) e = &candidate;
   if (e == nullptr)
-    return error_reply(404, "no endpoint " + tool_quote(t.path) +
-                                " (route, matrix, nearest, isochrones, info and health)");
+    return error_reply(
+        404, "no endpoint " + tool_quote(t.path) + " (route, matrix, nearest, isochrones, info and health)");
   for (auto it = t.params.begin(); it != t.params.end(); it = t.params.upper_bound(it->first)) {
     const std::string& name = it->first;
     auto is = [&name](const char* p) { return name == p; };

@@ -106,7 +106,9 @@ std::vector<tool_option> option_table(server_options& o, bool& help, bool& versi
       {"--port", "PORT", "the port (default 8700; 0: a free one, named on\nstandard error)",
        [&o](const std::string& v) { o.port = static_cast<int>(number_option("--port", v, 0, 65535)); }},
       {"--threads", "N", "requests answered at once (default: the cores)",
-       [&o](const std::string& v) { o.threads = static_cast<unsigned>(number_option("--threads", v, 1, 1024)); }},
+       [&o](const std::string& v) {
+         o.threads = static_cast<unsigned>(number_option("--threads", v, 1, 1024));
+       }},
       {"--block", "A-B", "close the links between nodes A and B for\nevery request (may be repeated)",
        [&o](const std::string& v) {
          query_block block;
@@ -199,13 +201,14 @@ int serve(int argc, char** argv) {
       in_flight--;
     }
     if (quiet) return;
-      const bool timed = request_start != std::chrono::steady_clock::time_point{};
-      const double ms =
-          timed ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - request_start).count()
-                : 0.0;
-      request_start = {};
-      std::fprintf(stderr, "%s %s %d %.1f ms\n", tool_excerpt(req.method).c_str(), tool_excerpt(req.path).c_str(),
-                   res.status, ms);
+    const bool timed = request_start != std::chrono::steady_clock::time_point{};
+    const double ms =
+        timed ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - request_start)
+                    .count()
+              : 0.0;
+    request_start = {};
+    std::fprintf(stderr, "%s %s %d %.1f ms\n", tool_excerpt(req.method).c_str(),
+                 tool_excerpt(req.path).c_str(), res.status, ms);
   });
 
   if (o.port == 0) {

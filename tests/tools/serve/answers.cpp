@@ -53,14 +53,17 @@ TEST(Serve, ServeAnswersAsTheCommandLine) {
     std::vector<std::string> command;
   } same[] = {
       {"/route?from=1&to=4&via=3", {"--format", "json", "net.qvl", "route", "1", "4", "3"}},
-      {"/route?from=" + at + "&to=Centrum&steps=true", {"--format", "json", "net.qvl", "route", "--steps", at, "Centrum"}},
+      {"/route?from=" + at + "&to=Centrum&steps=true",
+       {"--format", "json", "net.qvl", "route", "--steps", at, "Centrum"}},
       {"/route?from=1&to=3&format=geojson", {"--format", "geojson", "net.qvl", "route", "1", "3"}},
       {"/route?from=1&to=3&format=gpx", {"--format", "gpx", "net.qvl", "route", "1", "3"}},
       {"/route?from=1&to=4&block=1-4", {"--block", "1-4", "--format", "json", "net.qvl", "route", "1", "4"}},
-      {"/matrix?from=1;Brogatan;5&to=4;6", {"--format", "json", "net.qvl", "matrix", "--from", "1;Brogatan;5", "--to", "4;6"}},
+      {"/matrix?from=1;Brogatan;5&to=4;6",
+       {"--format", "json", "net.qvl", "matrix", "--from", "1;Brogatan;5", "--to", "4;6"}},
       {"/matrix?from=1;3&format=csv", {"net.qvl", "matrix", "--from", "1;3"}},
       {"/nearest?at=" + at + "&count=2", {"--format", "json", "net.qvl", "nearest", at, "--count", "2"}},
-      {"/isochrones?origin=1&origin=5&by=distance", {"--format", "json", "net.qvl", "isochrones", "--by", "distance", "1", "5"}},
+      {"/isochrones?origin=1&origin=5&by=distance",
+       {"--format", "json", "net.qvl", "isochrones", "--by", "distance", "1", "5"}},
       {"/isochrones?origin=1&by=time&bands=5,20&format=geojson",
        {"--format", "geojson", "net.qvl", "isochrones", "--by", "time", "--bands", "5,20", "1"}},
       {"/info", {"--format", "json", "net.qvl", "info"}},
@@ -73,7 +76,8 @@ TEST(Serve, ServeAnswersAsTheCommandLine) {
     EXPECT_EQ(res->body, cli(dir, c.command)) << c.target;
   }
   // A request's own block is its alone: the next one has the link open.
-  EXPECT_EQ(http->Get("/route?from=1&to=4")->body, cli(dir, {"--format", "json", "net.qvl", "route", "1", "4"}));
+  EXPECT_EQ(http->Get("/route?from=1&to=4")->body,
+            cli(dir, {"--format", "json", "net.qvl", "route", "1", "4"}));
   EXPECT_EQ(parse(http->Get("/health")->body)["status"], "ok");
 
   const struct {
@@ -109,7 +113,8 @@ TEST(Serve, ServeAnswersAsTheCommandLine) {
     EXPECT_EQ(res->status, c.status) << c.target << ": " << res->body;
     const nlohmann::json j = parse(res->body);
     ASSERT_TRUE(j.contains("error")) << res->body;
-    EXPECT_NE(j["error"].get<std::string>().find(c.message), std::string::npos) << c.target << ": " << res->body;
+    EXPECT_NE(j["error"].get<std::string>().find(c.message), std::string::npos)
+        << c.target << ": " << res->body;
   }
   // The matrix limit is the server's.
   {

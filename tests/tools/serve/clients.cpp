@@ -59,7 +59,8 @@ TEST(Serve, ServeSurvivesSlowAndBrokenClients) {
     auto res = http->Get("/route?from=1&to=900");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "held up by the slow client";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+        << "held up by the slow client";
   }
   EXPECT_FALSE(slow_done) << "the slow client was still sending while the others were answered";
 
@@ -118,7 +119,8 @@ TEST(Serve, ServeStopsCleanlyOnSigterm) {
     ASSERT_NE(first.find("{\"status\":\"ok\"}\n"), std::string::npos) << first;
     std::string sources;
     for (int n = 1; n <= 900; n++) sources += (n > 1 ? ";" : "") + std::to_string(n);
-    ASSERT_TRUE(s.send_text("GET /matrix?from=" + sources + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    ASSERT_TRUE(
+        s.send_text("GET /matrix?from=" + sources + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
     std::string answer;
     std::thread reading([&] { answer = s.receive_all(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
