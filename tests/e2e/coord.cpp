@@ -40,7 +40,7 @@ TEST(CoordSession, TextsFollowThePointer) {
   for (size_t i = 0; i < points.size(); ++i) {
     indexed_png p = s.snap("p" + std::to_string(i) + ".png");
     EXPECT_EQ(texts(p), shown(points[i].x, points[i].y)) << "point " << i;
-    EXPECT_EQ(screen_text_colour(p, 1, 28), 14) << "colour 24";
+    EXPECT_EQ(screen_text_colour(p, 1, 28), bar_highlight_colour()) << "colour 24";
   }
   int32_t wx, top;
   view.world(101, 16, &wx, &top);

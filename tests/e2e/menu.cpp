@@ -125,7 +125,7 @@ TEST(MenuSession, KeyboardHighlight) {
   EXPECT_EQ(highlighted_cells(k0), std::vector<int>{0});
   // On the bar only the highlight marks the cell: the arrow drawn at (0, 1)
   // when the cycle started is gone.
-  EXPECT_EQ(count_colour(k0, 0, 0, 7, 15, 14), 8 * 16);
+  EXPECT_EQ(count_colour(k0, 0, 0, 7, 15, bar_highlight_colour()), 8 * 16);
   EXPECT_EQ(highlighted_cells(s.snap("k3.png")), std::vector<int>{3});
   EXPECT_TRUE(same_pixels(s.snap("k3.png"), s.snap("k3b.png")));
   EXPECT_EQ(highlighted_cells(s.snap("k9.png")), std::vector<int>{9});

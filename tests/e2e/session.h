@@ -106,11 +106,14 @@ inline int count_colour(const indexed_png& p, int x1, int y1, int x2, int y2, in
   return n;
 }
 
-// The menu cells that carry the highlight (colour 24 = 14 on the bar's background).
+// The colour of the bar's highlight (entry 24) in the default palette.
+inline int bar_highlight_colour() { return default_colours[colour_bar_highlight - 1]; }
+
+// The menu cells that carry the highlight (entry 24 on the bar's black background).
 inline std::vector<int> highlighted_cells(const indexed_png& p) {
   std::vector<int> cells;
   for (int i = 0; i < 10; ++i)
-    if (count_colour(p, 56 * i, 0, 56 * i + 55, 15, 14) > 56 * 16 / 2) cells.push_back(i);
+    if (count_colour(p, 56 * i, 0, 56 * i + 55, 15, bar_highlight_colour()) > 56 * 16 / 2) cells.push_back(i);
   return cells;
 }
 

@@ -10,6 +10,7 @@
 
 #include "in_process.h"
 #include "map/map.h"
+#include "network/network.h"
 #include "network_writer.h"
 #include "screen_text.h"
 #include "support.h"
@@ -171,6 +172,8 @@ network_description chain_network(uint16_t l12, uint16_t l23, uint16_t l34, uint
       .node(980, 900, "N00008Far east");
   net.link(2, 3, l12, 7).link(3, 4, l23, 7).link(4, 6, l34, 7).link(6, 7, l45, 7);
   net.link(5, 1, 100, 7).link(8, 5, 100, 7);
+  // The added places' names in white, a colour that no band has.
+  net.colours[colour_annotation - 1] = 15;
   return net;
 }
 

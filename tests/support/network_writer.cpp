@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,43 +20,22 @@
 #include "state/messages.h"
 #include "state/parameters.h"
 #include "support.h"
+#include "write/palette.h"
 
 const uint16_t default_speeds[16] = {120, 100, 80, 80, 70, 60, 50, 50, 50, 40, 30, 30, 30, 20, 20, 10};
 
-// Roads in bright colours on black; the other entries as the Parts that use
-// them expect something visible in 16-colour modes.
-const uint16_t default_colours[40] = {
-    15, 14, 12, 12, 10, 11, 9, 7, 7, 7, 8, 8, 6, 6, 3, 2,  // road kinds 1..16
-    0,                                                     // 17 background
-    13,                                                    // 18 route
-    14,                                                    // 19 trip totals
-    15,                                                    // 20 rubber band
-    11,                                                    // 21 place-list names
-    4,                                                     // 22 blocked links
-    15,                                                    // 23 bar labels
-    14,                                                    // 24 highlight
-    4,  12, 6,  14, 2,  10, 3,                             // 25..31 isochrone bands
-    15,                                                    // 32 scale bar, added places
-    8,                                                     // 33 border
-    15,                                                    // 34 crosshair
-    7,  7,  7,  7,  7,  7,                                 // 35..40 unused
-};
-
-namespace {
-const char* const entry_names[40] = {
-    "motorway",    "trunk road",  "main road",   "main road 2",  "secondary",   "secondary 2",
-    "tertiary",    "tertiary 2",  "local road",  "local road 2", "street",      "street 2",
-    "minor road",  "track",       "ferry",       "other",        "background",  "route",
-    "trip totals", "rubber band", "place names", "blocked link", "bar labels",  "bar highlight",
-    "isochrone 1", "isochrone 2", "isochrone 3", "isochrone 4",  "isochrone 5", "isochrone 6",
-    "isochrone 7", "scale bar",   "border",      "crosshair",    "spare 35",    "spare 36",
-    "spare 37",    "spare 38",    "spare 39",    "spare 40"};
-
-}  // namespace
+// The default palette of the networks Quorvel writes (write/palette.h), in
+// 16 colours.
+const std::array<uint16_t, 40> default_colours = [] {
+  const palette::colours c = palette::default_colours(false);
+  std::array<uint16_t, 40> out{};
+  for (int n = 1; n <= palette::entry_count; n++) out[n - 1] = static_cast<uint16_t>(c[n]);
+  return out;
+}();
 
 network_description::network_description() {
   std::copy(default_speeds, default_speeds + 16, speeds);
-  std::copy(default_colours, default_colours + 40, colours);
+  std::copy(default_colours.begin(), default_colours.end(), colours);
 }
 
 network_description& network_description::node(uint16_t x, uint16_t y, const std::string& name) {
@@ -95,10 +75,11 @@ std::string node_bytes(const std::vector<net_node>& nodes, const std::vector<uin
 }
 
 std::string speed_colour_text(const uint16_t speeds[16], const uint16_t colours[40]) {
-  std::string s;
-  for (int i = 0; i < speed_colour_entries; i++)
-    s += speed_colour_line(i < 16 ? speeds[i] : 0u, colours[i], entry_names[i]);
-  return s;
+  palette::colours c{};
+  std::array<int, palette::kind_count + 1> speed{};
+  for (int n = 1; n <= palette::entry_count; n++) c[n] = colours[n - 1];
+  for (int k = 1; k <= palette::kind_count; k++) speed[k] = speeds[k - 1];
+  return palette::colour_file_text(c, speed);
 }
 
 stored_links store_links(const network_description& net) {

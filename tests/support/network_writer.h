@@ -21,6 +21,7 @@
 // from those bytes exactly (the writer still scrambles LINKS, NODES and
 // ROADTYPES), and helpers below build such bytes.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,9 +48,10 @@ struct net_border {
   uint16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
-// Default speeds of road kinds 1..16 (km/h) and colours of entries 1..40.
+// Default speeds of road kinds 1..16 (km/h), and the colours of entries
+// 1..40: the default palette of the networks Quorvel writes.
 extern const uint16_t default_speeds[16];
-extern const uint16_t default_colours[40];
+extern const std::array<uint16_t, 40> default_colours;
 
 struct network_description {
   std::vector<net_node> nodes;
