@@ -33,6 +33,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "gothenburg_osm.h"
 #include "support.h"
 #include "tools/import/import_support.h"
 
@@ -122,41 +123,11 @@ const std::string& gothenburg_pbf() {
     std::string xml = bench_dir() + "/gothenburg.osm", out = bench_dir() + "/gothenburg.osm.pbf";
     if (fs::exists(out)) return out;
     if (!fs::exists(gothenburg_roads())) return "";
-    nlohmann::json roads = nlohmann::json::parse(read_file(gothenburg_roads()));
-    struct way_out {
-      int64_t id;
-      std::vector<int64_t> nodes;
-      std::vector<std::pair<std::string, std::string>> tags;
-    };
-    std::map<std::pair<int64_t, int64_t>, int64_t> node_at;  // 1e-7 degrees -> id
-    std::vector<std::pair<int64_t, int64_t>> nodes;
-    std::vector<way_out> ways;
-    int64_t last_way = 0;
-    double w = 180, e = -180, s = 90, n = -90;
-    for (const auto& f : roads["features"]) {
-      const auto& g = f["geometry"];
-      const auto& line = g["type"] == "Polygon" ? g["coordinates"][0] : g["coordinates"];
-      way_out wo;
-      std::string id = f["properties"].value("@id", "");
-      if (id.rfind("way/", 0) != 0) continue;
-      wo.id = std::stoll(id.substr(4));
-      last_way = std::max(last_way, wo.id);
-      for (const auto& p : line) {
-        double lon = p[0], lat = p[1];
-        w = std::min(w, lon), e = std::max(e, lon), s = std::min(s, lat), n = std::max(n, lat);
-        std::pair<int64_t, int64_t> key{std::llround(lon * 1e7), std::llround(lat * 1e7)};
-        auto [it, added] = node_at.try_emplace(key, static_cast<int64_t>(nodes.size()) + 1);
-        if (added) nodes.push_back(key);
-        wo.nodes.push_back(it->second);
-      }
-      for (const auto& [k, v] : f["properties"].items())
-        if (k != "@id" && v.is_string()) wo.tags.emplace_back(k, v.get<std::string>());
-      ways.push_back(std::move(wo));
-    }
-    std::sort(ways.begin(), ways.end(), [](const way_out& a, const way_out& b) { return a.id < b.id; });
-    ways.erase(std::unique(ways.begin(), ways.end(),
-                           [](const way_out& a, const way_out& b) { return a.id == b.id; }),
-               ways.end());
+    sample_osm sample = read_sample_osm(gothenburg_roads());
+    const std::vector<std::pair<int64_t, int64_t>>& nodes = sample.nodes;
+    const std::vector<sample_way>& ways = sample.ways;
+    const int64_t last_way = sample.last_way;
+    const double w = sample.w, e = sample.e, s = sample.s, n = sample.n;
     std::ofstream f(xml);
     f << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"bench\">\n";
     char text[160];
@@ -180,7 +151,7 @@ const std::string& gothenburg_pbf() {
     const int64_t corner = next;
     node(next++, s - 0.01, w - 0.01), node(next++, s - 0.01, e + 0.01), node(next++, n + 0.01, e + 0.01),
         node(next++, n + 0.01, w - 0.01);
-    for (const way_out& wo : ways) {
+    for (const sample_way& wo : ways) {
       f << "  <way id=\"" << wo.id << "\" version=\"1\">\n";
       for (int64_t r : wo.nodes) f << "    <nd ref=\"" << r << "\"/>\n";
       for (const auto& [k, v] : wo.tags)
