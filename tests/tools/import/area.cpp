@@ -36,13 +36,6 @@ std::string ladder(const std::string& dir) {
   return fixture(dir, "ladder.osm", osm_xml(nodes, ways));
 }
 
-std::string summary_line(const std::string& out, const std::string& label) {
-  std::istringstream s(out);
-  for (std::string line; std::getline(s, line);)
-    if (line.rfind("  " + label, 0) == 0) return line;
-  return "";
-}
-
 }  // namespace
 
 TEST(ImportArea, BboxAndPolygonCutWhileReading) {

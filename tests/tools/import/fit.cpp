@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -12,16 +13,6 @@
 using namespace import_test;
 
 namespace {
-
-// A line of the summary, by its label ("" when there is none); every line
-// with the label when `all`.
-std::string summary_lines(const std::string& out, const std::string& label) {
-  std::istringstream s(out);
-  std::string found;
-  for (std::string line; std::getline(s, line);)
-    if (line.rfind("  " + label, 0) == 0) found += line + "\n";
-  return found;
-}
 
 // A grid of `n` by `n` streets 220 m apart, every other one primary (the
 // rest residential), with a shape point halfway between junctions.
@@ -160,10 +151,16 @@ TEST(ImportFit, FittingRoundsReuseTheBuild) {
        at = fitted.err.find("fit: try", at + 1))
     ++tries;
   EXPECT_GE(tries, 1u);
-  EXPECT_NE(fitted.err.find("chains made " + std::to_string(tries + 1) + " times, graphs " +
-                            std::to_string(tries + 1) + " times"),
-            std::string::npos)
-      << fitted.err;
+  // Each try chains the ways it keeps; the choice of the ways kept in part
+  // may chain the kinds it keeps once more for its estimate.
+  const size_t at = fitted.err.find("chains made ");
+  ASSERT_NE(at, std::string::npos) << fitted.err;
+  unsigned chains = 0, graphs = 0;
+  ASSERT_EQ(std::sscanf(fitted.err.c_str() + at, "chains made %u times, graphs %u times", &chains, &graphs),
+            2);
+  EXPECT_EQ(graphs, chains) << "no graph is made twice of the same chains";
+  EXPECT_GE(chains, tries + 1);
+  EXPECT_LE(chains, 2 * tries + 1) << fitted.err;
   EXPECT_EQ(summary_lines(fitted.out, "fitted").find("raised the tolerance"), std::string::npos)
       << fitted.out;
 }

@@ -197,6 +197,21 @@ inline run_result import(const std::vector<std::string>& args) {
   return run_program(QUORVEL_IMPORT_BIN, a);
 }
 
+// The summary's lines that start with a label ("  label"), each with its
+// line end; "" when there is none.
+inline std::string summary_lines(const std::string& out, const std::string& label) {
+  std::istringstream s(out);
+  std::string found;
+  for (std::string line; std::getline(s, line);)
+    if (line.rfind("  " + label, 0) == 0) found += line + "\n";
+  return found;
+}
+// The first of them, without its line end.
+inline std::string summary_line(const std::string& out, const std::string& label) {
+  const std::string all = summary_lines(out, label);
+  return all.substr(0, all.find('\n'));
+}
+
 inline std::string fixture(const std::string& dir, const std::string& name, const std::string& text) {
   std::string path = dir + "/" + name;
   write_file(path, text);

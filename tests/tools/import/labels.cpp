@@ -40,13 +40,6 @@ const list_place* listed(const network_files& n, const std::string& name) {
   return nullptr;
 }
 
-std::string summary_line(const std::string& out, const std::string& label) {
-  std::istringstream s(out);
-  for (std::string line; std::getline(s, line);)
-    if (line.rfind("  " + label, 0) == 0) return line;
-  return "";
-}
-
 }  // namespace
 
 TEST(ImportLabels, LargerPlacesAreLabelledFirst) {

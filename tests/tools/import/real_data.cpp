@@ -72,14 +72,6 @@ std::string national_grid_file(const std::string& dir, const std::string& name,
 
 nlohmann::json sidecar_of(const network_files& n) { return nlohmann::json::parse(n.sidecar); }
 
-// A line of the summary, by its label ("" when there is none).
-std::string summary_line(const std::string& out, const std::string& label) {
-  std::istringstream s(out);
-  for (std::string line; std::getline(s, line);)
-    if (line.rfind("  " + label, 0) == 0) return line;
-  return "";
-}
-
 // The network's links as the search follows them: can every node reach
 // every other?
 bool every_node_reaches_every_other(const network_files& n) {

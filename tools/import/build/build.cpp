@@ -137,22 +137,14 @@ network build_network(const options& opt, data& d, const projection& proj) {
     net.notes.push_back(buf);
   }
   if (fit.selected) {
-    char buf[200];
     if (!fit.whole.empty()) net.notes.push_back("kept whole " + join(fit.whole, ", "));
-    if (!fit.partial.empty()) {
-      std::snprintf(buf, sizeof buf, "kept in part %s: %.0f %% of its length (%llu of %llu ways)",
-                    fit.partial.c_str(), 100 * fit.partial_share,
-                    static_cast<unsigned long long>(fit.partial_ways_kept),
-                    static_cast<unsigned long long>(fit.partial_ways));
-      net.notes.push_back(buf);
-    }
+    for (const std::string& p : fit.partial) net.notes.push_back("kept in part " + p);
   }
   if (!fit.dropped.empty()) net.notes.push_back("dropped " + join(fit.dropped, ", ") + " to fit");
   if (fit.selected) {
     const std::string cut = strong_part_note(fit.g);
     if (!cut.empty()) net.notes.push_back(cut);
   }
-
   list_ferries(d, fit, net);
   frame_what_was_kept(opt, fit.g, fit.f);
   const double unit_m = fit.distance_factor * 10.0;

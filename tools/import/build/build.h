@@ -181,13 +181,11 @@ struct fitted_graph {
   double tolerance = 0;
   int distance_factor = 1;
   std::vector<std::string> dropped;  // kinds given up to fit
-  // When ways had to go: the kinds kept whole, the kind kept in part (with
-  // its ramps) and the share of its length kept.
+  // When ways had to go: the kinds kept whole, and those kept in part (a
+  // kind with its ramps) with the share of their length kept.
   bool selected = false;
   std::vector<std::string> whole;
-  std::string partial;
-  double partial_share = 0;
-  uint64_t partial_ways = 0, partial_ways_kept = 0;
+  std::vector<std::string> partial;  // "kinds: share"
 };
 // The metres between the vertices of every way, once (data::steps).
 void measure_ways(data& d);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -386,26 +387,34 @@ void keep_ramps(const data& d, const way_nodes& wn, const std::vector<uint32_t>&
 }
 
 // Which ways to keep for a selection budget: units whole, most important
-// first, while they fit; then the most important ways of the next unit.
+// first, while they fit; then the most important ways of the next unit,
+// and of the units after it while the budget has room.
+struct partial_unit {
+  int unit;
+  double share;  // of its length
+  uint64_t ways, ways_kept;
+};
 struct selection {
   std::vector<char> way_kept;
   bool kept_kinds[kind_count + 1] = {};
-  std::vector<int> whole, dropped;  // units
-  int partial = 0;                  // the unit kept in part, 0 none
-  double partial_share = 0;         // of its length
-  uint64_t partial_ways = 0, partial_ways_kept = 0;
-  bool passed_over = false;  // some way did not fit the budget
+  std::vector<int> whole, dropped;    // units
+  std::vector<partial_unit> partial;  // units kept in part, in order
+  bool passed_over = false;           // some way did not fit the budget
 };
 
-selection select_ways(const data& d, const way_nodes& wn, const std::vector<int>& units, budget_use limit) {
+selection select_ways(const data& d, const way_nodes& wn, const std::vector<int>& units, budget_use limit,
+                      size_t whole_cap) {
   selection s;
   s.way_kept.assign(d.ways.size(), 0);
   std::vector<char> node_kept(wn.nodes, 0);
   budget_use used;
+  std::vector<std::vector<uint32_t>> partial_ramps;
   for (size_t u = 0; u < units.size(); ++u) {
     const int unit = units[u];
-    if (s.partial) {
+    // Once the budget is all but used, the units after go.
+    if (used.nodes * 100 >= limit.nodes * 99 || used.links * 100 >= limit.links * 99) {
       s.dropped.push_back(unit);
+      s.passed_over = true;
       continue;
     }
     std::vector<uint32_t> roads, ramps;
@@ -421,7 +430,8 @@ selection select_ways(const data& d, const way_nodes& wn, const std::vector<int>
         if (wn.start[w + 1] > wn.start[w])
           whole.links += std::max<uint64_t>(1, wn.start[w + 1] - wn.start[w] - 1);
       }
-    if (used.nodes + whole.nodes <= limit.nodes && used.links + whole.links <= limit.links) {
+    if (s.partial.empty() && s.whole.size() < whole_cap && used.nodes + whole.nodes <= limit.nodes &&
+        used.links + whole.links <= limit.links) {
       used.nodes += whole.nodes, used.links += whole.links;
       for (const std::vector<uint32_t>* list : {&roads, &ramps})
         for (uint32_t w : *list) s.way_kept[w] = 1;
@@ -432,7 +442,6 @@ selection select_ways(const data& d, const way_nodes& wn, const std::vector<int>
     // In part: the roads first, leaving room for the ramps in their share
     // of the unit's nodes; then the ramps that join kept roads at every
     // end; then roads again in what is left.
-    s.partial = unit;
     uint64_t ramp_nodes = 0;
     {
       std::vector<char> on_road(wn.nodes, 0);
@@ -452,22 +461,31 @@ selection select_ways(const data& d, const way_nodes& wn, const std::vector<int>
       if (!s.way_kept[w]) rest.push_back(w);
     keep_within_budget(d, wn, rest, limit, used, node_kept, s.way_kept);
     keep_ramps(d, wn, ramps, limit, used, node_kept, s.way_kept);
-    double total = 0, kept = 0;
+    partial_unit p{unit, 0, 0, 0};
     for (const std::vector<uint32_t>* list : {&roads, &ramps})
-      for (uint32_t w : *list) {
+      for (uint32_t w : *list) p.ways += 1, p.ways_kept += s.way_kept[w] ? 1 : 0;
+    s.passed_over = s.passed_over || p.ways_kept < p.ways;
+    if (p.ways_kept == 0) {
+      s.dropped.push_back(unit);
+      continue;
+    }
+    s.partial.push_back(p);
+    partial_ramps.push_back(std::move(ramps));
+  }
+  // Ramps of a unit kept in part that join roads of units kept after it.
+  for (const std::vector<uint32_t>& ramps : partial_ramps)
+    keep_ramps(d, wn, ramps, limit, used, node_kept, s.way_kept);
+  for (partial_unit& p : s.partial) {
+    double total = 0, kept = 0;
+    p.ways_kept = 0;
+    for (uint32_t w = 0; w < d.ways.size(); ++w)
+      if (unit_of(d.ways[w].kind) == p.unit) {
         const double m = way_metres(d, w);
         total += m;
-        if (s.way_kept[w]) kept += m, ++s.partial_ways_kept;
-        ++s.partial_ways;
+        if (s.way_kept[w]) kept += m, ++p.ways_kept;
       }
-    s.partial_share = total > 0 ? kept / total : 0;
-    s.passed_over = s.partial_ways_kept < s.partial_ways;
-    if (s.partial_ways_kept == 0) {
-      s.dropped.push_back(unit);
-      s.partial = -1;  // nothing of it: the units after it go too
-    }
+    p.share = total > 0 ? kept / total : 0;
   }
-  if (s.partial < 0) s.partial = 0;
   for (uint32_t w = 0; w < d.ways.size(); ++w)
     if (s.way_kept[w]) s.kept_kinds[d.ways[w].kind] = true;
   return s;
@@ -557,12 +575,43 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
   attempt best;
   selection best_choice;
   bool have_best = false;
-  double factor = 1, fits_at = 0, over_at = 0;  // 0: not known yet
-  for (int round = 0; round < 8; ++round) {
+  std::map<std::vector<int>, std::unique_ptr<way_nodes>> narrowed;  // by the units kept whole and in part
+  double factor = 1, fits_at = 0, over_at = 0;                      // 0: not known yet
+  size_t whole_cap = units.size();                                  // units that may be kept whole
+  for (int round = 0; round < 10; ++round) {
     const budget_use limit{static_cast<uint64_t>(opt.max_nodes * factor),
                            static_cast<uint64_t>(opt.max_links * factor)};
-    selection s = select_ways(d, wn, units, limit);
-    if (s.whole.empty() && !s.partial) break;
+    selection s = select_ways(d, wn, units, limit, whole_cap);
+    if (!s.partial.empty()) {
+      // The units kept in part are chosen again on the graph of the kinds
+      // kept: there the junctions with the kinds given up are gone, and a
+      // way's nodes are near what it costs.
+      std::vector<int> kept_units = s.whole;
+      for (const partial_unit& p : s.partial) kept_units.push_back(p.unit);
+      std::unique_ptr<way_nodes>& n = narrowed[kept_units];
+      if (!n) {
+        bool kinds[kind_count + 1] = {};
+        for (int k = 1; k <= kind_count; ++k)
+          kinds[k] =
+              opt.kept[k] && std::find(kept_units.begin(), kept_units.end(), unit_of(k)) != kept_units.end();
+        attempt a;
+        a.chains = make_chains(d, kinds);
+        ++counts.chained;
+        a.f = make_frame(opt, d, a.chains);
+        a.tolerance = select_tol;
+        build_and_check(opt, d, speed, a, counts);
+        n = std::make_unique<way_nodes>(nodes_of_ways(d, a.chains, a.g));
+      }
+      s = select_ways(d, *n, kept_units, limit, whole_cap);
+      s.dropped.clear();
+      for (int u : units)
+        if (std::find(s.whole.begin(), s.whole.end(), u) == s.whole.end() &&
+            std::none_of(s.partial.begin(), s.partial.end(),
+                         [u](const partial_unit& p) { return p.unit == u; }))
+          s.dropped.push_back(u);
+      s.passed_over = s.passed_over || !s.dropped.empty();
+    }
+    if (s.whole.empty() && s.partial.empty()) break;
     attempt a;
     a.chains = make_chains(d, s.kept_kinds, &s.way_kept);
     ++counts.chained;
@@ -572,10 +621,10 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
     build_and_check(opt, d, speed, a, counts);
     const uint64_t n = a.nodes, l = a.links;
     if (trace)
-      std::fprintf(stderr, "fit: try %d, budget %llu nodes and %llu links: %llu nodes and %llu links\n",
+      std::fprintf(stderr, "fit: try %d, budget %llu nodes and %llu links: %llu nodes and %llu links%s\n",
                    round, static_cast<unsigned long long>(limit.nodes),
                    static_cast<unsigned long long>(limit.links), static_cast<unsigned long long>(n),
-                   static_cast<unsigned long long>(l));
+                   static_cast<unsigned long long>(l), s.passed_over ? "" : " (every way kept)");
     const bool passed_over = s.passed_over;
     const double fill =
         std::max(static_cast<double>(n) / opt.max_nodes, static_cast<double>(l) / opt.max_links);
@@ -584,6 +633,12 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
       if (fill >= 0.97 || !passed_over) break;
       fits_at = factor;
       factor = over_at > 0 ? (fits_at + over_at) / 2 : factor / std::max(fill, 0.05);
+    } else if (have_best && s.whole.size() > best_choice.whole.size()) {
+      // A unit kept whole on an estimate overran: it is kept in part from
+      // now on, and the budget may grow past that estimate.
+      whole_cap = best_choice.whole.size();
+      over_at = 0;
+      factor = fits_at / std::max(static_cast<double>(best.nodes) / opt.max_nodes, 0.05);
     } else {
       over_at = factor;
       factor = fits_at > 0 ? (fits_at + over_at) / 2 : factor / fill * 0.98;
@@ -625,11 +680,12 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
   };
   for (int u : best_choice.whole) fit.whole.push_back(names_of_unit(u));
   for (int u : best_choice.dropped) fit.dropped.push_back(names_of_unit(u));
-  if (best_choice.partial) {
-    fit.partial = names_of_unit(best_choice.partial);
-    fit.partial_share = best_choice.partial_share;
-    fit.partial_ways = best_choice.partial_ways;
-    fit.partial_ways_kept = best_choice.partial_ways_kept;
+  for (const partial_unit& p : best_choice.partial) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "%s: %.0f %% of its length (%llu of %llu ways)",
+                  names_of_unit(p.unit).c_str(), 100 * p.share, static_cast<unsigned long long>(p.ways_kept),
+                  static_cast<unsigned long long>(p.ways));
+    fit.partial.push_back(buf);
   }
   fit.selected = true;
   return finish(best);
