@@ -44,3 +44,13 @@ target_link_options(quorvel PRIVATE
 # The page and what it links to.
 configure_file(web/index.html "${QUORVEL_WEB_DIR}/index.html" COPYONLY)
 configure_file(README.md "${QUORVEL_WEB_DIR}/README.md" COPYONLY)
+
+# The same planner for Node (headless, the host's files): for comparing the
+# web build's speed with the native one (bench/web_compare).
+add_executable(quorvel_node src/frame/main.cpp)
+target_link_libraries(quorvel_node PRIVATE quorvel_core quorvel_code_flags)
+set_target_properties(quorvel_node PROPERTIES SUFFIX ".js" OUTPUT_NAME quorvel
+                                              RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/node")
+target_link_options(quorvel_node PRIVATE
+  -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+  -sENVIRONMENT=node -sNODERAWFS=1)
