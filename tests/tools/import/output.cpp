@@ -38,19 +38,13 @@ std::vector<std::string> leftovers(const std::string& dir) {
   return found;
 }
 
-struct stopped_run {
-  bool stopped = false;  // the importer reached the step
-  int status = -1;       // exit status, or 128 + signal when killed
-};
-
-// Runs the importer with QUORVEL_IMPORT_STOP_AT=step, which stops it there;
-// then sends `signal` (and lets it go on for signals it handles).
-stopped_run run_until(const std::vector<std::string>& args, const char* step, int signal, bool no_exchange) {
-  stopped_run result;
+// Starts the importer quietly with the test hooks `environment` (name,
+// value) set, and waits until it stops at its step or ends.
+pid_t start_until_stopped(const std::vector<std::string>& args,
+                          const std::vector<std::pair<const char*, const char*>>& environment, int& status) {
   pid_t pid = fork();
   if (pid == 0) {
-    setenv("QUORVEL_IMPORT_STOP_AT", step, 1);
-    if (no_exchange) setenv("QUORVEL_IMPORT_NO_EXCHANGE", "1", 1);
+    for (const auto& [name, value] : environment) setenv(name, value, 1);
     std::vector<std::string> words = {QUORVEL_IMPORT_BIN};
     words.insert(words.end(), args.begin(), args.end());
     words.push_back("--no-progress");
@@ -64,15 +58,33 @@ stopped_run run_until(const std::vector<std::string>& args, const char* step, in
     execv(argv[0], argv.data());
     _exit(127);
   }
-  int status = 0;
   waitpid(pid, &status, WUNTRACED);
+  return pid;
+}
+
+// Exit status, or 128 + signal when killed.
+int status_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+struct stopped_run {
+  bool stopped = false;  // the importer reached the step
+  int status = -1;       // exit status, or 128 + signal when killed
+};
+
+// Runs the importer with QUORVEL_IMPORT_STOP_AT=step, which stops it there;
+// then sends `signal` (and lets it go on for signals it handles).
+stopped_run run_until(const std::vector<std::string>& args, const char* step, int signal, bool no_exchange) {
+  stopped_run result;
+  std::vector<std::pair<const char*, const char*>> environment = {{"QUORVEL_IMPORT_STOP_AT", step}};
+  if (no_exchange) environment.push_back({"QUORVEL_IMPORT_NO_EXCHANGE", "1"});
+  int status = 0;
+  const pid_t pid = start_until_stopped(args, environment, status);
   if (WIFSTOPPED(status)) {
     result.stopped = true;
     kill(pid, signal);
     kill(pid, SIGCONT);
     waitpid(pid, &status, 0);
   }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = status_of(status);
   return result;
 }
 
@@ -101,24 +113,8 @@ struct paused_run {
 paused_run run_paused(const std::vector<std::string>& args, const char* step, std::chrono::microseconds delay,
                       int signal) {
   paused_run result;
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("QUORVEL_IMPORT_PAUSE_AT", step, 1);
-    std::vector<std::string> words = {QUORVEL_IMPORT_BIN};
-    words.insert(words.end(), args.begin(), args.end());
-    words.push_back("--no-progress");
-    words.push_back("--quiet");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
   int status = 0;
-  waitpid(pid, &status, WUNTRACED);
+  const pid_t pid = start_until_stopped(args, {{"QUORVEL_IMPORT_PAUSE_AT", step}}, status);
   if (WIFSTOPPED(status)) {
     const auto start = std::chrono::steady_clock::now();
     kill(pid, SIGCONT);
@@ -129,7 +125,7 @@ paused_run run_paused(const std::vector<std::string>& args, const char* step, st
     waitpid(pid, &status, 0);
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = status_of(status);
   return result;
 }
 
