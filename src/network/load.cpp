@@ -27,8 +27,10 @@ void show_progress() {
 }
 
 void read_links() {
-  FILE* file = dos_open(parameter_lines[parameter_links], "rb");
-  if (!file) fatal_errorf("Failed to open file LINKS");
+  FILE* file = open_named_file(parameter_lines[parameter_links], "rb");
+  if (!file)
+    fatal_errorf("Failed to open file LINKS: %s",
+                 named_file_places(parameter_lines[parameter_links]).c_str());
   long length = dos_file_length(file);
   long records = length < 0 ? 0 : length / 8;
   if (records > 65535) fatal_errorf("Error in file LINKS: %ld links, at most 65535", records);
@@ -69,8 +71,10 @@ void read_links() {
 }
 
 void read_nodes() {
-  FILE* file = dos_open(parameter_lines[parameter_nodes], "rb");
-  if (!file) fatal_errorf("Failed to open file NODES");
+  FILE* file = open_named_file(parameter_lines[parameter_nodes], "rb");
+  if (!file)
+    fatal_errorf("Failed to open file NODES: %s",
+                 named_file_places(parameter_lines[parameter_nodes]).c_str());
   for (uint32_t n = 0; n < node_count; n++) {
     size_t got = std::fread(&pointer_coord[n], sizeof(coord_record), 1, file);
     if (got != 1) fatal_errorf("Error in read file NODES %i", static_cast<int>(got));
@@ -103,8 +107,10 @@ void compute_extents() {
 // Speeds must fit 16 bits (0 means the road kind is not travelled) and
 // colours are palette indices, at most 255.
 void read_speed_colour() {
-  FILE* file = dos_open(parameter_lines[parameter_speed_colour], "r");
-  if (!file) fatal_errorf("Failed to open file SPEED/COLOR");
+  FILE* file = open_named_file(parameter_lines[parameter_speed_colour], "r");
+  if (!file)
+    fatal_errorf("Failed to open file SPEED/COLOR: %s",
+                 named_file_places(parameter_lines[parameter_speed_colour]).c_str());
   unsigned speed = 0, colour = 0;
   for (int i = 1; i <= speed_colour_entries; i++) {
     int converted = speed_colour_read_entry(file, &speed, &colour);
@@ -119,8 +125,10 @@ void read_speed_colour() {
 }
 
 void read_road_types() {
-  FILE* file = dos_open(parameter_lines[parameter_road_types], "rb");
-  if (!file) fatal_errorf("Failed to open file ROADTYPES");
+  FILE* file = open_named_file(parameter_lines[parameter_road_types], "rb");
+  if (!file)
+    fatal_errorf("Failed to open file ROADTYPES: %s",
+                 named_file_places(parameter_lines[parameter_road_types]).c_str());
   for (uint32_t start = 0; start < link_count; start += block_records) {
     uint32_t asked = link_count - start < block_records ? link_count - start : block_records;
     size_t got = std::fread(pointer_weg_type + start, 1, asked, file);

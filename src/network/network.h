@@ -152,6 +152,16 @@ inline int16_t link_colour_entry(uint8_t road_type) {
 int16_t convert_parameter_number(const std::string& token);
 // Opens parameter_file_name and reads its tokens; fewer than eleven is fatal.
 void read_parameter_file();
+// The files the parameter file names (and the help file) are looked for
+// beside the parameter file first, then as named, from the current
+// directory; an absolute name, or a parameter file in the
+// current directory, gives one place only. open_named_file opens the first
+// place that holds the file; named_file_path is the path to take (the first
+// place that holds it, else the last); named_file_places lists the places
+// for a message: "DIR/NAME or NAME".
+FILE* open_named_file(const std::string& name, const char* mode);
+std::string named_file_path(const std::string& name);
+std::string named_file_places(const std::string& name);
 // Lines 6, 7 and 8 into time_percentage, distance_factor and coordinate_factor.
 void convert_parameter_lines();
 // time_percentage kept within 0..100; distance_percentage = 100 - time_percentage.

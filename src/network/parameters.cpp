@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "network/files.h"
 #include "network/network.h"
@@ -28,6 +29,47 @@ int16_t convert_parameter_number(const std::string& token) {
   }
   if (negative) value = (0x10000u - value) & 0xFFFFu;
   return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+
+namespace {
+
+// The directory of the parameter file, with its separator; "" for the
+// current directory.
+std::string parameter_directory() {
+  std::string drive, directory, base, extension;
+  dos_split_path(parameter_file_name, &drive, &directory, &base, &extension);
+  return drive + directory == "./" ? "" : drive + directory;
+}
+
+std::vector<std::string> named_file_candidates(const std::string& name) {
+  const std::string beside = parameter_directory();
+  if (beside.empty() || name.empty() || name[0] == '/') return {name};
+  return {beside + name, name};
+}
+
+}  // namespace
+
+FILE* open_named_file(const std::string& name, const char* mode) {
+  for (const std::string& path : named_file_candidates(name))
+    if (FILE* file = dos_open(path, mode)) return file;
+  return nullptr;
+}
+
+std::string named_file_path(const std::string& name) {
+  const std::vector<std::string> candidates = named_file_candidates(name);
+  for (const std::string& path : candidates) {
+    if (FILE* file = dos_open(path, "rb")) {
+      std::fclose(file);
+      return path;
+    }
+  }
+  return candidates.back();
+}
+
+std::string named_file_places(const std::string& name) {
+  std::string places;
+  for (const std::string& path : named_file_candidates(name)) places += (places.empty() ? "" : " or ") + path;
+  return places;
 }
 
 void read_parameter_file() {
@@ -90,8 +132,10 @@ void read_network_parameters(const std::string& path, bool names_in_place) {
 
 void load_parameter_network() {
   load_network();
-  places_file = dos_open(parameter_lines[parameter_places], "r");
-  if (places_file == nullptr) fatal_errorf("Failed to open file PLACES");
+  places_file = open_named_file(parameter_lines[parameter_places], "r");
+  if (places_file == nullptr)
+    fatal_errorf("Failed to open file PLACES: %s",
+                 named_file_places(parameter_lines[parameter_places]).c_str());
   load_border();
   load_place_list();
   added_place_count = 0;

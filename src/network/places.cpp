@@ -17,8 +17,8 @@ void load_border() {
   border_count = 0;
   const std::string& name = parameter_lines[parameter_border];
   if (!name.empty() && name[0] == '*') return;
-  FILE* file = dos_open(name, "rb");
-  if (!file) fatal_errorf("Failed to open file BORDER");
+  FILE* file = open_named_file(name, "rb");
+  if (!file) fatal_errorf("Failed to open file BORDER: %s", named_file_places(name).c_str());
   long length = dos_file_length(file);
   uint64_t records = length < 0 ? 0 : static_cast<uint64_t>(length) / sizeof(border_segment);
   if (records > max_border_segments)
@@ -43,7 +43,7 @@ void load_place_list() {
   place_count = 0;
   const std::string& name = parameter_lines[parameter_place_list];
   if (!name.empty() && name[0] == '*') return;
-  FILE* file = dos_open(name, "r");
+  FILE* file = open_named_file(name, "r");
   if (!file) return;
   char text[26];
   std::memset(text, ' ', sizeof text);

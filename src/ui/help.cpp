@@ -212,11 +212,10 @@ void show_help_page(int16_t page, FILE* file, const int32_t* offsets, int16_t co
 }
 
 void help_pages() {
-  FILE* file = dos_open("hlpidx.dat", "rb");
-  if (file == nullptr) {
-    std::strcpy(message_buffer, "Unable to open file hlpidx.dat\n");
-    fatal_error();
-  }
+  // Beside the parameter file first, as the network's files.
+  FILE* file = open_named_file("hlpidx.dat", "rb");
+  if (file == nullptr)
+    fatal_errorf("Unable to open file hlpidx.dat: %s\n", named_file_places("hlpidx.dat").c_str());
   read_index(file);
 
   current_page = 0;

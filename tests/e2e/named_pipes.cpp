@@ -66,7 +66,7 @@ TEST(NamedPipes, FifoInsteadOfLinksIsRefused) {
       run_guarded(dir, {"--headless", "--script", "script.txt", "net.qvl"}, {net.links_name()}, &unblocked);
   EXPECT_FALSE(unblocked) << "the planner waited on the pipe";
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(last_line(r.err), "Failed to open file LINKS");
+  EXPECT_EQ(last_line(r.err), "Failed to open file LINKS: " + net.links_name());
   indexed_png screen;
   ASSERT_TRUE(read_indexed_png(dir + "/fatal.png", &screen));
   EXPECT_EQ(screen_text(screen, 2, 2, 25), "Failed to open file LINKS");
@@ -83,16 +83,17 @@ TEST(NamedPipes, FifoInsteadOfAnyOtherFileIsRefused) {
   const std::string help =
       std::string(mouse_start()) + click_cell(clear_cell, "right") + "wait 5\n" + fatal_script;
   const row rows[] = {
-      {net.nodes_name(), fatal_script, 1, "Failed to open file NODES"},
-      {net.speed_colour_name(), fatal_script, 1, "Failed to open file SPEED/COLOR"},
-      {net.roadtypes_name(), fatal_script, 1, "Failed to open file ROADTYPES"},
-      {net.places_name(), fatal_script, 1, "Failed to open file PLACES"},
-      {net.border_name(), fatal_script, 1, "Failed to open file BORDER"},
+      {net.nodes_name(), fatal_script, 1, "Failed to open file NODES: " + net.nodes_name()},
+      {net.speed_colour_name(), fatal_script, 1,
+       "Failed to open file SPEED/COLOR: " + net.speed_colour_name()},
+      {net.roadtypes_name(), fatal_script, 1, "Failed to open file ROADTYPES: " + net.roadtypes_name()},
+      {net.places_name(), fatal_script, 1, "Failed to open file PLACES: " + net.places_name()},
+      {net.border_name(), fatal_script, 1, "Failed to open file BORDER: " + net.border_name()},
       {"net.qvl", fatal_script, 1, "Parameter file net.qvl is not in this directory"},
       // A place list that cannot be opened is no error: the start-up goes on
       // to its pause, where the script ends.
       {net.place_list_name(), "snap pause.png\n", 3, "script ended"},
-      {"hlpidx.dat", help, 1, "Unable to open file hlpidx.dat"},
+      {"hlpidx.dat", help, 1, "Unable to open file hlpidx.dat: hlpidx.dat"},
       {"script.txt", "", 2, "quorvel: the script script.txt is not a regular file"},
   };
   int index = 0;

@@ -85,13 +85,13 @@ TEST(StartUp, ParameterFileAndPlacesFailures) {
        "short.qvl",
        "a\nb\nc\nd\ne\n50\n100\n100\n*\n*\n",
        "Parameter file has not enough parameters"},
-      {"PLACES missing", {"net.qvl"}, "", "", "Failed to open file PLACES"},
+      {"PLACES missing", {"net.qvl"}, "", "", "Failed to open file PLACES: " + net.places_name()},
   };
   int index = 0;
   for (const failure& f : failures) {
     SCOPED_TRACE(f.name);
     const std::string dir = make_test_dir("StartUp.Failure." + std::to_string(++index));
-    if (f.message == "Failed to open file PLACES") {
+    if (f.message.rfind("Failed to open file PLACES", 0) == 0) {
       write_network(dir, net);
       std::filesystem::remove(dir + "/" + net.places_name());
     }

@@ -309,6 +309,7 @@ TEST_F(Load, MissingFiles) {
       load_network();
       load_border();
     });
-    EXPECT_EQ(message, m.message);
+    // The message names the path tried: the file in the network's directory.
+    EXPECT_EQ(message, m.message + ": " + dir + "/" + (net.*m.name)());
   }
 }

@@ -154,7 +154,7 @@ TEST_F(HelpPages, BadHelpFiles) {
     std::string message;
   };
   const std::vector<bad_case> cases = {
-      {"missing", std::nullopt, "Unable to open file hlpidx.dat"},
+      {"missing", std::nullopt, "Unable to open file hlpidx.dat: hlpidx.dat"},
       {"empty", std::string(), "Error in read file hlpidx.dat: no page count"},
       {"one byte", std::string("\x01"), "Error in read file hlpidx.dat: no page count"},
       {"no pages", help_bytes(0, {}, "text\n"), "Error in file hlpidx.dat: page count 0"},

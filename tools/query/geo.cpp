@@ -41,10 +41,11 @@ void read_sidecar() {
   sidecar.read = true;
   const std::string& name = parameter_lines[parameter_sidecar];
   if (name.empty() || name[0] == '*') return;
+  const std::string path = named_file_path(name);
   std::error_code exists_error;
-  if (!std::filesystem::exists(name, exists_error)) return;  // no sidecar: network coordinates
-  tool_check_input(name);
-  std::ifstream in(name);
+  if (!std::filesystem::exists(path, exists_error)) return;  // no sidecar: network coordinates
+  tool_check_input(path);
+  std::ifstream in(path);
   if (!in) {
     sidecar.error = "cannot read the sidecar " + name;
     return;

@@ -155,7 +155,8 @@ void open_lines() {
                 " is not a text");
     return g[key].get<std::string>();
   };
-  const std::string file = g["file"].get<std::string>();
+  // Looked for as the files of the parameter file are.
+  const std::string file = named_file_path(g["file"].get<std::string>());
   const std::string format = text("format", "");
   const std::string link_field = text("link_field", "link");
   // The planner's files lie in the network's directory, and so does this one.

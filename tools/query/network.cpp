@@ -132,7 +132,9 @@ void whole_names() {
 // A file the parameter file names, checked before the loader opens it.
 void check_named_file(const std::string& name) {
   std::error_code error;
-  if (!name.empty() && name[0] != '*' && std::filesystem::exists(name, error)) tool_check_input(name);
+  if (name.empty() || name[0] == '*') return;
+  const std::string path = named_file_path(name);
+  if (std::filesystem::exists(path, error)) tool_check_input(path);
 }
 
 }  // namespace
@@ -202,19 +204,13 @@ void query_prepare() {
 
 void query_open_network(const std::string& parameter_file) {
   namespace fs = std::filesystem;
-  // The planner reads the names in its parameter file relative to the
-  // directory it runs in, which is the network's directory.
+  // The names in the parameter file are looked for as the planner looks
+  // for them: beside the parameter file first, then in the current directory.
   std::error_code exists_error;
   if (fs::exists(parameter_file, exists_error)) tool_check_input(parameter_file);
-  fs::path path(parameter_file);
-  if (path.has_parent_path()) {
-    std::error_code error;
-    fs::current_path(path.parent_path(), error);
-    if (error) tool_fail("cannot enter the directory of " + parameter_file + ": " + error.message());
-  }
   fatal_error_sink = loader_failed;
   console_output = stderr;
-  read_network_parameters(path.filename().string());
+  read_network_parameters(parameter_file, true);
   // The files the parameter file names: a named pipe among them would block
   // the loader.
   for (int slot : parameter_file_slots) check_named_file(parameter_lines[slot]);
@@ -222,10 +218,10 @@ void query_open_network(const std::string& parameter_file) {
   // The query draws no map, so it reads no BORDER; and a missing PLACES
   // file is named in its message.
   parameter_lines[parameter_border] = "*";
-  if (FILE* places = dos_open(parameter_lines[parameter_places], "rb"))
+  if (FILE* places = open_named_file(parameter_lines[parameter_places], "rb"))
     std::fclose(places);
   else
-    tool_fail("Failed to open file PLACES (" + parameter_lines[parameter_places] + ")");
+    tool_fail("Failed to open file PLACES: " + named_file_places(parameter_lines[parameter_places]));
   load_parameter_network();
   // Searches outside the Route command: none of them polls the pointer.
   menu_choice = 0;
