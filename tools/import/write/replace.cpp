@@ -159,7 +159,10 @@ void check_output_names(options& opt, bool name_given) {
   const size_t most = std::min(name_bytes, path_bytes - directory - 1);
   const size_t room = most > suffix ? most - suffix : 0;
   if (opt.name.size() <= room) return;
-  if (name_given || room == 0)
+  if (room == 0)
+    tool_usage_error("-o " + tool_quote(out.string()) + ": file names there have at most " +
+                     std::to_string(name_bytes) + " bytes, too few for NAME.lines.fgb");
+  if (name_given)
     tool_usage_error("--name " + tool_quote(opt.name) + " is too long: " + std::to_string(opt.name.size()) +
                      " bytes, and " + std::to_string(room) +
                      " is the most that leaves room for NAME.lines.fgb in " +
