@@ -11,6 +11,7 @@
 
 #include "latin1.h"
 #include "options.h"
+#include "text.h"
 #include "tool.h"
 
 TEST(ToolLatin1, Utf8ToLatin1) {
@@ -96,8 +97,13 @@ TEST(ToolOptions, ParsingFollowsTheTable) {
       {{"--output=a=b", "--force", "in", "-", "-5"}, "", "a=b", true, {"in", "-", "-5"}},
       {{"--output"}, "--output needs a value", "", false, {}},
       {{"--force=yes"}, "--force takes no value", "", false, {}},
-      {{"--forc"}, "unknown option '--forc'", "", false, {}},
-      {{"-x", "in"}, "unknown option '-x'", "", false, {}},
+      {{"--forc"}, "unknown option \"--forc\"", "", false, {}},
+      {{"-x", "in"}, "unknown option \"-x\"", "", false, {}},
+      {{"--" + std::string(100000, 'q')},
+       "unknown option \"--" + std::string(78, 'q') + "...\" and 99922 more characters",
+       "",
+       false,
+       {}},  // at most 80 characters of any input in a message
       {{"--hidden", "in"}, "", "", false, {"in"}},
   };
   for (const parse_case& c : cases) {
@@ -171,4 +177,55 @@ TEST(ToolMain, MessagesAndStatuses) {
     EXPECT_EQ(status, c.status) << c.err;
     EXPECT_EQ(err, c.err);
   }
+}
+
+// The tools' quoting: at most 80 characters, UTF-8 characters counted whole
+// and never cut, the rest counted.
+TEST(ToolText, QuotesAtMost80Characters) {
+  const std::string a_umlaut = "\xC3\xA4";
+  std::string eighty_umlauts;
+  for (int i = 0; i < 80; ++i) eighty_umlauts += a_umlaut;
+  struct quote_case {
+    std::string text, quoted, excerpt;
+  } cases[] = {
+      {"", "\"\"", ""},
+      {"Gothenburg", "\"Gothenburg\"", "Gothenburg"},
+      {std::string(80, 'x'), "\"" + std::string(80, 'x') + "\"", std::string(80, 'x')},
+      {std::string(81, 'x'), "\"" + std::string(80, 'x') + "...\" and 1 more character",
+       std::string(80, 'x') + "... (and 1 more character)"},
+      {eighty_umlauts + a_umlaut + a_umlaut, "\"" + eighty_umlauts + "...\" and 2 more characters",
+       eighty_umlauts + "... (and 2 more characters)"},
+  };
+  for (const quote_case& c : cases) {
+    EXPECT_EQ(tool_quote(c.text), c.quoted) << c.text.size();
+    EXPECT_EQ(tool_excerpt(c.text), c.excerpt) << c.text.size();
+  }
+}
+
+// A line at a time, at most 4096 bytes of it ("\r\n" and "\n" ends alike,
+// a last line without one counted): a longer line is refused having read
+// no more than one byte past the limit.
+TEST(ToolText, LinesAreBounded) {
+  const std::string path = make_test_dir() + "/lines.txt";
+  const std::string longest(4096, 'a');
+  write_file(path, "one\r\n" + longest + "\r\n\n" + longest + "b" + std::string(10000, 'c') + "\nlast");
+  FILE* in = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  std::string line;
+  EXPECT_EQ(tool_read_line(in, line), 1);
+  EXPECT_EQ(line, "one");
+  EXPECT_EQ(tool_read_line(in, line), 1);
+  EXPECT_EQ(line, longest);
+  EXPECT_EQ(tool_read_line(in, line), 1);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(tool_read_line(in, line), -1);
+  EXPECT_EQ(line.size(), 4097u);
+  EXPECT_EQ(std::ftell(in), static_cast<long>(5 + 4098 + 1 + 4098));
+  std::fclose(in);
+  write_file(path, "last");
+  in = std::fopen(path.c_str(), "rb");
+  EXPECT_EQ(tool_read_line(in, line), 1);
+  EXPECT_EQ(line, "last");
+  EXPECT_EQ(tool_read_line(in, line), 0);
+  std::fclose(in);
 }

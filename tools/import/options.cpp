@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "import.h"
+#include "text.h"
 #include "tool.h"
 
 namespace importer {
@@ -23,7 +24,7 @@ int parse_int(const std::string& option, const std::string& value, int lo, int h
   long v = std::strtol(value.c_str(), &end, 10);
   if (value.empty() || *end != '\0' || errno != 0 || v < lo || v > hi)
     tool_usage_error(option + " needs a whole number from " + std::to_string(lo) + " to " +
-                     std::to_string(hi) + ", not '" + value + "'");
+                     std::to_string(hi) + ", not " + tool_quote(value));
   return static_cast<int>(v);
 }
 
@@ -33,7 +34,7 @@ double parse_double(const std::string& option, const std::string& value, double 
   double v = std::strtod(value.c_str(), &end);
   if (value.empty() || *end != '\0' || errno != 0 || !(v >= lo && v <= hi))
     tool_usage_error(option + " needs a number from " + std::to_string(static_cast<int>(lo)) + " to " +
-                     std::to_string(static_cast<int>(hi)) + ", not '" + value + "'");
+                     std::to_string(static_cast<int>(hi)) + ", not " + tool_quote(value));
   return v;
 }
 
@@ -51,7 +52,9 @@ std::vector<std::string> split(const std::string& s, char sep) {
 
 int need_kind(const std::string& option, const std::string& name) {
   int k = kind_by_name(name);
-  if (!k) tool_usage_error(option + ": unknown road kind '" + name + "' (the kinds are listed in --help)");
+  if (!k)
+    tool_usage_error(option + ": unknown road kind " + tool_quote(name) +
+                     " (the kinds are listed in --help)");
   return k;
 }
 
@@ -79,7 +82,7 @@ void parse_roads(options& o, const std::string& value) {
   }
   bool any = false;
   for (int k = 1; k <= kind_count; ++k) any |= kept[k];
-  if (!any) tool_usage_error("--roads '" + value + "' keeps no road kind");
+  if (!any) tool_usage_error("--roads " + tool_quote(value) + " keeps no road kind");
   std::copy(std::begin(kept), std::end(kept), std::begin(o.kept));
 }
 
@@ -161,7 +164,7 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
       {"--name", "NAME", "NAME of NAME.qvl (default: the directory's name)",
        [&o](const std::string& v) {
          if (v.empty() || v.find_first_of("/\\ \t\n") != std::string::npos)
-           tool_usage_error("--name needs a file name without blanks or slashes, not '" + v + "'");
+           tool_usage_error("--name needs a file name without blanks or slashes, not " + tool_quote(v));
          o.name = v;
        }},
       {"--force", nullptr, "replace DIR when it exists and is not empty", on(o.force, true)},
@@ -203,7 +206,7 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
        "service 20, track 15, ferry 20",
        [&o](const std::string& v) {
          size_t eq = v.find('=');
-         if (eq == std::string::npos) tool_usage_error("--speed needs KIND=KMH, not '" + v + "'");
+         if (eq == std::string::npos) tool_usage_error("--speed needs KIND=KMH, not " + tool_quote(v));
          int k = need_kind("--speed", v.substr(0, eq));
          o.speed[k] = parse_int("--speed " + v.substr(0, eq), v.substr(eq + 1), 1, 300);
          o.speed_given[k] = true;
@@ -268,7 +271,8 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
        [&o](const std::string& v) {
          for (const std::string& item : split(v, ',')) {
            size_t eq = item.rfind('=');
-           if (eq == std::string::npos) tool_usage_error("--class-map needs VALUE=KIND, not '" + item + "'");
+           if (eq == std::string::npos)
+             tool_usage_error("--class-map needs VALUE=KIND, not " + tool_quote(item));
            o.class_map[item.substr(0, eq)] = need_kind("--class-map", item.substr(eq + 1));
          }
        }},
@@ -286,8 +290,8 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
                    : dir == "closed"   ? 2
                                        : 9;
            if (d == 9)
-             tool_usage_error("--oneway-map needs VALUE=forward, backward, both or closed, not '" + item +
-                              "'");
+             tool_usage_error("--oneway-map needs VALUE=forward, backward, both or closed, not " +
+                              tool_quote(item));
            o.oneway_map[item.substr(0, eq)] = d;
          }
        }},

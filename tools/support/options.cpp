@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "text.h"
 #include "tool.h"
 
 namespace {
@@ -60,7 +61,7 @@ std::vector<std::string> tool_parse_options(const std::vector<tool_option>& tabl
       inline_value = true;
     }
     const tool_option* option = find_option(table, name);
-    if (option == nullptr) tool_usage_error("unknown option '" + name + "'");
+    if (option == nullptr) tool_usage_error("unknown option " + tool_quote(name));
     if (option->value == nullptr) {
       if (inline_value) tool_usage_error(name + " takes no value");
     } else if (!inline_value) {

@@ -183,7 +183,7 @@ TEST(QueryErrors, StatusAndMessage) {
       {{"net.qvl", "route", "1", "6"}, 1, "node 6 cannot be reached from node 1"},
       {{"net.qvl", "route", "1"}, 2, "route needs FROM and TO"},
       {{"net.qvl", "fly", "1"}, 2, "unknown command \"fly\""},
-      {{"--colour", "net.qvl", "route", "1", "2"}, 2, "unknown option '--colour'"},
+      {{"--colour", "net.qvl", "route", "1", "2"}, 2, "unknown option \"--colour\""},
       {{"--block", "1-x", "net.qvl", "route", "1", "2"}, 2, "--block takes two node numbers"},
       {{"--block", "2-4", "net.qvl", "route", "1", "2"}, 1, "no link joins these nodes"},
       {{"net.qvl", "isochrones", "1"}, 2, "--by distance or --by time"},

@@ -103,7 +103,7 @@ std::vector<OGRLayer*> layers_of(const dataset& d, const source_spec& src) {
       std::string names;
       for (auto* layer : d.ds->GetLayers())
         names += std::string(names.empty() ? "" : ", ") + layer->GetName();
-      tool_fail(src.path + ": no layer '" + src.layer + "' (layers: " + names + ")");
+      tool_fail(src.path + ": no layer " + tool_quote(src.layer) + " (layers: " + tool_excerpt(names) + ")");
     }
     out.push_back(l);
   } else {
@@ -124,8 +124,8 @@ class to_wgs84 {
     const OGRSpatialReference* srs = layer->GetSpatialRef();
     if (!opt.source_crs.empty()) {
       if (source_.SetFromUserInput(opt.source_crs.c_str()) != OGRERR_NONE)
-        tool_fail(path_ + ": its CRS given with --source-crs, '" + opt.source_crs +
-                  "', is not one that PROJ knows");
+        tool_fail(path_ + ": its CRS given with --source-crs, " + tool_quote(opt.source_crs) +
+                  ", is not one that PROJ knows");
       const std::string other = not_horizontal(source_);
       if (!other.empty())
         tool_fail("--source-crs " + tool_quote(opt.source_crs) + " is " + other +

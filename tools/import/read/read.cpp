@@ -7,6 +7,7 @@
 #include "gdal.h"
 #include "import.h"
 #include "projection.h"
+#include "text.h"
 
 namespace importer {
 
@@ -21,7 +22,7 @@ std::string no_roads_read(const data& d) {
     msg += "; class values without a kind:";
     int shown = 0;
     for (const auto& [v, n] : d.stats.unmapped_classes)
-      if (shown++ < 12) msg += " '" + v + "' " + std::to_string(n);
+      if (shown++ < 12) msg += " " + tool_quote(v) + " " + std::to_string(n);
     msg += " (map them with --class-map)";
   }
   return msg;
