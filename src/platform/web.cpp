@@ -95,10 +95,13 @@ EM_JS(void, web_attach, (const char* cursor_shape), {
   listen(window, 'blur', () => { q.held.clear(); post([4, 0, 0, 0, ""]); });
   listen(window, 'resize', () => post([6, 0, 0, 0, ""]));
   listen(document, 'fullscreenchange', () => post([6, 0, 0, 0, ""]));
+  // A planner that is stopped (the page starts another) takes no more turns:
+  // its waits never end, and it draws nothing more.
   q.detach = () => {
     for (const l of q.listeners) l[0].removeEventListener(l[1], l[2], l[3]);
     q.listeners = [];
-    if (q.wake) q.wake = null;
+    q.stopped = true;
+    q.wake = null;
   };
   Module.quorvelStop = q.detach;
 });
@@ -117,6 +120,7 @@ EM_JS(void, web_area, (int* width, int* height, double* density), {
 // (x, y, w, h) CSS pixels of the box.
 EM_JS(void, web_place, (int fb_width, int fb_height, double x, double y, double w, double h), {
   const q = Module.quorvel;
+  if (q.stopped) return;
   for (const c of [q.canvas, q.cursor]) {
     if (!c) continue;
     if (c.width !== fb_width || c.height !== fb_height) { c.width = fb_width; c.height = fb_height; }
@@ -134,6 +138,7 @@ EM_JS(void, web_place, (int fb_width, int fb_height, double x, double y, double 
 // Puts framebuffer rows [first, first + rows) of the RGBA picture at `pixels`.
 EM_JS(void, web_put, (const uint8_t* pixels, int width, int first, int rows), {
   const q = Module.quorvel;
+  if (q.stopped) return;
   const begin = first * width * 4, end = (first + rows) * width * 4;
   q.image.data.set(HEAPU8.subarray(pixels + begin, pixels + end), begin);
   q.context.putImageData(q.image, 0, 0, 0, first, width, rows);
@@ -144,7 +149,7 @@ EM_JS(void, web_put, (const uint8_t* pixels, int width, int first, int rows), {
 EM_JS(void, web_cursor, (bool shown, int x, int y), {
   const q = Module.quorvel;
   const c = q.cursorContext;
-  if (!c) return;
+  if (!c || q.stopped) return;
   if (q.drawn) c.clearRect(q.drawn[0], q.drawn[1], 12, q.shape.length);
   q.drawn = null;
   q.lastPut = performance.now();
@@ -174,6 +179,7 @@ EM_JS(int, web_take_event, (int32_t* numbers, char* code, int code_size), {
 // Waits until the page's next event, or `milliseconds` (-1: no limit).
 EM_ASYNC_JS(void, web_wait, (int milliseconds), {
   const q = Module.quorvel;
+  if (q.stopped) await new Promise(() => {});
   if (q.events.length > 0) return;
   // Waiting for ever is the planner at rest (the browser test waits for it).
   q.idle = milliseconds < 0;
@@ -183,15 +189,18 @@ EM_ASYNC_JS(void, web_wait, (int milliseconds), {
     if (milliseconds >= 0) timer = setTimeout(() => { q.wake = null; resolve(); }, milliseconds);
   });
   q.idle = false;
+  if (q.stopped) await new Promise(() => {});
 });
 
 // Gives the page a turn (painting, events) and comes back at once.
 EM_ASYNC_JS(void, web_yield, (), {
+  const q = Module.quorvel;
   await new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => { channel.port1.close(); resolve(); };
     channel.port2.postMessage(0);
   });
+  if (q.stopped) await new Promise(() => {});
 });
 
 EM_JS(void, web_fullscreen, (bool on), {
