@@ -48,7 +48,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const oakland = "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/West-Oakland.osm.bz2";
+const char* const oakland = QUORVEL_OAKLAND_OSM;
 
 std::string importer() {
   const char* other = std::getenv("QUORVEL_BENCH_IMPORTER");

@@ -19,7 +19,7 @@ std::string zoom_band(int ax, int ay, int bx, int by) {
 
 // The pixel of a world point in 64 bits, as the view would give it without
 // the 16-bit cut.
-int64_t true_pixel_x(int32_t x) { return ((int64_t)x - view_x_min) * 10000 / scale_x; }
+int64_t true_pixel_x(int32_t x) { return (static_cast<int64_t>(x) - view_x_min) * 10000 / scale_x; }
 
 // Over an empty part of the map the nearest node is C, 57 km to the west;
 // its label must not show inside the 400 m view.

@@ -61,11 +61,13 @@ TEST(Install, InstalledProgramsRunOnTheInstalledTinyNetwork) {
     ASSERT_GT(png.size(), 33u);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
     auto be32 = [&](size_t at) {
-      return (uint32_t)(uint8_t)png[at] << 24 | (uint32_t)(uint8_t)png[at + 1] << 16 |
-             (uint32_t)(uint8_t)png[at + 2] << 8 | (uint32_t)(uint8_t)png[at + 3];
+      return static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24 |
+             static_cast<uint32_t>(static_cast<uint8_t>(png[at + 1])) << 16 |
+             static_cast<uint32_t>(static_cast<uint8_t>(png[at + 2])) << 8 |
+             static_cast<uint32_t>(static_cast<uint8_t>(png[at + 3]));
     };
-    EXPECT_EQ(be32(16), (uint32_t)size);
-    EXPECT_EQ(be32(20), (uint32_t)size);
+    EXPECT_EQ(be32(16), static_cast<uint32_t>(size));
+    EXPECT_EQ(be32(20), static_cast<uint32_t>(size));
     EXPECT_EQ(png[25], 6);  // RGBA
   }
   // The pictures and pages the installed README links are installed beside it.

@@ -93,7 +93,7 @@ inline std::string exit_notice() {
   std::rewind(f);
   std::string s;
   int c;
-  while ((c = std::fgetc(f)) != EOF) s.push_back((char)c);
+  while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
   std::fclose(f);
   return s;
 }
@@ -150,7 +150,7 @@ struct view_model {
   }
   ~view_model() { unload_test_network(); }
   void world(int px, int py, int32_t* x, int32_t* y) const {
-    screen_to_world((int16_t)px, (int16_t)py, x, y);
+    screen_to_world(static_cast<int16_t>(px), static_cast<int16_t>(py), x, y);
   }
   // A Zoom from screen corner a to screen corner b, then the map's fit.
   void zoom(int ax, int ay, int bx, int by) const {
@@ -187,14 +187,14 @@ struct view_model {
     int32_t x, y;
     world(px, py, &x, &y);
     char b[40];
-    std::snprintf(b, sizeof b, "x %8ld     ", (long)x);
+    std::snprintf(b, sizeof b, "x %8ld     ", static_cast<long>(x));
     return b;
   }
   std::string coord_y(int px, int py) const {
     int32_t x, y;
     world(px, py, &x, &y);
     char b[40];
-    std::snprintf(b, sizeof b, "y %8ld     ", (long)y);
+    std::snprintf(b, sizeof b, "y %8ld     ", static_cast<long>(y));
     return b;
   }
 };

@@ -49,8 +49,8 @@ TEST(UnexpectedInputSession, EnterAtTheFirstPickChoosesTheNodeUnderThePointer) {
   std::string name = net.nodes[node - 1].name;
   name.resize(26, ' ');
   char number_line[40];
-  std::snprintf(number_line, sizeof number_line, "v%6u x%5li y%5li", (unsigned)node,
-                (long)net.nodes[node - 1].x, (long)net.nodes[node - 1].y);
+  std::snprintf(number_line, sizeof number_line, "v%6u x%5li y%5li", static_cast<unsigned>(node),
+                static_cast<long>(net.nodes[node - 1].x), static_cast<long>(net.nodes[node - 1].y));
 
   for (const auto& [command, cell] : commands) {
     for (int polls = 4; polls <= 16; ++polls) {
@@ -62,7 +62,7 @@ TEST(UnexpectedInputSession, EnterAtTheFirstPickChoosesTheNodeUnderThePointer) {
       EXPECT_EQ(s.result.err, "script ended\n");
       indexed_png picked = s.snap("picked.png");
       EXPECT_EQ(screen_text(picked, 1, 1, 26), name);
-      EXPECT_EQ(screen_text(picked, 1, 28, (int)std::strlen(number_line)), number_line);
+      EXPECT_EQ(screen_text(picked, 1, 28, static_cast<int>(std::strlen(number_line))), number_line);
     }
   }
 }

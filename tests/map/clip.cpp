@@ -80,7 +80,7 @@ TEST_F(Clipping, Cases) {
     draw_clipped_line(c.x1, c.y1, c.x2, c.y2);
     std::vector<pixel> lit = lit_pixels();
     if (c.lit >= 0) {
-      EXPECT_EQ((int)lit.size(), c.lit) << c.what;
+      EXPECT_EQ(static_cast<int>(lit.size()), c.lit) << c.what;
     }
     for (auto& p : c.on)
       EXPECT_EQ(gfx_get_pixel(p.first, p.second), 10) << c.what << " " << p.first << "," << p.second;
@@ -107,7 +107,7 @@ TEST_F(Clipping, LongSegmentsAreCutExactly) {
   gfx_clear_screen();
   draw_clipped_line(-100000, -100000, 100000, 100000);
   // The diagonal y = x runs from (95, 95) to (405, 405): pixels (-5, 305) to (305, -5).
-  for (int16_t x = 0; x <= 300; ++x) ASSERT_EQ(gfx_get_pixel(x, (int16_t)(300 - x)), 10) << x;
+  for (int16_t x = 0; x <= 300; ++x) ASSERT_EQ(gfx_get_pixel(x, static_cast<int16_t>(300 - x)), 10) << x;
   EXPECT_EQ(lit_pixels().size(), 301u);
 
   // y = 250 + x / 2, cut at x = 95 (y 297) and then at y = 405 (x 311):

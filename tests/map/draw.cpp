@@ -181,13 +181,15 @@ TEST_F(MapDrawing, PlaceNamesOfListAndAddedPlaces) {
   draw_map();
   int16_t sx, sy;
   world_to_screen(100, 300, &sx, &sy);
-  EXPECT_TRUE(text_at(sx, (int16_t)(sy - 8), "G\xf6teborg Cen", NAMES, BACKGROUND));
+  EXPECT_TRUE(text_at(sx, static_cast<int16_t>(sy - 8), "G\xf6teborg Cen", NAMES, BACKGROUND));
   // "tral" is beyond the twelve characters.
-  EXPECT_EQ(count_pixels_not(BACKGROUND, (int16_t)(sx + 96), (int16_t)(sy - 8), (int16_t)(sx + 120), sy), 0);
+  EXPECT_EQ(count_pixels_not(BACKGROUND, static_cast<int16_t>(sx + 96), static_cast<int16_t>(sy - 8),
+                             static_cast<int16_t>(sx + 120), sy),
+            0);
   // No point is marked at the position itself.
   EXPECT_EQ(gfx_get_pixel(sx, sy), BACKGROUND);
   world_to_screen(300, 200, &sx, &sy);
-  EXPECT_TRUE(text_at(sx, (int16_t)(sy - 8), "Added place ", SCALE, BACKGROUND));
+  EXPECT_TRUE(text_at(sx, static_cast<int16_t>(sy - 8), "Added place ", SCALE, BACKGROUND));
 }
 
 // The filter keeps places up to one window beyond each edge (strictly).
@@ -227,7 +229,7 @@ TEST_F(MapDrawing, PlaceFilterOneWindowBeyondEachEdge) {
     int16_t sx, sy;
     world_to_screen(c.x, c.y, &sx, &sy);
     if (c.drawn) {
-      EXPECT_TRUE(text_at(sx, (int16_t)(sy - 8), "ABCDEFGHIJKL", NAMES, BACKGROUND)) << c.what;
+      EXPECT_TRUE(text_at(sx, static_cast<int16_t>(sy - 8), "ABCDEFGHIJKL", NAMES, BACKGROUND)) << c.what;
     }
   }
 }

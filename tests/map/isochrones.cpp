@@ -18,7 +18,7 @@ class IsochroneCell : public ::testing::Test {
   void SetUp() override {
     vga_screen();
     test_colours();
-    for (int e = 25; e <= 31; ++e) colour_table[e] = (uint16_t)(e - 24);  // bands 1..7
+    for (int e = 25; e <= 31; ++e) colour_table[e] = static_cast<uint16_t>(e - 24);  // bands 1..7
     distance_factor = 100;
     unit_view(0, 480, 636, 464);  // pixel (x, 480 - y)
     gfx_set_clip_region(0, cell_height, map_right, map_bottom);
@@ -27,7 +27,7 @@ class IsochroneCell : public ::testing::Test {
   // A node at pixel (sx, sy) with a work record.
   uint16_t node_at(int16_t sx, int16_t sy, uint16_t distance, uint16_t time,
                    uint8_t status = STATUS_SETTLED) {
-    uint16_t n = net.node((uint16_t)sx, (uint16_t)(480 - sy));
+    uint16_t n = net.node(static_cast<uint16_t>(sx), static_cast<uint16_t>(480 - sy));
     work.push_back({distance, time, 0, status, 1});
     return n;
   }
@@ -54,13 +54,13 @@ TEST_F(IsochroneCell, BandsByDistanceAndByTime) {
   std::vector<uint16_t> nodes;
   for (auto& c : cases) {
     nodes.push_back(c.mode == 'd' ? node_at(x, 100, c.value, 0) : node_at(x, 100, 0, c.value));
-    x = (int16_t)(x + 20);
+    x = static_cast<int16_t>(x + 20);
   }
   install();
   for (size_t i = 0; i < nodes.size(); ++i) {
     paint_isochrone_cell(cases[i].mode, nodes[i]);
     EXPECT_EQ(pixel_at_world(pointer_coord[nodes[i] - 1].x, pointer_coord[nodes[i] - 1].y), cases[i].band)
-        << (char)cases[i].mode << " " << cases[i].value;
+        << static_cast<char>(cases[i].mode) << " " << cases[i].value;
   }
 }
 
@@ -105,7 +105,7 @@ TEST_F(IsochroneCell, NodesNearTheEdgesAndBandColourZero) {
     SetUp();
     tiny_network one;
     std::vector<work_record> w;
-    one.node((uint16_t)c.sx, (uint16_t)(480 - c.sy));
+    one.node(static_cast<uint16_t>(c.sx), static_cast<uint16_t>(480 - c.sy));
     w.push_back({100, 0, 0, STATUS_SETTLED, 1});
     one.install();
     pointer_kortste = w.data();
@@ -114,8 +114,8 @@ TEST_F(IsochroneCell, NodesNearTheEdgesAndBandColourZero) {
     if (c.painted) {
       // Trimmed by the clip region: nothing outside the map area.
       EXPECT_EQ(count_pixels_not(0, 0, 0, 639, cell_height - 1), 0) << c.what;
-      EXPECT_EQ(count_pixels_not(0, (int16_t)(map_right + 1), 0, 639, 479), 0) << c.what;
-      EXPECT_EQ(count_pixels_not(0, 0, (int16_t)(map_bottom + 1), 639, 479), 0) << c.what;
+      EXPECT_EQ(count_pixels_not(0, static_cast<int16_t>(map_right + 1), 0, 639, 479), 0) << c.what;
+      EXPECT_EQ(count_pixels_not(0, 0, static_cast<int16_t>(map_bottom + 1), 639, 479), 0) << c.what;
     } else {
       EXPECT_EQ(count_pixels_not(0), 0) << c.what;
     }

@@ -36,7 +36,7 @@ inline void vga_screen() {
 // Road kind k is drawn in colour k (1..6); the other entries as above.
 inline void test_colours() {
   for (int i = 0; i <= 40; ++i) colour_table[i] = 0;
-  for (int k = 1; k <= 16; ++k) colour_table[k] = (uint16_t)(k <= 6 ? k : 6);
+  for (int k = 1; k <= 16; ++k) colour_table[k] = static_cast<uint16_t>(k <= 6 ? k : 6);
   colour_table[17] = BACKGROUND;
   colour_table[18] = ROUTE;
   colour_table[21] = NAMES;
@@ -55,12 +55,12 @@ struct tiny_network {
 
   uint16_t node(uint16_t x, uint16_t y) {
     coords.push_back({x, y});
-    return (uint16_t)coords.size();
+    return static_cast<uint16_t>(coords.size());
   }
   int link(uint16_t a, uint16_t b, uint8_t type) {
     links.push_back({a > b ? a : b, a > b ? b : a, 10, 0});
     types.push_back(type);
-    return (int)links.size() - 1;
+    return static_cast<int>(links.size()) - 1;
   }
   void place(const std::string& label, uint16_t x, uint16_t y) {
     place_entry p;
@@ -80,12 +80,12 @@ struct tiny_network {
     pointer_coord = coords.data();
     pointer_segment = links.data();
     pointer_weg_type = types.data();
-    link_count = (uint16_t)types.size();
-    node_count = (uint16_t)coords.size();
+    link_count = static_cast<uint16_t>(types.size());
+    node_count = static_cast<uint16_t>(coords.size());
     border_segments = border.empty() ? nullptr : border.data();
-    border_count = (uint32_t)border.size();
+    border_count = static_cast<uint32_t>(border.size());
     pointer_plaats = places.data();
-    int32_t all = (int32_t)places.size() - 1;
+    int32_t all = static_cast<int32_t>(places.size()) - 1;
     place_count = listed < 0 ? all : listed;
     added_place_count = all - place_count;
   }
@@ -111,8 +111,8 @@ inline int16_t pixel_at_world(int32_t x, int32_t y) {
 // Every pixel of the screen that is not `colour`.
 inline int count_pixels_not(int16_t colour, int16_t x1 = 0, int16_t y1 = 0, int16_t x2 = -1,
                             int16_t y2 = -1) {
-  if (x2 < 0) x2 = (int16_t)(gfx_width() - 1);
-  if (y2 < 0) y2 = (int16_t)(gfx_height() - 1);
+  if (x2 < 0) x2 = static_cast<int16_t>(gfx_width() - 1);
+  if (y2 < 0) y2 = static_cast<int16_t>(gfx_height() - 1);
   int n = 0;
   for (int16_t y = y1; y <= y2; ++y)
     for (int16_t x = x1; x <= x2; ++x)
@@ -128,7 +128,7 @@ inline bool glyph_at(int16_t x, int16_t y, uint8_t code, int16_t colour, int16_t
   const uint8_t* g = gfx_font8_glyph(code);
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c) {
-      int16_t p = gfx_get_pixel((int16_t)(x + c), (int16_t)(y + r));
+      int16_t p = gfx_get_pixel(static_cast<int16_t>(x + c), static_cast<int16_t>(y + r));
       if (p < 0) continue;
       if (g[r] & (0x80 >> c)) {
         if (p != colour) return false;
@@ -142,7 +142,9 @@ inline bool glyph_at(int16_t x, int16_t y, uint8_t code, int16_t colour, int16_t
 inline bool text_at(int16_t x, int16_t y, const std::string& text, int16_t colour, int16_t paper,
                     int paper_rows = 8) {
   for (size_t k = 0; k < text.size(); ++k)
-    if (!glyph_at((int16_t)(x + 8 * k), y, (uint8_t)text[k], colour, paper, paper_rows)) return false;
+    if (!glyph_at(static_cast<int16_t>(x + 8 * k), y, static_cast<uint8_t>(text[k]), colour, paper,
+                  paper_rows))
+      return false;
   return true;
 }
 

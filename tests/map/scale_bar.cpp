@@ -52,7 +52,7 @@ TEST_F(ScaleBar, LengthsTicksAndLabels) {
     // The ticks: the end ticks reach six rows up, the others four.
     int tick_pixels = 0;
     for (int16_t x = 0; x <= c.length; ++x) tick_pixels += gfx_get_pixel(x, y0 - 1) == SCALE;
-    EXPECT_EQ(tick_pixels, (int)c.ticks.size());
+    EXPECT_EQ(tick_pixels, static_cast<int>(c.ticks.size()));
     for (size_t j = 0; j < c.ticks.size(); ++j) {
       int16_t x = c.ticks[j];
       int16_t top = (j == 0 || j + 1 == c.ticks.size()) ? y0 - 6 : y0 - 4;
@@ -63,7 +63,8 @@ TEST_F(ScaleBar, LengthsTicksAndLabels) {
     // its lowest rows meet the end tick.
     int16_t lx = c.length - 52, ly = y0 - 12;
     EXPECT_TRUE(text_at(lx, ly, c.label, SCALE, BACKGROUND, 6)) << c.label;
-    EXPECT_EQ(count_pixels_not(BACKGROUND, (int16_t)(lx + 8 * c.label.size()), ly, 639, (int16_t)(ly + 7)),
+    EXPECT_EQ(count_pixels_not(BACKGROUND, static_cast<int16_t>(lx + 8 * c.label.size()), ly, 639,
+                               static_cast<int16_t>(ly + 7)),
               0);
   }
 }
@@ -88,19 +89,20 @@ TEST_F(ScaleBar, VeryLargeScales) {
     scale_x = scale;
     draw_scale_bar();
     int16_t len = 0;
-    while (gfx_get_pixel((int16_t)(len + 1), 479) == SCALE) ++len;
+    while (gfx_get_pixel(static_cast<int16_t>(len + 1), 479) == SCALE) ++len;
     if (scale < 500000000) {
       EXPECT_GE(len, 80) << scale;
       EXPECT_LE(len, 200) << scale;
     }
     // step and m as the bar chooses them
-    int64_t l = (int64_t)scale * 2, step = 1;
+    int64_t l = static_cast<int64_t>(scale) * 2, step = 1;
     for (int n = 0; n < 8 && step * 100 <= l; ++n) step *= 10;
     int64_t m = step * 20 > l ? 1 : step * 50 > l ? 2 : 5;
-    EXPECT_EQ(len, m * step * 10000 / ((int64_t)scale * 10)) << scale;
+    EXPECT_EQ(len, m * step * 10000 / (static_cast<int64_t>(scale) * 10)) << scale;
     char label[40];
-    snprintf(label, sizeof label, "%6li Km", (long)(m * step / 100));
-    EXPECT_TRUE(text_at((int16_t)(len - 52), 467, label, SCALE, BACKGROUND, 6)) << scale << " " << label;
+    snprintf(label, sizeof label, "%6li Km", static_cast<long>(m * step / 100));
+    EXPECT_TRUE(text_at(static_cast<int16_t>(len - 52), 467, label, SCALE, BACKGROUND, 6))
+        << scale << " " << label;
   }
 }
 
@@ -115,12 +117,12 @@ TEST_F(RomChar, EveryCodeDrawsItsGlyph) {
   gfx_set_colour(5);
   gfx_rectangle(true, 0, 0, 639, 479);
   for (int code = 0; code < 256; ++code) {
-    int16_t x = (int16_t)(8 * (code % 64)), y = (int16_t)(20 + 10 * (code / 64));
-    draw_rom_char(x, y, (int16_t)code, 11, 1);
+    int16_t x = static_cast<int16_t>(8 * (code % 64)), y = static_cast<int16_t>(20 + 10 * (code / 64));
+    draw_rom_char(x, y, static_cast<int16_t>(code), 11, 1);
   }
   for (int code = 0; code < 256; ++code) {
-    int16_t x = (int16_t)(8 * (code % 64)), y = (int16_t)(20 + 10 * (code / 64));
-    EXPECT_TRUE(glyph_at(x, y, (uint8_t)code, 11, 5)) << code;
+    int16_t x = static_cast<int16_t>(8 * (code % 64)), y = static_cast<int16_t>(20 + 10 * (code / 64));
+    EXPECT_TRUE(glyph_at(x, y, static_cast<uint8_t>(code), 11, 5)) << code;
   }
   // The rows between the character lines are untouched.
   EXPECT_EQ(count_pixels_not(5, 0, 28, 639, 29), 0);
@@ -130,7 +132,7 @@ TEST_F(RomChar, EveryCodeDrawsItsGlyph) {
 TEST_F(RomChar, NegativeCodesAreTakenModulo256) {
   draw_rom_char(100, 100, -10, 11, 1);
   EXPECT_TRUE(glyph_at(100, 100, 246, 11, 0));
-  draw_rom_char(200, 100, (int16_t)(signed char)'\xe9', 11, 1);
+  draw_rom_char(200, 100, static_cast<int16_t>(static_cast<signed char>('\xe9')), 11, 1);
   EXPECT_TRUE(glyph_at(200, 100, 0xe9, 11, 0));
   draw_rom_char(300, 100, 256 + 'A', 11, 1);
   EXPECT_TRUE(glyph_at(300, 100, 'A', 11, 0));
@@ -143,7 +145,8 @@ TEST_F(RomChar, SizeScalesEveryBit) {
   for (int r = 0; r < 24; ++r)
     for (int c = 0; c < 24; ++c) {
       bool set = g[r / 3] & (0x80 >> (c / 3));
-      ASSERT_EQ(gfx_get_pixel((int16_t)(50 + c), (int16_t)(60 + r)), set ? 9 : 0) << r << "," << c;
+      ASSERT_EQ(gfx_get_pixel(static_cast<int16_t>(50 + c), static_cast<int16_t>(60 + r)), set ? 9 : 0)
+          << r << "," << c;
     }
   EXPECT_EQ(count_pixels_not(0), count_pixels_not(0, 50, 60, 73, 83));
 }

@@ -362,17 +362,17 @@ TEST(BlockSession, EveryNeighbourOfABusyNode) {
   std::vector<spot> spots{{30000, 30000, true}};
   for (int k = 0; k < 40; ++k) {
     double a = 2 * 3.14159265358979 * k / 40;
-    spots.push_back(
-        {(uint16_t)(30000 + 10000 * std::cos(a)), (uint16_t)(30000 + 10000 * std::sin(a)), false});
+    spots.push_back({static_cast<uint16_t>(30000 + 10000 * std::cos(a)),
+                     static_cast<uint16_t>(30000 + 10000 * std::sin(a)), false});
   }
   std::stable_sort(spots.begin(), spots.end(), [](const spot& a, const spot& b) { return a.x < b.x; });
   network_description net;
-  int hub = 0, rightmost = (int)spots.size();
+  int hub = 0, rightmost = static_cast<int>(spots.size());
   for (size_t i = 0; i < spots.size(); ++i) {
     net.node(spots[i].x, spots[i].y);
-    if (spots[i].hub) hub = (int)i + 1;
+    if (spots[i].hub) hub = static_cast<int>(i) + 1;
   }
-  for (int n = 1; n <= (int)spots.size(); ++n)
+  for (int n = 1; n <= static_cast<int>(spots.size()); ++n)
     if (n != hub) net.link(hub, n, 100, 7);
   std::string dir = make_test_dir();
   std::string qvl = write_network(dir, net);

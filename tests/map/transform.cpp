@@ -134,7 +134,7 @@ TEST(FitView, VeryLargeWindowFitsWithoutOverflow) {
   EXPECT_EQ(sy, (sxr * 472 / 20000) * 10000 / sxr);
   int32_t x, y;
   screen_to_world(636, 0, &x, &y);
-  EXPECT_EQ(x, view_x_min + (int32_t)(636LL * scale_x / 10000));
+  EXPECT_EQ(x, view_x_min + static_cast<int32_t>(636LL * scale_x / 10000));
   EXPECT_EQ(y, view_y_max);
 }
 

@@ -19,7 +19,7 @@ class Index : public ::testing::Test {
   std::vector<int> out_of(uint16_t n) {
     std::vector<int> links;
     for (uint32_t i = pointer_eerste_rec[n - 1].first_out; pointer_segment[i].first_node == n; i++)
-      links.push_back((int)i);
+      links.push_back(static_cast<int>(i));
     return links;
   }
   // The links reaching n as second node, through the chain.
@@ -27,7 +27,7 @@ class Index : public ::testing::Test {
     std::vector<int> links;
     uint32_t i = pointer_eerste_rec[n - 1].first_in;
     while (pointer_segment[i].second_node == n) {
-      links.push_back((int)i);
+      links.push_back(static_cast<int>(i));
       i = pointer_segment[i].next_in;
       if (i == 0) i = link_count;
     }
@@ -108,7 +108,7 @@ TEST_F(Index, LargestNetwork) {
 TEST_F(Index, StarIntoOneNode) {
   network_description net;
   net.node(0, 0);
-  for (int n = 2; n <= 3000; n++) net.node((uint16_t)n, 0).link((uint16_t)n, 1, 1);
+  for (int n = 2; n <= 3000; n++) net.node(static_cast<uint16_t>(n), 0).link(static_cast<uint16_t>(n), 1, 1);
   load(net);
   std::vector<int> all = into(1);
   ASSERT_EQ(all.size(), 2999u);

@@ -81,8 +81,8 @@ TEST_F(Load, SmallNetworkFillsTheModel) {
 // A network of `links` links along a line of links + 1 nodes.
 static network_description line_network(int links) {
   network_description net;
-  for (int n = 0; n <= links; n++) net.node((uint16_t)n, (uint16_t)(n % 7));
-  for (int n = 1; n <= links; n++) net.link((uint16_t)n, (uint16_t)(n + 1), 5);
+  for (int n = 0; n <= links; n++) net.node(static_cast<uint16_t>(n), static_cast<uint16_t>(n % 7));
+  for (int n = 1; n <= links; n++) net.link(static_cast<uint16_t>(n), static_cast<uint16_t>(n + 1), 5);
   return net;
 }
 

@@ -33,8 +33,8 @@ class Memory : public ::testing::Test {
 
 network_description sample() {
   network_description net;
-  for (int n = 0; n < 100; n++) net.node((uint16_t)n, 0);
-  for (int n = 1; n < 100; n++) net.link((uint16_t)n, (uint16_t)(n + 1), 3);
+  for (int n = 0; n < 100; n++) net.node(static_cast<uint16_t>(n), 0);
+  for (int n = 1; n < 100; n++) net.link(static_cast<uint16_t>(n), static_cast<uint16_t>(n + 1), 3);
   net.link(100, 1, 7);  // 100 links, 100 nodes
   net.place("One", 1, 1).place("Two", 2, 2);
   net.border_line(0, 0, 5, 5);
@@ -81,7 +81,9 @@ TEST_F(Memory, EachArrayItsMessage) {
 TEST_F(Memory, TableThatCannotGrow) {
   network_description net;
   net.node(0, 0);
-  for (int n = 2; n <= 2000; n++) net.node((uint16_t)n, 0).link((uint16_t)n, 1, (uint16_t)(5000 - 2 * n));
+  for (int n = 2; n <= 2000; n++)
+    net.node(static_cast<uint16_t>(n), 0)
+        .link(static_cast<uint16_t>(n), 1, static_cast<uint16_t>(5000 - 2 * n));
   dir = make_test_dir();
   load_test_network(dir, net);
   search_start = 1;

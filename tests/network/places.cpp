@@ -45,14 +45,15 @@ TEST_F(Optional, BorderSizes) {
   for (row r : {row{0, 0}, row{8, 1}, row{8 * 3 + 5, 3}, row{7, 0}, row{8 * 9000, 9000}}) {
     network_description net = base();
     std::string bytes;
-    for (size_t i = 0; i < r.bytes; i++) bytes += (char)(i * 7);
+    for (size_t i = 0; i < r.bytes; i++) bytes += static_cast<char>(i * 7);
     net.raw_border = bytes;
     ASSERT_EQ(load(net), "") << r.bytes;
     EXPECT_EQ(border_count, r.segments) << r.bytes;
     if (r.segments > 0) {
       EXPECT_EQ(border_segments[0].x1, 0x0700);
       EXPECT_EQ(border_segments[r.segments - 1].y2,
-                (uint16_t)((uint8_t)((8 * r.segments - 2) * 7) | ((uint8_t)((8 * r.segments - 1) * 7) << 8)));
+                static_cast<uint16_t>(static_cast<uint8_t>((8 * r.segments - 2) * 7) |
+                                      (static_cast<uint8_t>((8 * r.segments - 1) * 7) << 8)));
     }
   }
 }
@@ -134,11 +135,12 @@ TEST_F(Optional, PlaceListReadAsItIsWritten) {
 // range of the place count.
 TEST_F(Optional, PlaceListHoldsMoreThanOneBlock) {
   network_description net = base();
-  for (int i = 0; i < 5000; i++) net.place("Place " + std::to_string(i), (uint16_t)i, (uint16_t)(i * 3));
+  for (int i = 0; i < 5000; i++)
+    net.place("Place " + std::to_string(i), static_cast<uint16_t>(i), static_cast<uint16_t>(i * 3));
   ASSERT_EQ(load(net), "");
   ASSERT_EQ(place_count, 5000);
   EXPECT_EQ(name_of(4999).substr(0, 10), "Place 4998");
-  EXPECT_EQ(pointer_plaats[5000].y, (uint16_t)(4999 * 3));
+  EXPECT_EQ(pointer_plaats[5000].y, static_cast<uint16_t>(4999 * 3));
 }
 
 TEST_F(Optional, PlaceListAboveItsLimitIsRefused) {

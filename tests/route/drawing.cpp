@@ -62,7 +62,7 @@ class DrawRoute : public ::testing::Test {
 };
 
 TEST_F(DrawRoute, PreviewIsSolidInTheCurrentColour) {
-  gfx_set_colour((int16_t)colour_table[18]);
+  gfx_set_colour(static_cast<int16_t>(colour_table[18]));
   draw_route(0);
   EXPECT_TRUE(all(horizontal(), 14));
   EXPECT_TRUE(all(vertical(), 14));
@@ -72,7 +72,7 @@ TEST_F(DrawRoute, PreviewIsSolidInTheCurrentColour) {
 }
 
 TEST_F(DrawRoute, RestoreGivesEverySegmentItsLinkColour) {
-  gfx_set_colour((int16_t)colour_table[18]);
+  gfx_set_colour(static_cast<int16_t>(colour_table[18]));
   draw_route(0);
   draw_route(1);
   EXPECT_TRUE(all(horizontal(), 2)) << "node 2 was reached by a kind-1 link";
@@ -98,13 +98,13 @@ TEST_F(DrawRoute, PreviewIsDottedWhenTheRouteColourIsZero) {
     zero += h[i] == 0;
     untouched += h[i] == background;
   }
-  EXPECT_EQ(zero + untouched, (int)h.size());
+  EXPECT_EQ(zero + untouched, static_cast<int>(h.size()));
   // 0x9249 sets 6 pixels of every 16 (one in three, the mask repeating).
-  EXPECT_NEAR(zero, (int)h.size() * 6 / 16, 2);
+  EXPECT_NEAR(zero, static_cast<int>(h.size()) * 6 / 16, 2);
   for (size_t i = 0; i + 16 < h.size(); ++i)
     ASSERT_EQ(h[i] == 0, h[i + 16] == 0) << "the mask repeats at " << i;
   const std::vector<int> v = vertical();
-  EXPECT_NEAR(std::count(v.begin(), v.end(), 0), (int)v.size() * 6 / 16, 2);
+  EXPECT_NEAR(std::count(v.begin(), v.end(), 0), static_cast<int>(v.size()) * 6 / 16, 2);
 
   // The line style is solid again afterwards.
   gfx_set_colour(1);

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LinkColour, FollowsTheMapRule) {
   memory_network net;
   net.install({{0, 0}});
-  for (int i = 1; i <= 40; ++i) colour_table[i] = (uint16_t)i;
+  for (int i = 1; i <= 40; ++i) colour_table[i] = static_cast<uint16_t>(i);
   EXPECT_EQ(link_colour_entry(1), 1);     // class 0, kind 1
   EXPECT_EQ(link_colour_entry(16), 16);   // class 0, kind 16
   EXPECT_EQ(link_colour_entry(17), 1);    // class 1, kind 1

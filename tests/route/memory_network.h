@@ -45,17 +45,17 @@ struct memory_network {
     types.push_back(0);
     // first_out: the first link whose first node is n or larger (for a node
     // without links of its own, a link of another node or the end marker).
-    first.assign(nodes.size(), {0, (uint16_t)edges.size()});
+    first.assign(nodes.size(), {0, static_cast<uint16_t>(edges.size())});
     for (size_t n = 1; n <= nodes.size(); ++n) {
       size_t l = 0;
       while (l < edges.size() && links[l].first_node < n) ++l;
-      first[n - 1].first_out = (uint16_t)l;
+      first[n - 1].first_out = static_cast<uint16_t>(l);
     }
     // Chains of links by second node, heads in first_in; 0 ends a chain.
     for (size_t l = edges.size(); l-- > 0;) {
       first_link_record& f = first[links[l].second_node - 1];
       links[l].next_in = f.first_in == edges.size() ? 0 : f.first_in;
-      f.first_in = (uint16_t)l;
+      f.first_in = static_cast<uint16_t>(l);
     }
     work.assign(nodes.size(), work_record{0, 0, 0, STATUS_UNREACHED, 0});
     plaats.assign(1, place_entry{});
@@ -67,8 +67,8 @@ struct memory_network {
     pointer_weg_type = types.data();
     pointer_eerste_rec = first.data();
     pointer_kortste = work.data();
-    node_count = (uint16_t)nodes.size();
-    link_count = (uint16_t)edges.size();
+    node_count = static_cast<uint16_t>(nodes.size());
+    link_count = static_cast<uint16_t>(edges.size());
   }
 
   // Index of the stored link between a and b (the first, if parallel).

@@ -91,7 +91,7 @@ TEST(NearestNode, AgreesWithAFullScan) {
   for (int round = 0; round < 40; ++round) {
     std::uniform_int_distribution<int> count(1, 300), coord(0, 2000);
     std::vector<coord_record> nodes(count(rng));
-    for (coord_record& c : nodes) c = {(uint16_t)coord(rng), (uint16_t)coord(rng)};
+    for (coord_record& c : nodes) c = {static_cast<uint16_t>(coord(rng)), static_cast<uint16_t>(coord(rng))};
     std::sort(nodes.begin(), nodes.end(),
               [](const coord_record& a, const coord_record& b) { return a.x < b.x; });
     memory_network net;
@@ -103,13 +103,15 @@ TEST(NearestNode, AgreesWithAFullScan) {
       find_nearest_node();
       double best = 1e18;
       for (const coord_record& c : nodes) {
-        const double dx = pointer_world_x - (double)c.x, dy = pointer_world_y - (double)c.y;
+        const double dx = pointer_world_x - static_cast<double>(c.x),
+                     dy = pointer_world_y - static_cast<double>(c.y);
         best = std::min(best, std::trunc(std::sqrt(dx * dx + dy * dy)));
       }
       ASSERT_EQ(nearest_distance, best)
           << "round " << round << " pointer " << pointer_world_x << "," << pointer_world_y;
       const coord_record& p = nodes[picked_node - 1];
-      const double dx = pointer_world_x - (double)p.x, dy = pointer_world_y - (double)p.y;
+      const double dx = pointer_world_x - static_cast<double>(p.x),
+                   dy = pointer_world_y - static_cast<double>(p.y);
       ASSERT_EQ(std::trunc(std::sqrt(dx * dx + dy * dy)), best);
     }
   }

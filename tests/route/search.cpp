@@ -123,9 +123,9 @@ TEST_F(Search, RoadClassesByDirection) {
   for (int cls = 0; cls < 12; cls++) {
     bool f = cls == 0 || cls == 1 || cls == 6 || cls == 7;
     bool b = cls == 1 || cls == 2 || cls == 7 || cls == 8;
-    for (int kind : {1, 9, 16}) rows.push_back({(uint8_t)(cls * 16 + kind), f, b});
+    for (int kind : {1, 9, 16}) rows.push_back({static_cast<uint8_t>(cls * 16 + kind), f, b});
   }
-  for (int t = 193; t <= 255; t += 7) rows.push_back({(uint8_t)t, false, false});
+  for (int t = 193; t <= 255; t += 7) rows.push_back({static_cast<uint8_t>(t), false, false});
   rows.push_back({255, false, false});
 
   network_description net;
@@ -243,7 +243,7 @@ TEST_F(Search, EqualCostCandidatesFirstPlacedFirst) {
   // first, so the node beyond it is placed first, and so on.
   network_description net;
   net.node(0, 0);
-  for (int n = 2; n <= 7; n++) net.node((uint16_t)n, 0);
+  for (int n = 2; n <= 7; n++) net.node(static_cast<uint16_t>(n), 0);
   net.link(2, 1, 5).link(3, 1, 5).link(4, 1, 5);
   net.link(7, 2, 5).link(6, 3, 5).link(5, 4, 5);
   // 8 is reached from 7 and from 5 at equal cost: whoever was settled first wins.
@@ -291,8 +291,9 @@ TEST_F(Search, StartWithoutLinks) {
 // silently; the results are those of the ordered reference.
 TEST_F(Search, RecentringAtTheLowEnd) {
   network_description net;
-  for (int n = 0; n < 3000; n++) net.node((uint16_t)n, 0);
-  for (int n = 1; n < 3000; n++) net.link((uint16_t)n, (uint16_t)(n + 1), (uint16_t)(1 + n % 3));
+  for (int n = 0; n < 3000; n++) net.node(static_cast<uint16_t>(n), 0);
+  for (int n = 1; n < 3000; n++)
+    net.link(static_cast<uint16_t>(n), static_cast<uint16_t>(n + 1), static_cast<uint16_t>(1 + n % 3));
   load(net);
   EXPECT_EQ(search_from(1), "");
   EXPECT_EQ(table_slots, 1024u);
@@ -312,9 +313,9 @@ TEST_F(Search, RecentringAtTheLowEnd) {
 TEST_F(Search, TabelBottomAtTheHighEnd) {
   network_description net;
   const uint16_t spine = 512;
-  for (int n = 1; n <= spine + 510 + 3; n++) net.node((uint16_t)n, 0);
-  for (uint16_t i = 1; i < spine; i++) net.link(i, (uint16_t)(i + 1), 1);
-  for (uint16_t i = 1; i <= 510; i++) net.link(i, (uint16_t)(spine + i), 3000);
+  for (int n = 1; n <= spine + 510 + 3; n++) net.node(static_cast<uint16_t>(n), 0);
+  for (uint16_t i = 1; i < spine; i++) net.link(i, static_cast<uint16_t>(i + 1), 1);
+  for (uint16_t i = 1; i <= 510; i++) net.link(i, static_cast<uint16_t>(spine + i), 3000);
   net.link(spine, spine + 511, 1000).link(spine, spine + 512, 1000).link(spine, spine + 513, 3000);
   load(net);
   EXPECT_EQ(search_from(1), "tabel bottom\n");
@@ -331,7 +332,9 @@ TEST_F(Search, TabelBottomAtTheHighEnd) {
 TEST_F(Search, TableGrowsOnAWideFrontier) {
   network_description net;
   net.node(0, 0);
-  for (int n = 2; n <= 3000; n++) net.node((uint16_t)n, 0).link((uint16_t)n, 1, (uint16_t)(6000 - 2 * n));
+  for (int n = 2; n <= 3000; n++)
+    net.node(static_cast<uint16_t>(n), 0)
+        .link(static_cast<uint16_t>(n), 1, static_cast<uint16_t>(6000 - 2 * n));
   load(net);
   std::string out = search_from(1);
   EXPECT_GE(table_slots, 4096u);
@@ -350,7 +353,8 @@ TEST_F(Search, TableGrowsOnAWideFrontier) {
 TEST_F(Search, TableGrowsOnAWideFrontierOfRisingCosts) {
   network_description net;
   net.node(0, 0);
-  for (int n = 2; n <= 5000; n++) net.node((uint16_t)n, 0).link((uint16_t)n, 1, (uint16_t)(n + n % 7));
+  for (int n = 2; n <= 5000; n++)
+    net.node(static_cast<uint16_t>(n), 0).link(static_cast<uint16_t>(n), 1, static_cast<uint16_t>(n + n % 7));
   load(net);
   search_from(1);
   EXPECT_GE(table_slots, 8192u);
@@ -360,8 +364,8 @@ TEST_F(Search, TableGrowsOnAWideFrontierOfRisingCosts) {
 // The poll every 512 iterations, only in the Route command.
 TEST_F(Search, PollEndsTheSearchWhenAButtonIsHeld) {
   network_description net;
-  for (int n = 0; n < 2000; n++) net.node((uint16_t)n, 0);
-  for (int n = 1; n < 2000; n++) net.link((uint16_t)n, (uint16_t)(n + 1), 2);
+  for (int n = 0; n < 2000; n++) net.node(static_cast<uint16_t>(n), 0);
+  for (int n = 1; n < 2000; n++) net.link(static_cast<uint16_t>(n), static_cast<uint16_t>(n + 1), 2);
   load(net);
   enter_route_command();
   mouse_input_button(0, true);
@@ -388,8 +392,8 @@ TEST_F(Search, PollEndsTheSearchWhenAButtonIsHeld) {
 
 TEST_F(Search, PollWithoutButtonsRunsToTheEnd) {
   network_description net;
-  for (int n = 0; n < 2000; n++) net.node((uint16_t)n, 0);
-  for (int n = 1; n < 2000; n++) net.link((uint16_t)n, (uint16_t)(n + 1), 2);
+  for (int n = 0; n < 2000; n++) net.node(static_cast<uint16_t>(n), 0);
+  for (int n = 1; n < 2000; n++) net.link(static_cast<uint16_t>(n), static_cast<uint16_t>(n + 1), 2);
   load(net);
   enter_route_command();
   search_from(1);
@@ -414,7 +418,7 @@ TEST_F(Search, RandomNetworksAgainstTextbookDijkstra) {
     for (int time_pc : {0, 100, 35}) {
       time_percentage = time_pc;
       distance_percentage = 100 - time_pc;
-      for (uint16_t start : {(uint16_t)1, (uint16_t)(node_count / 2), node_count}) {
+      for (uint16_t start : {static_cast<uint16_t>(1), static_cast<uint16_t>(node_count / 2), node_count}) {
         search_from(start);
         textbook_result text = textbook_dijkstra(arcs(), speed_table, start, time_pc == 100 ? 1 : 0);
         for (uint16_t n = 1; n <= node_count; n++) {
@@ -436,7 +440,8 @@ TEST_F(Search, RandomNetworksAgainstTextbookDijkstra) {
 // are kept to that range, so that a stored path's cost is found again.
 TEST_F(Search, WeightsOutsideTheirRangeAreKeptToIt) {
   network_description net = road_like_network(21, 40, 30, 60);
-  for (int k = 0; k < 16; k++) net.speeds[k] = (uint16_t)(1 + k);  // slow roads: times far above lengths
+  for (int k = 0; k < 16; k++)
+    net.speeds[k] = static_cast<uint16_t>(1 + k);  // slow roads: times far above lengths
   load(net);
   struct row {
     int32_t time, distance;  // as set

@@ -37,8 +37,8 @@ inline std::vector<std::vector<reference_arc>> reference_arcs(const stored_links
   for (size_t i = 0; i < stored.records.size(); i++) {
     const links_file_record& r = stored.records[i];
     uint16_t length = r.length / 10;
-    out[r.first_node - 1].push_back({r.second_node, (uint16_t)i, length, road_types[i], true});
-    in[r.second_node - 1].push_back({r.first_node, (uint16_t)i, length, road_types[i], false});
+    out[r.first_node - 1].push_back({r.second_node, static_cast<uint16_t>(i), length, road_types[i], true});
+    in[r.second_node - 1].push_back({r.first_node, static_cast<uint16_t>(i), length, road_types[i], false});
   }
   for (size_t n = 0; n < node_count; n++) out[n].insert(out[n].end(), in[n].begin(), in[n].end());
   return out;
@@ -74,7 +74,7 @@ inline textbook_result textbook_dijkstra(const std::vector<std::vector<reference
     for (const reference_arc& a : arcs[n - 1]) {
       uint16_t speed = reference_speed(a, speeds);
       if (!speed) continue;
-      uint64_t w = weight == 0 ? a.length : (uint64_t)a.length * 50 / speed;
+      uint64_t w = weight == 0 ? a.length : static_cast<uint64_t>(a.length) * 50 / speed;
       if (c + w < r.cost[a.to - 1]) {
         r.cost[a.to - 1] = c + w;
         heap.push({c + w, a.to});
@@ -94,7 +94,8 @@ inline std::vector<ordered_record> ordered_search(const std::vector<std::vector<
                                                   std::vector<uint16_t>* settle_order = nullptr) {
   int32_t dist_pc = 100 - time_pc;
   auto cost = [&](uint16_t d, uint16_t t) {
-    return (uint16_t)(((int32_t)d * dist_pc + (int32_t)t * time_pc) / 100);
+    return static_cast<uint16_t>((static_cast<int32_t>(d) * dist_pc + static_cast<int32_t>(t) * time_pc) /
+                                 100);
   };
   std::vector<ordered_record> rec(arcs.size());
   std::vector<std::pair<uint16_t, uint64_t>> key(arcs.size());  // cost, sequence
@@ -110,8 +111,8 @@ inline std::vector<ordered_record> ordered_search(const std::vector<std::vector<
       if (next.status == 1) continue;
       uint16_t speed = reference_speed(a, speeds);
       if (!speed) continue;
-      uint16_t d = (uint16_t)(cur.distance + a.length);
-      uint16_t t = (uint16_t)(cur.time + (uint32_t)a.length * 50 / speed);
+      uint16_t d = static_cast<uint16_t>(cur.distance + a.length);
+      uint16_t t = static_cast<uint16_t>(cur.time + static_cast<uint32_t>(a.length) * 50 / speed);
       uint16_t c = cost(d, t);
       if (next.status == 3) {
         next = {d, t, current, 2, a.road_type};

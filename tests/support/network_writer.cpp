@@ -240,14 +240,16 @@ std::string fatal_message_of(const std::function<void()>& body) {
 
 network_description road_like_network(uint32_t seed, int width, int height, int extra_links) {
   std::mt19937 rng(seed);
-  auto uniform = [&](int lo, int hi) { return lo + (int)(rng() % (uint32_t)(hi - lo + 1)); };
+  auto uniform = [&](int lo, int hi) {
+    return lo + static_cast<int>(rng() % static_cast<uint32_t>(hi - lo + 1));
+  };
   struct point {
     int x, y;
   };
-  std::vector<point> grid((size_t)width * height);
+  std::vector<point> grid(static_cast<size_t>(width) * height);
   for (int r = 0; r < height; r++)
     for (int c = 0; c < width; c++)
-      grid[(size_t)r * width + c] = {10 + c * 20 + uniform(-7, 7), 10 + r * 20 + uniform(-7, 7)};
+      grid[static_cast<size_t>(r) * width + c] = {10 + c * 20 + uniform(-7, 7), 10 + r * 20 + uniform(-7, 7)};
   // Node numbers in ascending x.
   std::vector<size_t> order(grid.size());
   for (size_t i = 0; i < order.size(); i++) order[i] = i;
@@ -255,26 +257,26 @@ network_description road_like_network(uint32_t seed, int width, int height, int 
   std::vector<uint16_t> number(grid.size());
   network_description net;
   for (size_t k = 0; k < order.size(); k++) {
-    number[order[k]] = (uint16_t)(k + 1);
-    net.node((uint16_t)grid[order[k]].x, (uint16_t)grid[order[k]].y);
+    number[order[k]] = static_cast<uint16_t>(k + 1);
+    net.node(static_cast<uint16_t>(grid[order[k]].x), static_cast<uint16_t>(grid[order[k]].y));
   }
   auto connect = [&](size_t a, size_t b) {
     double dx = grid[a].x - grid[b].x, dy = grid[a].y - grid[b].y;
-    uint16_t length = (uint16_t)(std::lround(std::sqrt(dx * dx + dy * dy) * 3) + uniform(0, 12));
-    uint8_t kind = (uint8_t)uniform(1, 12);
+    uint16_t length = static_cast<uint16_t>(std::lround(std::sqrt(dx * dx + dy * dy) * 3) + uniform(0, 12));
+    uint8_t kind = static_cast<uint8_t>(uniform(1, 12));
     int d = uniform(0, 11);
     link_direction direction = d == 0 ? one_way : d == 1 ? one_way_back : two_way;
     net.link(number[a], number[b], length, kind, direction);
   };
   for (int r = 0; r < height; r++)
     for (int c = 0; c < width; c++) {
-      size_t i = (size_t)r * width + c;
+      size_t i = static_cast<size_t>(r) * width + c;
       if (c + 1 < width) connect(i, i + 1);
       if (r + 1 < height) connect(i, i + width);
     }
   for (int e = 0; e < extra_links && width > 1 && height > 1; e++) {
     int r = uniform(0, height - 2), c = uniform(0, width - 2);
-    size_t i = (size_t)r * width + c;
+    size_t i = static_cast<size_t>(r) * width + c;
     if (rng() & 1)
       connect(i, i + width + 1);
     else

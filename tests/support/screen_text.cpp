@@ -8,7 +8,7 @@ indexed_png current_screen() {
   p.width = gfx_width();
   p.height = gfx_height();
   const uint8_t* fb = gfx_framebuffer();
-  if (p.width > 0 && p.height > 0) p.pixels.assign(fb, fb + (size_t)p.width * p.height);
+  if (p.width > 0 && p.height > 0) p.pixels.assign(fb, fb + static_cast<size_t>(p.width) * p.height);
   p.palette.assign(gfx_palette(), gfx_palette() + 3 * gfx_palette_size());
   return p;
 }
@@ -68,7 +68,7 @@ std::string screen_text(const indexed_png& p, int row, int column, int length) {
         const bool ascii = code >= 33 && code <= 126;
         if ((pass == 0) != ascii) continue;
         if (cell_matches(p, x0, y0, rows, glyph(rows, code))) {
-          found = (char)code;
+          found = static_cast<char>(code);
           hit = true;
         }
       }
@@ -110,7 +110,7 @@ std::string map_text(const indexed_png& p, int x, int y, int length, int colour)
         const bool ascii = code >= 32 && code <= 126;
         if ((pass == 0) != ascii) continue;
         if (matches(gfx_font_8[code])) {
-          found = (char)code;
+          found = static_cast<char>(code);
           hit = true;
         }
       }

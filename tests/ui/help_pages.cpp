@@ -25,13 +25,13 @@ namespace {
 
 std::string u32(uint32_t v) {
   std::string s;
-  for (int k = 0; k < 4; ++k) s.push_back((char)((v >> (8 * k)) & 0xFF));
+  for (int k = 0; k < 4; ++k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
   return s;
 }
 
 // A help file from its page count, its offsets and its text, byte for byte.
 std::string help_bytes(int16_t count, const std::vector<uint32_t>& offsets, const std::string& text) {
-  std::string s = u16_bytes((uint16_t)count);
+  std::string s = u16_bytes(static_cast<uint16_t>(count));
   for (uint32_t o : offsets) s += u32(o);
   return s + text;
 }
@@ -135,13 +135,14 @@ TEST_F(HelpPages, PageIsTwentyOneLinesFromItsOffset) {
   std::string text;
   for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\n";
   int32_t third = 0;
-  for (int i = 1; i < 3; ++i) third += (int32_t)(std::string("line ") + std::to_string(i) + "\n").size();
-  std::string bytes = help_bytes(2, {0, (uint32_t)third}, text);
+  for (int i = 1; i < 3; ++i)
+    third += static_cast<int32_t>((std::string("line ") + std::to_string(i) + "\n").size());
+  std::string bytes = help_bytes(2, {0, static_cast<uint32_t>(third)}, text);
   std::vector<std::string> rows = show(bytes, 1, 2, {0, third});
   for (int j = 0; j < 21; ++j) EXPECT_EQ(rows[j], row_of("line " + std::to_string(j + 3))) << j;
 
-  int32_t late = (int32_t)text.find("line 25");
-  rows = show(help_bytes(2, {0, (uint32_t)late}, text), 1, 2, {0, late});
+  int32_t late = static_cast<int32_t>(text.find("line 25"));
+  rows = show(help_bytes(2, {0, static_cast<uint32_t>(late)}, text), 1, 2, {0, late});
   for (int j = 0; j < 6; ++j) EXPECT_EQ(rows[j], row_of("line " + std::to_string(j + 25))) << j;
   for (int j = 6; j < 21; ++j) EXPECT_EQ(rows[j], blank_row()) << j;
 }

@@ -221,7 +221,7 @@ TEST_F(PointerLayer, CrosshairIsPutWithXor) {
   // A picture under the pointer: stripes of several colours.
   gfx_set_clip_region(0, 0, 639, 479);
   for (int16_t x = 90; x < 130; ++x) {
-    gfx_set_colour((int16_t)(x % 16));
+    gfx_set_colour(static_cast<int16_t>(x % 16));
     gfx_move_to(x, 40);
     gfx_line_to(x, 80);
   }

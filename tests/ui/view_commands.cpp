@@ -86,11 +86,11 @@ TEST_F(ViewCommands, ClearRestoresTheFullMap) {
   map_y_max = 800;
   place_count = 2;
   added_place_count = 3;
-  pointer_plaats = (place_entry*)platform_alloc(6 * sizeof(place_entry));
+  pointer_plaats = static_cast<place_entry*>(platform_alloc(6 * sizeof(place_entry)));
   ASSERT_NE(pointer_plaats, nullptr);
   for (int i = 0; i < 6; ++i) {
     std::memset(pointer_plaats[i].name, 'A' + i, sizeof pointer_plaats[i].name);
-    pointer_plaats[i].x = (uint16_t)i;
+    pointer_plaats[i].x = static_cast<uint16_t>(i);
   }
   uint64_t before = platform_heap_in_use();
   set_view({1, 2, 3, 4});
@@ -109,7 +109,7 @@ TEST_F(ViewCommands, ClearRestoresTheFullMap) {
 TEST_F(ViewCommands, ClearFailsWhenThePlaceArrayCannotBeResized) {
   place_count = 4;
   added_place_count = 0;
-  pointer_plaats = (place_entry*)platform_alloc(sizeof(place_entry));
+  pointer_plaats = static_cast<place_entry*>(platform_alloc(sizeof(place_entry)));
   platform_set_heap_limit(platform_heap_in_use());
   std::string message = fatal_message_of([] { clear_view(); });
   platform_set_heap_limit(0);
@@ -126,9 +126,9 @@ TEST_F(ViewCommands, BandInEveryDirection) {
   gfx_set_colour(0);
   gfx_rectangle(true, 0, 0, 639, 479);
   for (int16_t x = 100; x < 400; x += 3) {  // a picture under the band
-    gfx_set_colour((int16_t)(x % 16));
+    gfx_set_colour(static_cast<int16_t>(x % 16));
     gfx_move_to(x, 100);
-    gfx_line_to((int16_t)(x + 50), 350);
+    gfx_line_to(static_cast<int16_t>(x + 50), 350);
   }
   const std::vector<uint8_t> picture = framebuffer_copy();
 
@@ -169,8 +169,8 @@ TEST_F(ViewCommands, BandInEveryDirection) {
   EXPECT_EQ(gfx_get_pixel(250, 200), 15);
   for (int16_t i = 0; i < 30; ++i) {
     band_erase();
-    last_pointer_x = (int16_t)(250 + 7 * i - 100);
-    last_pointer_y = (int16_t)(200 + 5 * i - 60);
+    last_pointer_x = static_cast<int16_t>(250 + 7 * i - 100);
+    last_pointer_y = static_cast<int16_t>(200 + 5 * i - 60);
     band_draw();
   }
   band_erase();

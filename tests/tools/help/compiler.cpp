@@ -21,12 +21,14 @@ struct help_file {
 help_file parse(const std::string& bytes) {
   help_file h;
   if (bytes.size() < 2) return h;
-  h.page_count = (int16_t)((uint8_t)bytes[0] | (uint8_t)bytes[1] << 8);
+  h.page_count = static_cast<int16_t>(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8);
   size_t pos = 2;
   for (int p = 0; p < h.page_count && pos + 4 <= bytes.size(); ++p, pos += 4)
-    h.offsets.push_back((int32_t)((uint32_t)(uint8_t)bytes[pos] | (uint32_t)(uint8_t)bytes[pos + 1] << 8 |
-                                  (uint32_t)(uint8_t)bytes[pos + 2] << 16 |
-                                  (uint32_t)(uint8_t)bytes[pos + 3] << 24));
+    h.offsets.push_back(
+        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(bytes[pos])) |
+                             static_cast<uint32_t>(static_cast<uint8_t>(bytes[pos + 1])) << 8 |
+                             static_cast<uint32_t>(static_cast<uint8_t>(bytes[pos + 2])) << 16 |
+                             static_cast<uint32_t>(static_cast<uint8_t>(bytes[pos + 3])) << 24));
   h.text = bytes.substr(pos);
   return h;
 }
@@ -34,7 +36,7 @@ help_file parse(const std::string& bytes) {
 // The lines a page shows: 21 from its offset, or fewer at the end.
 std::vector<std::string> page_lines(const help_file& h, int page) {
   std::vector<std::string> lines;
-  size_t pos = (size_t)h.offsets[page];
+  size_t pos = static_cast<size_t>(h.offsets[page]);
   while (lines.size() < 21) {
     size_t end = h.text.find('\n', pos);
     if (end == std::string::npos) break;
@@ -75,7 +77,7 @@ TEST(HelpCompiler, FivePagesEachShowOnlyTheirOwnLines) {
   ASSERT_EQ(h.page_count, 5);
   size_t next = 0;  // each page begins right after the 21 lines of the one before
   for (int p = 0; p < 5; ++p) {
-    EXPECT_EQ(h.offsets[p], (int32_t)next) << "page " << p + 1;
+    EXPECT_EQ(h.offsets[p], static_cast<int32_t>(next)) << "page " << p + 1;
     std::vector<std::string> lines = page_lines(h, p);
     for (const auto& line : lines) next += line.size() + 1;
     ASSERT_EQ(lines.size(), 21u);

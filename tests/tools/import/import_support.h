@@ -109,9 +109,9 @@ struct network_files {
 };
 
 inline uint16_t u16(const std::string& b, size_t at, bool scrambled) {
-  uint8_t lo = (uint8_t)b[at], hi = (uint8_t)b[at + 1];
+  uint8_t lo = static_cast<uint8_t>(b[at]), hi = static_cast<uint8_t>(b[at + 1]);
   if (scrambled) lo ^= network_scramble_mask, hi ^= network_scramble_mask;
-  return (uint16_t)(lo | hi << 8);
+  return static_cast<uint16_t>(lo | hi << 8);
 }
 
 inline network_files read_network(const std::string& dir, const std::string& qvl) {
@@ -126,7 +126,7 @@ inline network_files read_network(const std::string& dir, const std::string& qvl
   EXPECT_EQ(types.size(), links.size() / 8);
   for (size_t i = 0; i + 8 <= links.size() && i / 8 < types.size(); i += 8)
     n.links.push_back({u16(links, i, true), u16(links, i + 2, true), u16(links, i + 4, true),
-                       (uint8_t)(types[i / 8] ^ network_scramble_mask)});
+                       static_cast<uint8_t>(types[i / 8] ^ network_scramble_mask)});
   std::string nodes = read_file(dir + "/" + n.parameters[1]);
   EXPECT_EQ(nodes.size() % 6, 0u);
   for (size_t i = 0; i + 6 <= nodes.size(); i += 6)
@@ -141,7 +141,7 @@ inline network_files read_network(const std::string& dir, const std::string& qvl
       unsigned s = 0, c = 0;
       char name[21];
       if (std::fscanf(f, "%5u%5u%20c", &s, &c, name) != 3) break;
-      n.speed[i] = (int)s, n.colour[i] = (int)c;
+      n.speed[i] = static_cast<int>(s), n.colour[i] = static_cast<int>(c);
     }
     std::fclose(f);
   }
@@ -187,7 +187,8 @@ inline void expect_valid(const network_files& n) {
   for (size_t i = 0; i < n.nodes.size(); ++i)
     EXPECT_LE(n.nodes[i].place, n.places.size()) << "node " << i + 1;
   for (const std::string& r : n.places)
-    for (char c : r) EXPECT_TRUE((unsigned char)c >= 0x20 && c != 0x7F) << "control character in PLACES";
+    for (char c : r)
+      EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << "control character in PLACES";
   for (int i = 1; i <= 40; ++i) EXPECT_GE(n.colour[i], 0) << "SPEED/COLOR entry " << i;
 }
 

@@ -423,16 +423,14 @@ TEST(ImportOsm, HelpDocumentsEveryOption) {
 
 TEST(ImportOsm, DebianExtractsImport) {
   std::string dir = make_test_dir();
-  auto r = import({"/usr/share/doc/python-osmnx-doc/examples/tests/input_data/West-Oakland.osm.bz2", "-o",
-                   dir + "/oakland", "--roads", "all"});
+  auto r = import({QUORVEL_OAKLAND_OSM, "-o", dir + "/oakland", "--roads", "all"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto n = read_network(dir + "/oakland", "oakland.qvl");
   expect_valid(n);
   EXPECT_GT(n.links.size(), 20u);
   // The Karlsruhe extract holds boundaries and one place but no roads: it is
   // read whole and refused as an empty result with a clear message.
-  auto k = import({"/usr/share/doc/osmium-tool/examples/extract-example-config/karlsruhe.osm.bz2", "-o",
-                   dir + "/karlsruhe", "--roads", "all"});
+  auto k = import({QUORVEL_KARLSRUHE_OSM, "-o", dir + "/karlsruhe", "--roads", "all"});
   EXPECT_EQ(k.status, 1);
   EXPECT_NE(k.err.find("no roads of the kinds kept"), std::string::npos) << k.err;
 }

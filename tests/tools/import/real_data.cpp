@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const karlsruhe = "/usr/share/doc/osmium-tool/examples/extract-example-config/karlsruhe.osm.bz2";
-const char* const oakland = "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/West-Oakland.osm.bz2";
+const char* const karlsruhe = QUORVEL_KARLSRUHE_OSM;
+const char* const oakland = QUORVEL_OAKLAND_OSM;
 
 run_result ogr2ogr(const std::vector<std::string>& args) { return run_program("/usr/bin/ogr2ogr", args); }
 

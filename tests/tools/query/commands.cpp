@@ -58,8 +58,8 @@ TEST(QueryRoute, LegsAndTripAsThePlannerShowsThem) {
     int64_t km = distance * 100 / 100, tenths = distance * 100 / 10 - km * 10;
     int64_t minutes = time * 100 * 60 / 5000, hours = minutes / 60;
     char buffer[80];
-    std::snprintf(buffer, sizeof buffer, format, (long)km, (long)tenths, (long)hours,
-                  (long)(minutes - hours * 60));
+    std::snprintf(buffer, sizeof buffer, format, static_cast<long>(km), static_cast<long>(tenths),
+                  static_cast<long>(hours), static_cast<long>(minutes - hours * 60));
     return std::string(buffer);
   };
   int64_t t0 = j["legs"][0]["time_units"], t1 = j["legs"][1]["time_units"];
@@ -251,9 +251,9 @@ TEST(QuerySearch, TheTablesHighEndLeavesTheAnswerClean) {
   std::string dir = make_test_dir();
   network_description net;
   const uint16_t spine = 512;  // the search test's network that reaches slot 1024
-  for (int n = 1; n <= spine + 510 + 3; n++) net.node((uint16_t)n, 0);
-  for (uint16_t i = 1; i < spine; i++) net.link(i, (uint16_t)(i + 1), 1);
-  for (uint16_t i = 1; i <= 510; i++) net.link(i, (uint16_t)(spine + i), 3000);
+  for (int n = 1; n <= spine + 510 + 3; n++) net.node(static_cast<uint16_t>(n), 0);
+  for (uint16_t i = 1; i < spine; i++) net.link(i, static_cast<uint16_t>(i + 1), 1);
+  for (uint16_t i = 1; i <= 510; i++) net.link(i, static_cast<uint16_t>(spine + i), 3000);
   net.link(spine, spine + 511, 1000).link(spine, spine + 512, 1000).link(spine, spine + 513, 3000);
   write_network(dir, net);
   run_result csv = query(dir, {"net.qvl", "search", "1"});
