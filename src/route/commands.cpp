@@ -56,9 +56,8 @@ void format_route_figures(char* buffer, size_t size, const char* format, int64_t
 void show_route_figures() {
   leg_distance = pointer_kortste[route_end - 1].distance;
   leg_time = pointer_kortste[route_end - 1].time;
-  write_figures(leg_distance, leg_time, "%5li.%1li Km%3li:%2li", 50, colour_route);
-  write_figures(total_distance + leg_distance, total_time + leg_time, "%4li.%1li Km%3li:%2li", 66,
-                colour_trip);
+  write_figures(leg_distance, leg_time, leg_figures_format, 50, colour_route);
+  write_figures(total_distance + leg_distance, total_time + leg_time, trip_figures_format, 66, colour_trip);
 }
 
 void route_hover_step() {
@@ -67,13 +66,7 @@ void route_hover_step() {
   route_end = picked_node;
   if (!settled(route_end) || route_end == shown_node) return;
 
-  const coord_record c = pointer_coord[picked_node - 1];
-  std::snprintf(message_buffer, sizeof message_buffer, "v%6u x%5li y%5li", static_cast<unsigned>(picked_node),
-                static_cast<long>(static_cast<int32_t>(c.x) * coordinate_factor),
-                static_cast<long>(static_cast<int32_t>(c.y) * coordinate_factor));
-  gfx_set_text_position(1, 28);
-  gfx_set_text_colour(colour_of(colour_bar_text));
-  gfx_output_text(message_buffer);
+  show_node_number_line(picked_node);
 
   if (shown_node != 0) {
     route_end = shown_node;

@@ -108,8 +108,12 @@ void show_node_info() {
   }
   pointer_show();
   info_node = static_cast<int16_t>(picked_node);
+  show_node_number_line(picked_node);
+}
 
-  std::snprintf(message_buffer, sizeof message_buffer, "v%6u x%5li y%5li", static_cast<unsigned>(picked_node),
+void show_node_number_line(uint16_t node) {
+  const coord_record c = pointer_coord[node - 1];
+  std::snprintf(message_buffer, sizeof message_buffer, "v%6u x%5li y%5li", static_cast<unsigned>(node),
                 static_cast<long>(static_cast<int32_t>(c.x) * coordinate_factor),
                 static_cast<long>(static_cast<int32_t>(c.y) * coordinate_factor));
   gfx_set_text_position(1, 28);

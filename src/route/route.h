@@ -40,6 +40,9 @@ extern int32_t info_place;  // PLACES record last shown, -1 = none since the las
 extern int16_t label_left, label_top, label_right, label_bottom;
 extern bool label_saved;  // the PLACE image holds a saved picture (false until the first box)
 void show_node_info();
+// The bar's node number line of `node`: "v%6u x%5li y%5li", the number and
+// the coordinates times coordinate_factor, at row 1, column 28, in entry 23.
+void show_node_number_line(uint16_t node);
 // Puts the picture saved under the last label box back in place (replace
 // mode), which removes the box; does nothing while no box has been saved.
 void restore_label_box();
@@ -68,8 +71,11 @@ void place_command();
 void route_hover_step();
 void show_route_figures();
 // The bar's "km.tenths Km hours:minutes" text of a distance and a time, with
-// `format` "%5li.%1li Km%3li:%2li" (a leg) or "%4li.%1li Km%3li:%2li" (the
-// trip), in 64-bit arithmetic. The query tool writes the same figures.
+// `format` leg_figures_format (a leg) or trip_figures_format (the trip, one
+// column narrower), in 64-bit arithmetic. The query tool writes the same
+// figures.
+constexpr const char* leg_figures_format = "%5li.%1li Km%3li:%2li";
+constexpr const char* trip_figures_format = "%4li.%1li Km%3li:%2li";
 void format_route_figures(char* buffer, size_t size, const char* format, int64_t distance, int64_t time);
 void add_picked_place();
 

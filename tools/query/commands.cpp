@@ -163,11 +163,11 @@ std::vector<query_leg> query_plan(const std::vector<query_place>& given) {
     leg.distance = end.distance;
     leg.time = end.time;
     char figures[80];
-    format_route_figures(figures, sizeof figures, "%5li.%1li Km%3li:%2li", leg.distance, leg.time);
+    format_route_figures(figures, sizeof figures, leg_figures_format, leg.distance, leg.time);
     leg.leg_figures = figures;
     total_distance += leg.distance;
     total_time += leg.time;
-    format_route_figures(figures, sizeof figures, "%4li.%1li Km%3li:%2li", total_distance, total_time);
+    format_route_figures(figures, sizeof figures, trip_figures_format, total_distance, total_time);
     leg.trip_figures = figures;
     leg.trip_distance = total_distance;
     leg.trip_time = total_time;
