@@ -280,9 +280,11 @@ struct network {
   // two roads, and those in the network ("name (km)").
   uint64_t ferries_joined = 0, ferries_left_out = 0;
   std::vector<std::string> ferries_kept;
-  // Nodes moved off a 100 m cell that another node holds.
-  uint64_t moved_nodes = 0;
-  double largest_shift_m = 0, mean_shift_m = 0;
+  // The nodes' places on the 100 m cells: nodes merged into junctions,
+  // nodes moved to a free cell, shape points dropped, and the largest and
+  // mean distance of a node (merged ones too) from its true place.
+  uint64_t merged_nodes = 0, junctions = 0, moved_nodes = 0, dropped_shape_nodes = 0;
+  double largest_distance_m = 0, mean_distance_m = 0;
   // The largest part in which every node reaches every other, before
   // --strongly-connected (nodes), and the nodes before it was applied.
   uint64_t strong_nodes = 0, nodes_before_strong = 0;

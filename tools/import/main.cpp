@@ -147,12 +147,12 @@ void print_summary(const options& opt, const network& net, const data& d, const 
         "  coords     shown in %s (line 8 = %d), from %.0f m east and %.0f m north of the "
         "projection's origin\n",
         unit, net.coordinate_factor, net.offset_x, net.offset_y);
-  if (net.moved_nodes)
-    std::printf(
-        "  positions  %llu nodes moved to a 100 m cell of their own: largest shift %.0f m, mean %.0f m\n",
-        static_cast<unsigned long long>(net.moved_nodes), net.largest_shift_m, net.mean_shift_m);
-  else
-    std::printf("  positions  every node on a 100 m cell of its own\n");
+  std::printf(
+      "  positions  %llu nodes merged into %llu junctions, %llu moved to a free cell, %llu shape points "
+      "dropped; from the true place at most %.0f m, mean %.0f m\n",
+      static_cast<unsigned long long>(net.merged_nodes), static_cast<unsigned long long>(net.junctions),
+      static_cast<unsigned long long>(net.moved_nodes),
+      static_cast<unsigned long long>(net.dropped_shape_nodes), net.largest_distance_m, net.mean_distance_m);
   std::printf(
       "  units      distance unit %d m (line 7 = %d); longest path about %.0f km, %.0f min; "
       "tolerance %.0f m\n",

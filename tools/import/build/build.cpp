@@ -60,6 +60,9 @@ void link_geometry(const data& d, const fitted_graph& fit, const std::vector<num
       const raw_link& r = fit.g.links[links[i].source];
       std::vector<point_m>& line = net.link_geometry[i];
       line = link_points(d, fit.chains, r);
+      // A merged junction's links run on to its place.
+      if (fit.g.node_merged[r.a]) line.insert(line.begin(), fit.g.node_m[r.a]);
+      if (fit.g.node_merged[r.b]) line.push_back(fit.g.node_m[r.b]);
       if (number[r.a] != links[i].link.first_node) std::reverse(line.begin(), line.end());
       network::road& road = net.link_roads[i];
       if (r.name) road.name = d.strings[r.name];  // string 0 is "none"
@@ -145,9 +148,13 @@ network build_network(const options& opt, data& d, const projection& proj) {
     const std::string cut = strong_part_note(fit.g);
     if (!cut.empty()) net.notes.push_back(cut);
   }
+  if (!fit.too_dense.empty())
+    net.notes.push_back("too dense for 100 m cells: dropped " + join(fit.too_dense, ", "));
+
   list_ferries(d, fit, net);
   frame_what_was_kept(opt, fit.g, fit.f);
   const double unit_m = fit.distance_factor * 10.0;
+  const size_t before_split = fit.g.node_vertex.size();
   split_long_links(d, fit.chains, fit.f, fit.g, unit_m, net);
   if (fit.selected) {
     char buf[200];
@@ -156,7 +163,8 @@ network build_network(const options& opt, data& d, const projection& proj) {
                   fit.g.links.size(), opt.max_links, 100.0 * fit.g.links.size() / opt.max_links);
     net.notes.push_back(buf);
   }
-  give_nodes_cells_of_their_own(fit.g, fit.f, net);
+  place_new_nodes(fit.g, fit.f, before_split);
+  position_figures(fit.g, fit.f, net);
   std::vector<uint32_t> number;
   std::vector<numbered_link> links = number_network(fit.g, unit_m, net, number);
   net.coordinate_factor = coordinate_factor_for(net);

@@ -5,6 +5,7 @@
 //
 //   graph.cpp   roads into chains, links and nodes on the grid; pieces and
 //               the strongly connected part
+//   junctions.cpp  junctions generalised for the cells; every node a cell
 //   fit.cpp     tolerance, kinds and the distance unit that make it fit;
 //               long links cut
 //   budget.cpp  the most important ways within a budget of nodes and links
@@ -72,12 +73,34 @@ struct frame {
   double off_x, off_y;
 };
 
+// What became of the nodes' places on the 100 m cells (junctions.cpp).
+struct position_counts {
+  uint64_t merged = 0;     // nodes merged into junctions
+  uint64_t junctions = 0;  // the junctions they became
+  uint64_t moved = 0;      // nodes moved to a free cell
+  uint64_t shape = 0;      // shape points dropped where their cell was taken
+  uint64_t parallel = 0;   // links equal to another after merging, dropped
+  uint64_t dead_ends = 0;  // short dead-end links in a crowd of nodes, dropped
+  uint64_t too_dense = 0;  // nodes that found no free cell near enough
+};
+
+// A node merged into a junction: the junction's node index and where the
+// node really lay.
+struct merged_member {
+  uint32_t node;
+  point_m at;
+};
+
 // The network in metres with nodes as union-find roots of vertices.
 struct graph {
   std::vector<raw_link> links;
-  std::vector<uint32_t> node_vertex;  // node index -> representative vertex
-  std::vector<int> node_x, node_y;    // grid
-  std::vector<point_m> node_m;        // where the node really lies
+  std::vector<uint32_t> node_vertex;   // node index -> representative vertex
+  std::vector<int> node_x, node_y;     // grid
+  std::vector<point_m> node_m;         // where the node really lies; a junction's merged position
+  std::vector<char> node_merged;       // a junction of merged nodes: its links' lines end at node_m
+  std::vector<merged_member> members;  // the true places of the merged nodes
+  position_counts positions;
+  std::vector<point_m> dense_places;  // nodes that found no cell near enough
   uint64_t self_loops = 0, small_components = 0, cut_off = 0;
   // The largest strongly connected part (nodes) of the graph as it was
   // made, and the nodes it had then.
@@ -129,10 +152,25 @@ std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* la
 std::vector<point_m> link_points(const data& d, const std::vector<chain>& chains, const raw_link& l);
 // The point at `share` (0 to 1) of a line's length.
 point_m point_along(const std::vector<point_m>& line, double share);
-// Every node on a cell of its own: a node whose cell another node holds
-// (the one lying nearest the cell's centre keeps it) moves to the nearest
-// free cell. Link lengths are not touched; `net` gets the shifts.
-void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net);
+
+// ---------------------------------------------------------------- junctions.cpp
+// A node may lie this far from its true place: one cell's diagonal.
+constexpr double max_node_shift_m = 141.43;
+// Generalises the junctions for the 100 m cells: nodes in one cell or in
+// touching cells joined by short links become one node (the links between
+// them contracted, their lengths carried into the links that continue
+// them; parallel links that became equal dropped unless direction or kind
+// differs); a shape point whose cell is taken is dropped, its line joined;
+// any other node whose cell is taken moves to the nearest free cell within
+// max_node_shift_m of its true place. Nodes that find none are counted in
+// g.positions.too_dense and left where they are.
+void generalise_junctions(graph& g, const frame& f);
+// Nodes added after generalising (the pieces of long links) on free cells:
+// the nearest free cell, however far.
+void place_new_nodes(graph& g, const frame& f, size_t first_new);
+// The summary's figures of the nodes' places: `net` gets the counts and the
+// largest and mean distance of every node from its true place.
+void position_figures(const graph& g, const frame& f, network& net);
 
 // ---------------------------------------------------------------- budget.cpp
 // Keeping the most important ways within a budget: the one mechanism for
@@ -180,7 +218,8 @@ struct fitted_graph {
   frame f;
   double tolerance = 0;
   int distance_factor = 1;
-  std::vector<std::string> dropped;  // kinds given up to fit
+  std::vector<std::string> dropped;    // kinds given up to fit
+  std::vector<std::string> too_dense;  // kinds given up where nodes found no cell
   // When ways had to go: the kinds kept whole, and those kept in part (a
   // kind with its ramps) with the share of their length kept.
   bool selected = false;

@@ -235,7 +235,53 @@ void fail_without_links(const graph& g) {
     tool_fail(
         "--strongly-connected leaves no link: no two nodes can be reached from each other both ways "
         "(are the roads' directions right?)");
+  if (g.links.empty() && g.positions.merged)
+    tool_fail("the roads make no link: they all merge into one junction within a few 100 m cells");
   if (g.links.empty()) tool_fail("the roads make no link: every road lies within one 100 m cell");
+}
+
+void build_and_check(const options& opt, const data& d, const int* speed, attempt& a, fit_counts& counts);
+
+// Thins the regions too dense for the 100 m cells (nodes that found no
+// free cell within max_node_shift_m): the ways of the least important kind
+// near them go, and the graph is built again, until every node has a cell.
+void thin_dense_regions(const options& opt, const data& d, const int* speed, attempt& a, fit_counts& counts,
+                        std::vector<std::string>& dropped) {
+  constexpr double near_m = 2 * grid_m;
+  std::vector<char> way_kept(d.ways.size(), 1);
+  for (int round = 0; a.g.positions.too_dense && round < 16; ++round) {
+    std::vector<uint32_t> near;
+    int least = 0;
+    for (uint32_t w = 0; w < d.ways.size(); ++w) {
+      if (!way_kept[w] || !opt.kept[d.ways[w].kind]) continue;
+      bool close = false;
+      for (uint32_t v : d.ways[w].vertices)
+        for (const point_m& p : a.g.dense_places)
+          close = close || std::hypot(d.vertices[v].x - p.x, d.vertices[v].y - p.y) <= near_m;
+      if (!close) continue;
+      near.push_back(w);
+      const int k = d.ways[w].kind;
+      if (!least || kind_of(k).drop_rank < kind_of(least).drop_rank) least = k;
+    }
+    if (!least) break;
+    for (uint32_t w : near)
+      if (d.ways[w].kind == least) way_kept[w] = 0;
+    if (std::find(dropped.begin(), dropped.end(), kind_of(least).name) == dropped.end())
+      dropped.push_back(kind_of(least).name);
+    a.chains = make_chains(d, opt.kept, &way_kept);
+    ++counts.chained;
+    if (a.chains.empty()) break;
+    a.f = make_frame(opt, d, a.chains);
+    build_and_check(opt, d, speed, a, counts);
+  }
+  if (a.g.positions.too_dense) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "the roads are too dense for 100 m cells: %llu nodes find no free cell within %.0f m of "
+                  "their place, even with the roads near them thinned",
+                  static_cast<unsigned long long>(a.g.positions.too_dense), max_node_shift_m);
+    tool_fail(buf);
+  }
 }
 
 // The graph of `a.chains` at `a.tolerance`, and whether it fits.
@@ -507,6 +553,7 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
   base.tolerance = opt.tolerance;
   build_and_check(opt, d, speed, base, counts);
   fitted_graph fit;
+  thin_dense_regions(opt, d, speed, base, counts, fit.too_dense);
   auto finish = [&](attempt& a) {
     net.longest_path_m = a.max_d;
     net.longest_time_min = a.max_t / 1000.0 / 50.0 * 60.0;

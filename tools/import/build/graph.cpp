@@ -1,7 +1,6 @@
 // The graph phase: the roads read become chains between junctions, links
 // between the points that simplification keeps, and nodes on the 100 m grid.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -381,10 +380,15 @@ void drop_small_pieces(const options& opt, graph& g) {
         h.node_x.push_back(g.node_x[*n]);
         h.node_y.push_back(g.node_y[*n]);
         h.node_m.push_back(g.node_m[*n]);
+        h.node_merged.push_back(g.node_merged[*n]);
       }
       *n = static_cast<uint32_t>(renum[*n]);
     }
   }
+  for (const merged_member& m : g.members)
+    if (renum[m.node] >= 0) h.members.push_back({static_cast<uint32_t>(renum[m.node]), m.at});
+  h.positions = g.positions;
+  h.dense_places = g.dense_places;
   h.links = std::move(kept_links);
   h.self_loops = g.self_loops;
   h.small_components = g.small_components;
@@ -400,6 +404,7 @@ graph make_graph(const options& opt, const data& d, const std::vector<chain>& ch
   union_find uf(d.vertices.size());
   std::vector<raw_link> chained = chain_links(d, chains, f, tol, uf, bar);
   graph g = make_nodes(d, chained, uf, f);
+  generalise_junctions(g, f);
   if (!g.links.empty()) {
     uint32_t best = 0;
     std::vector<uint32_t> component = strongly_connected_components(g, &best);
@@ -525,262 +530,6 @@ std::vector<point_m> link_points(const data& d, const std::vector<chain>& chains
   }
   piece.push_back(point_along(whole, l.piece_to));
   return piece;
-}
-
-namespace {
-// The grid cells taken: a bitmap over the nodes' cells and a margin around
-// them (where nearly every search ends), column by column so that a run of
-// taken cells in a column is skipped a word at a time, and a set with open
-// addressing (linear probing) for the cells beyond, should a search reach
-// that far.
-struct taken_cells {
-  int x0 = 0, y0 = 0, width = 0, height = 0;
-  std::vector<uint64_t> bits;
-  std::vector<uint64_t> slots;  // key + 1; 0 is an empty slot
-  uint64_t mask = 0;
-  size_t used = 0;
-  static constexpr int margin = 64;
-  taken_cells(const std::vector<int>& xs, const std::vector<int>& ys) {
-    if (!xs.empty()) {
-      const auto [xl, xh] = std::minmax_element(xs.begin(), xs.end());
-      const auto [yl, yh] = std::minmax_element(ys.begin(), ys.end());
-      x0 = *xl - margin, y0 = *yl - margin;
-      width = *xh - *xl + 1 + 2 * margin, height = *yh - *yl + 1 + 2 * margin;
-      // A network spread thinly over a vast extent keeps to the set.
-      if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > (uint64_t{1} << 28))
-        width = height = 0;
-    }
-    bits.assign((static_cast<uint64_t>(width) * static_cast<uint64_t>(height) + 63) / 64, 0);
-    slots.assign(64, 0);
-    mask = slots.size() - 1;
-  }
-  static uint32_t key(int x, int y) { return (static_cast<uint32_t>(x) << 16) | static_cast<uint32_t>(y); }
-  static uint64_t slot_of(uint32_t k) { return (static_cast<uint64_t>(k) * 0x9E3779B97F4A7C15ull) >> 20; }
-  bool in_bitmap(int x, int y, uint64_t& at) const {
-    if (x < x0 || y < y0 || x >= x0 + width || y >= y0 + height) return false;
-    at = static_cast<uint64_t>(x - x0) * static_cast<uint64_t>(height) + static_cast<uint64_t>(y - y0);
-    return true;
-  }
-  bool contains(int x, int y) const {
-    uint64_t at;
-    if (in_bitmap(x, y, at)) return bits[at >> 6] >> (at & 63) & 1;
-    const uint32_t k = key(x, y);
-    for (uint64_t s = slot_of(k) & mask;; s = (s + 1) & mask) {
-      if (slots[s] == 0) return false;
-      if (slots[s] == static_cast<uint64_t>(k) + 1) return true;
-    }
-  }
-  // False when the cell was taken already.
-  bool insert(int x, int y) {
-    uint64_t at;
-    if (in_bitmap(x, y, at)) {
-      const uint64_t bit = uint64_t{1} << (at & 63);
-      if (bits[at >> 6] & bit) return false;
-      bits[at >> 6] |= bit;
-      return true;
-    }
-    if (contains(x, y)) return false;
-    if (2 * (used + 1) > slots.size()) grow();
-    put(key(x, y));
-    ++used;
-    return true;
-  }
-  void put(uint32_t k) {
-    uint64_t s = slot_of(k) & mask;
-    while (slots[s] != 0) s = (s + 1) & mask;
-    slots[s] = static_cast<uint64_t>(k) + 1;
-  }
-  void grow() {
-    std::vector<uint64_t> old(slots.size() * 2, 0);
-    old.swap(slots);
-    mask = slots.size() - 1;
-    for (uint64_t v : old)
-      if (v != 0) put(static_cast<uint32_t>(v - 1));
-  }
-  // The first free cell of column x from y northwards (step 1) or
-  // southwards (step -1); -1 when there is none on the grid.
-  int next_free(int x, int y, int step) const {
-    while (y >= 0 && y <= 65535) {
-      uint64_t at;
-      if (!in_bitmap(x, y, at)) {
-        if (!contains(x, y)) return y;
-        y += step;
-        continue;
-      }
-      // Within the bitmap: the column's bits, a word at a time.
-      const uint64_t column_end = static_cast<uint64_t>(x - x0 + 1) * static_cast<uint64_t>(height);
-      const uint64_t column_start = column_end - static_cast<uint64_t>(height);
-      if (step > 0) {
-        while (at < column_end) {
-          const uint64_t free_bits = ~bits[at >> 6] >> (at & 63);
-          if (free_bits) {
-            const uint64_t found = at + static_cast<uint64_t>(__builtin_ctzll(free_bits));
-            if (found < column_end) return y0 + static_cast<int>(found - column_start);
-            break;
-          }
-          at = (at | 63) + 1;
-        }
-        y = y0 + height;
-      } else {
-        for (;;) {
-          const unsigned shift = 63 - static_cast<unsigned>(at & 63);
-          const uint64_t free_bits = ~bits[at >> 6] << shift;
-          if (free_bits) {
-            const uint64_t found = at - static_cast<uint64_t>(__builtin_clzll(free_bits));
-            if (found >= column_start && found <= at) return y0 + static_cast<int>(found - column_start);
-            break;
-          }
-          if ((at | 63) - 63 <= column_start) break;
-          at = (at | 63) - 64;
-        }
-        y = y0 - 1;
-      }
-    }
-    return -1;
-  }
-};
-}  // namespace
-
-namespace {
-// The search of one displaced node for the free cell nearest it; between
-// cells at the same distance, the one met first going out ring by ring
-// (rings of cells around its own, each ring column by column from the west,
-// each column from the south).
-// Candidates are compared by squared distance, which needs no square root;
-// only where two squares are too close to tell apart (within rounding) does
-// the comparison fall back to the distances themselves, so the cell chosen
-// is the one the distances choose.
-struct cell_search {
-  static constexpr double close = 1e-12;
-  const taken_cells& taken;
-  double off_x, off_y;  // the frame's offset
-  double px, py;        // the node, metres
-  int x0, y0;           // its own cell
-  double best_sq = INFINITY;
-  int bx = 0, by = 0;
-  double centre_x(int x) const { return cell_centre(x, off_x); }
-  double centre_y(int y) const { return cell_centre(y, off_y); }
-  // The distance of the best cell so far, wanted only to settle near ties.
-  double best() const {
-    return best_sq == INFINITY ? INFINITY : std::hypot(px - centre_x(bx), py - centre_y(by));
-  }
-  std::array<int, 3> ring_order(int x, int y) const {
-    const int dx = x - x0, dy = y - y0;
-    return {std::max(std::abs(dx), std::abs(dy)), dx, dy};
-  }
-  // Whether cell (x, y), whose square is too close to the best's to tell
-  // them apart, is the nearer one; at the same distance the one met first.
-  bool nearer(int x, int y, double ey) const {
-    const double d = std::hypot(px - centre_x(x), ey), b = best();
-    return d < b || (d == b && ring_order(x, y) < ring_order(bx, by));
-  }
-  void consider(int x, int y, double ex2) {
-    const double ey = py - centre_y(y), sq = ex2 + ey * ey;
-    if (sq > best_sq * (1 + close)) return;
-    if (sq >= best_sq * (1 - close) && !nearer(x, y, ey)) return;
-    best_sq = sq, bx = x, by = y;
-  }
-  // In column x only the nearest free cells north and south of the node's
-  // row can be nearest. The node's own row is nearest; next to it a cell can
-  // lie as near (the node on the boundary), so past the node's row one more.
-  void column(int x) {
-    const double ex = px - centre_x(x), ex2 = ex * ex;
-    if (ex2 > best_sq * (1 + close)) return;
-    const int north = taken.next_free(x, y0, 1);
-    if (north >= 0) consider(x, north, ex2);
-    if (north == y0) {
-      const int further = taken.next_free(x, y0 + 1, 1);
-      if (further >= 0) consider(x, further, ex2);
-    }
-    // Southwards from the row below: the node's own row, free or not, was
-    // settled going north.
-    const int south = taken.next_free(x, y0 - 1, -1);
-    if (south >= 0) consider(x, south, ex2);
-  }
-  // A node on (or, clamped, beyond) its cell's edge: its own cell need not
-  // be its nearest, and the search goes ring by ring, cell by cell. A ring r
-  // lies at least (r - 0.5) cells away: rings until no farther ring can hold
-  // a nearer free cell.
-  void rings() {
-    for (int r = 1; r < 65536; ++r) {
-      for (int dx = -r; dx <= r; ++dx) {
-        const int step = dx == -r || dx == r ? 1 : 2 * r;
-        const int x = x0 + dx;
-        if (x < 0 || x > 65535) continue;
-        const double ex = px - centre_x(x), ex2 = ex * ex;
-        if (ex2 > best_sq * (1 + close)) continue;  // the whole column is farther
-        for (int dy = -r; dy <= r; dy += step) {
-          const int y = y0 + dy;
-          if (y < 0 || y > 65535) continue;
-          const double ey = py - centre_y(y), sq = ex2 + ey * ey;
-          if (sq > best_sq * (1 + close) || taken.contains(x, y)) continue;
-          if (sq >= best_sq * (1 - close) && !(std::hypot(ex, ey) < best())) continue;
-          best_sq = sq, bx = x, by = y;
-        }
-      }
-      if (best() <= (r + 0.5) * grid_m) break;
-    }
-  }
-  // Column by column outwards, west and east in turn; a side stops when its
-  // columns lie farther than the best found.
-  void columns() {
-    bool west = best_sq == INFINITY, east = west;
-    for (int k = 0; west || east; ++k) {
-      for (int side : {-1, 1}) {
-        bool& open = side < 0 ? west : east;
-        if (!open || (k == 0 && side > 0)) continue;
-        const int x = x0 + side * k;
-        if (x < 0 || x > 65535) {
-          open = false;
-          continue;
-        }
-        const double ex = px - centre_x(x);
-        // Once past the node, a column and all beyond it are no nearer
-        // than its distance from the node's east-west position.
-        if ((side < 0 ? ex >= 0 : ex <= 0) && ex * ex > best_sq * (1 + close)) {
-          open = false;
-          continue;
-        }
-        column(x);
-      }
-    }
-  }
-};
-}  // namespace
-
-void give_nodes_cells_of_their_own(graph& g, const frame& f, network& net) {
-  const size_t n = g.node_vertex.size();
-  auto distance = [&](size_t i, int x, int y) {
-    return std::hypot(g.node_m[i].x - cell_centre(x, f.off_x), g.node_m[i].y - cell_centre(y, f.off_y));
-  };
-  // The node nearest its cell's centre keeps the cell; ties by the order made.
-  std::vector<uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  std::vector<double> own(n);
-  for (size_t i = 0; i < n; ++i) own[i] = distance(i, g.node_x[i], g.node_y[i]);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return own[a] < own[b]; });
-  taken_cells taken(g.node_x, g.node_y);
-  // First every cell goes to its own nearest node, then the others move,
-  // so that no node leaves its cell for a node displaced from elsewhere.
-  std::vector<uint32_t> displaced;
-  for (uint32_t i : order)
-    if (!taken.insert(g.node_x[i], g.node_y[i])) displaced.push_back(i);
-  // Each displaced node takes the free cell nearest it.
-  double total_shift = 0;
-  for (uint32_t i : displaced) {
-    cell_search c{taken, f.off_x, f.off_y, g.node_m[i].x, g.node_m[i].y, g.node_x[i], g.node_y[i]};
-    c.bx = c.x0, c.by = c.y0;
-    const double half = 0.5 * grid_m - 1e-6;
-    if (std::fabs(c.px - c.centre_x(c.x0)) > half || std::fabs(c.py - c.centre_y(c.y0)) > half) c.rings();
-    c.columns();
-    taken.insert(c.bx, c.by);
-    const double shift = std::hypot(c.bx - c.x0, c.by - c.y0) * grid_m;
-    g.node_x[i] = c.bx, g.node_y[i] = c.by;
-    ++net.moved_nodes;
-    total_shift += shift;
-    net.largest_shift_m = std::max(net.largest_shift_m, shift);
-  }
-  net.mean_shift_m = net.moved_nodes ? total_shift / net.moved_nodes : 0;
 }
 
 }  // namespace importer

@@ -67,12 +67,18 @@ std::string sidecar(const options& opt, const network& net, const data& d, const
                       {"shown_meaning",
                        "Coord and the node line show (x, y) * coordinate_factor, "
                        "in units of shown_unit_m metres"}};
-  j["positions"] = {{"moved_nodes", net.moved_nodes},
-                    {"largest_shift_m", net.largest_shift_m},
-                    {"mean_shift_m", std::round(net.mean_shift_m * 10) / 10},
+  j["positions"] = {{"merged_nodes", net.merged_nodes},
+                    {"junctions", net.junctions},
+                    {"moved_nodes", net.moved_nodes},
+                    {"dropped_shape_nodes", net.dropped_shape_nodes},
+                    {"largest_distance_m", std::round(net.largest_distance_m * 10) / 10},
+                    {"mean_distance_m", std::round(net.mean_distance_m * 10) / 10},
                     {"meaning",
-                     "nodes whose 100 m cell another node held, moved to the nearest free cell; "
-                     "link lengths come from the roads' own geometry"}};
+                     "every node on a 100 m cell of its own: nodes of one junction (in one cell or touching "
+                     "cells, joined by short links) merged into one, shape points whose cell was taken "
+                     "dropped, other nodes whose cell was taken moved to the nearest free cell; distances "
+                     "from each node's true place to its cell's centre; link lengths come from the roads' "
+                     "own geometry, a merged link's carried into the links that continue it"}};
   j["geometry"] = {{"file", lines_file_name(opt)}, {"format", "FlatGeobuf"}, {"link_field", "link"}};
   j["distance"] = {{"unit_m", net.distance_factor * 10},
                    {"distance_factor", net.distance_factor},

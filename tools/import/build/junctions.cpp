@@ -1,0 +1,750 @@
+// The nodes on the 100 m cells. A cell holds one node, so that pointing can
+// pick any of them; the map stays true to the roads because the parts of a
+// junction that crowd one place (the carriageways of a road, a roundabout,
+// slip roads) become one node, instead of being pushed into the cells
+// around it. What is left moves at most one cell's diagonal.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <tuple>
+#include <unordered_map>
+
+#include "build/build.h"
+
+namespace importer {
+
+namespace {
+// The grid cells taken: a bitmap over the nodes' cells and a margin around
+// them (where nearly every search ends), column by column so that a run of
+// taken cells in a column is skipped a word at a time, and a set with open
+// addressing (linear probing) for the cells beyond, should a search reach
+// that far.
+struct taken_cells {
+  int x0 = 0, y0 = 0, width = 0, height = 0;
+  std::vector<uint64_t> bits;
+  std::vector<uint64_t> slots;  // key + 1; 0 is an empty slot
+  uint64_t mask = 0;
+  size_t used = 0;
+  static constexpr int margin = 64;
+  taken_cells(const std::vector<int>& xs, const std::vector<int>& ys) {
+    if (!xs.empty()) {
+      const auto [xl, xh] = std::minmax_element(xs.begin(), xs.end());
+      const auto [yl, yh] = std::minmax_element(ys.begin(), ys.end());
+      x0 = *xl - margin, y0 = *yl - margin;
+      width = *xh - *xl + 1 + 2 * margin, height = *yh - *yl + 1 + 2 * margin;
+      // A network spread thinly over a vast extent keeps to the set.
+      if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > (uint64_t{1} << 28))
+        width = height = 0;
+    }
+    bits.assign((static_cast<uint64_t>(width) * static_cast<uint64_t>(height) + 63) / 64, 0);
+    slots.assign(64, 0);
+    mask = slots.size() - 1;
+  }
+  static uint32_t key(int x, int y) { return (static_cast<uint32_t>(x) << 16) | static_cast<uint32_t>(y); }
+  static uint64_t slot_of(uint32_t k) { return (static_cast<uint64_t>(k) * 0x9E3779B97F4A7C15ull) >> 20; }
+  bool in_bitmap(int x, int y, uint64_t& at) const {
+    if (x < x0 || y < y0 || x >= x0 + width || y >= y0 + height) return false;
+    at = static_cast<uint64_t>(x - x0) * static_cast<uint64_t>(height) + static_cast<uint64_t>(y - y0);
+    return true;
+  }
+  bool contains(int x, int y) const {
+    uint64_t at;
+    if (in_bitmap(x, y, at)) return bits[at >> 6] >> (at & 63) & 1;
+    const uint32_t k = key(x, y);
+    for (uint64_t s = slot_of(k) & mask;; s = (s + 1) & mask) {
+      if (slots[s] == 0) return false;
+      if (slots[s] == static_cast<uint64_t>(k) + 1) return true;
+    }
+  }
+  // False when the cell was taken already.
+  bool insert(int x, int y) {
+    uint64_t at;
+    if (in_bitmap(x, y, at)) {
+      const uint64_t bit = uint64_t{1} << (at & 63);
+      if (bits[at >> 6] & bit) return false;
+      bits[at >> 6] |= bit;
+      return true;
+    }
+    if (contains(x, y)) return false;
+    if (2 * (used + 1) > slots.size()) grow();
+    put(key(x, y));
+    ++used;
+    return true;
+  }
+  void put(uint32_t k) {
+    uint64_t s = slot_of(k) & mask;
+    while (slots[s] != 0) s = (s + 1) & mask;
+    slots[s] = static_cast<uint64_t>(k) + 1;
+  }
+  void grow() {
+    std::vector<uint64_t> old(slots.size() * 2, 0);
+    old.swap(slots);
+    mask = slots.size() - 1;
+    for (uint64_t v : old)
+      if (v != 0) put(static_cast<uint32_t>(v - 1));
+  }
+  // The first free cell of column x from y northwards (step 1) or
+  // southwards (step -1); -1 when there is none on the grid.
+  int next_free(int x, int y, int step) const {
+    while (y >= 0 && y <= 65535) {
+      uint64_t at;
+      if (!in_bitmap(x, y, at)) {
+        if (!contains(x, y)) return y;
+        y += step;
+        continue;
+      }
+      // Within the bitmap: the column's bits, a word at a time.
+      const uint64_t column_end = static_cast<uint64_t>(x - x0 + 1) * static_cast<uint64_t>(height);
+      const uint64_t column_start = column_end - static_cast<uint64_t>(height);
+      if (step > 0) {
+        while (at < column_end) {
+          const uint64_t free_bits = ~bits[at >> 6] >> (at & 63);
+          if (free_bits) {
+            const uint64_t found = at + static_cast<uint64_t>(__builtin_ctzll(free_bits));
+            if (found < column_end) return y0 + static_cast<int>(found - column_start);
+            break;
+          }
+          at = (at | 63) + 1;
+        }
+        y = y0 + height;
+      } else {
+        for (;;) {
+          const unsigned shift = 63 - static_cast<unsigned>(at & 63);
+          const uint64_t free_bits = ~bits[at >> 6] << shift;
+          if (free_bits) {
+            const uint64_t found = at - static_cast<uint64_t>(__builtin_clzll(free_bits));
+            if (found >= column_start && found <= at) return y0 + static_cast<int>(found - column_start);
+            break;
+          }
+          if ((at | 63) - 63 <= column_start) break;
+          at = (at | 63) - 64;
+        }
+        y = y0 - 1;
+      }
+    }
+    return -1;
+  }
+};
+// The search of one displaced node for the free cell nearest it; between
+// cells at the same distance, the one met first going out ring by ring
+// (rings of cells around its own, each ring column by column from the west,
+// each column from the south).
+// Candidates are compared by squared distance, which needs no square root;
+// only where two squares are too close to tell apart (within rounding) does
+// the comparison fall back to the distances themselves, so the cell chosen
+// is the one the distances choose.
+struct cell_search {
+  static constexpr double close = 1e-12;
+  const taken_cells& taken;
+  double off_x, off_y;  // the frame's offset
+  double px, py;        // the node, metres
+  int x0, y0;           // its own cell
+  double best_sq = INFINITY;
+  int bx = 0, by = 0;
+  double centre_x(int x) const { return cell_centre(x, off_x); }
+  double centre_y(int y) const { return cell_centre(y, off_y); }
+  // The distance of the best cell so far, wanted only to settle near ties.
+  double best() const {
+    return best_sq == INFINITY ? INFINITY : std::hypot(px - centre_x(bx), py - centre_y(by));
+  }
+  std::array<int, 3> ring_order(int x, int y) const {
+    const int dx = x - x0, dy = y - y0;
+    return {std::max(std::abs(dx), std::abs(dy)), dx, dy};
+  }
+  // Whether cell (x, y), whose square is too close to the best's to tell
+  // them apart, is the nearer one; at the same distance the one met first.
+  bool nearer(int x, int y, double ey) const {
+    const double d = std::hypot(px - centre_x(x), ey), b = best();
+    return d < b || (d == b && ring_order(x, y) < ring_order(bx, by));
+  }
+  void consider(int x, int y, double ex2) {
+    const double ey = py - centre_y(y), sq = ex2 + ey * ey;
+    if (sq > best_sq * (1 + close)) return;
+    if (sq >= best_sq * (1 - close) && !nearer(x, y, ey)) return;
+    best_sq = sq, bx = x, by = y;
+  }
+  // In column x only the nearest free cells north and south of the node's
+  // row can be nearest. The node's own row is nearest; next to it a cell can
+  // lie as near (the node on the boundary), so past the node's row one more.
+  void column(int x) {
+    const double ex = px - centre_x(x), ex2 = ex * ex;
+    if (ex2 > best_sq * (1 + close)) return;
+    const int north = taken.next_free(x, y0, 1);
+    if (north >= 0) consider(x, north, ex2);
+    if (north == y0) {
+      const int further = taken.next_free(x, y0 + 1, 1);
+      if (further >= 0) consider(x, further, ex2);
+    }
+    // Southwards from the row below: the node's own row, free or not, was
+    // settled going north.
+    const int south = taken.next_free(x, y0 - 1, -1);
+    if (south >= 0) consider(x, south, ex2);
+  }
+  // A node on (or, clamped, beyond) its cell's edge: its own cell need not
+  // be its nearest, and the search goes ring by ring, cell by cell. A ring r
+  // lies at least (r - 0.5) cells away: rings until no farther ring can hold
+  // a nearer free cell.
+  void rings() {
+    for (int r = 1; r < 65536; ++r) {
+      for (int dx = -r; dx <= r; ++dx) {
+        const int step = dx == -r || dx == r ? 1 : 2 * r;
+        const int x = x0 + dx;
+        if (x < 0 || x > 65535) continue;
+        const double ex = px - centre_x(x), ex2 = ex * ex;
+        if (ex2 > best_sq * (1 + close)) continue;  // the whole column is farther
+        for (int dy = -r; dy <= r; dy += step) {
+          const int y = y0 + dy;
+          if (y < 0 || y > 65535) continue;
+          const double ey = py - centre_y(y), sq = ex2 + ey * ey;
+          if (sq > best_sq * (1 + close) || taken.contains(x, y)) continue;
+          if (sq >= best_sq * (1 - close) && !(std::hypot(ex, ey) < best())) continue;
+          best_sq = sq, bx = x, by = y;
+        }
+      }
+      if (best() <= (r + 0.5) * grid_m) break;
+    }
+  }
+  // Column by column outwards, west and east in turn; a side stops when its
+  // columns lie farther than the best found.
+  void columns() {
+    bool west = best_sq == INFINITY, east = west;
+    for (int k = 0; west || east; ++k) {
+      for (int side : {-1, 1}) {
+        bool& open = side < 0 ? west : east;
+        if (!open || (k == 0 && side > 0)) continue;
+        const int x = x0 + side * k;
+        if (x < 0 || x > 65535) {
+          open = false;
+          continue;
+        }
+        const double ex = px - centre_x(x);
+        // Once past the node, a column and all beyond it are no nearer
+        // than its distance from the node's east-west position.
+        if ((side < 0 ? ex >= 0 : ex <= 0) && ex * ex > best_sq * (1 + close)) {
+          open = false;
+          continue;
+        }
+        column(x);
+      }
+    }
+  }
+};
+
+// A link is short enough to merge its ends when they lie in one cell and it
+// is at most this long along the road...
+constexpr double same_cell_short_m = 150;
+// ...or in touching cells and it is at most this long: there the cells
+// would draw it at least twice its length.
+constexpr double touching_short_m = 60;
+// The nodes of a junction lie within this of its place, so that its cell's
+// centre lies within max_node_shift_m of every one of them.
+constexpr double merge_radius_m = max_node_shift_m / 2;
+// The longest link of a way back round that lets a one-way link merge.
+constexpr double way_back_m = 400;
+
+double distance(point_m a, point_m b) { return std::hypot(a.x - b.x, a.y - b.y); }
+point_m centre_of(const frame& f, int x, int y) { return {cell_centre(x, f.off_x), cell_centre(y, f.off_y)}; }
+bool same_road(const raw_link& a, const raw_link& b) {
+  return a.kind == b.kind && a.name == b.name && a.ref == b.ref;
+}
+uint32_t other_end(const raw_link& l, uint32_t n) { return l.a == n ? l.b : l.a; }
+
+// The links at every node, all in one array.
+struct incidence {
+  std::vector<uint32_t> first, link;
+  explicit incidence(const graph& g) : first(g.node_vertex.size() + 1, 0) {
+    for (const raw_link& l : g.links) ++first[l.a + 1], ++first[l.b + 1];
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    link.resize(first.back());
+    std::vector<uint32_t> next(first.begin(), first.end() - 1);
+    for (uint32_t i = 0; i < g.links.size(); ++i)
+      link[next[g.links[i].a]++] = i, link[next[g.links[i].b]++] = i;
+  }
+  size_t degree(uint32_t n) const { return first[n + 1] - first[n]; }
+};
+
+// Merging two nodes lets a route pass between them both ways. Where the
+// links of the neighbourhood (none longer than way_back_m) lead back round
+// anyway, as on a roundabout or between the carriageways of a road, that
+// opens no way the roads do not give: the strongly connected part of every
+// node in those links.
+std::vector<uint32_t> parts_with_ways_back(const graph& g) {
+  graph nearby;
+  nearby.node_vertex.resize(g.node_vertex.size());
+  for (const raw_link& l : g.links)
+    if (l.metres <= way_back_m) nearby.links.push_back(l);
+  uint32_t largest = 0;
+  return strongly_connected_components(nearby, &largest);
+}
+
+// Which nodes become one: the ends of short links in one cell or touching
+// cells, shortest links first, as long as every node of the junction stays
+// within merge_radius_m of its mean place. The root of every node (its
+// junction's lowest node index).
+std::vector<uint32_t> junction_roots(const graph& g) {
+  const size_t n = g.node_vertex.size();
+  struct pair {
+    double metres;
+    uint32_t a, b, link;
+  };
+  std::vector<pair> candidates;
+  auto short_between = [&](uint32_t a, uint32_t b, double metres) {
+    const int dx = std::abs(g.node_x[a] - g.node_x[b]), dy = std::abs(g.node_y[a] - g.node_y[b]);
+    return dx <= 1 && dy <= 1 && metres <= (dx == 0 && dy == 0 ? same_cell_short_m : touching_short_m);
+  };
+  for (uint32_t i = 0; i < g.links.size(); ++i) {
+    const raw_link& l = g.links[i];
+    if (short_between(l.a, l.b, l.metres)) candidates.push_back({l.metres, l.a, l.b, i});
+  }
+  // Merging may not open a way that the roads do not give nearby.
+  const std::vector<uint32_t> part = parts_with_ways_back(g);
+  std::erase_if(candidates, [&](const pair& c) { return part[c.a] != part[c.b]; });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const pair& x, const pair& y) { return x.metres < y.metres; });
+  union_find uf(n);
+  std::vector<std::vector<uint32_t>> members(n);
+  std::vector<point_m> sum(g.node_m);
+  for (const pair& c : candidates) {
+    const uint32_t ra = uf.find(c.a), rb = uf.find(c.b);
+    if (ra == rb) continue;
+    auto list = [&](uint32_t r) -> std::vector<uint32_t>& {
+      if (members[r].empty()) members[r].push_back(r);
+      return members[r];
+    };
+    const std::vector<uint32_t>&ma = list(ra), &mb = list(rb);
+    const double count = static_cast<double>(ma.size() + mb.size());
+    const point_m mean{(sum[ra].x + sum[rb].x) / count, (sum[ra].y + sum[rb].y) / count};
+    bool near = true;
+    for (const std::vector<uint32_t>* m : {&ma, &mb})
+      for (uint32_t v : *m) near = near && distance(g.node_m[v], mean) <= merge_radius_m;
+    if (!near) continue;
+    uf.unite(ra, rb);
+    const uint32_t root = std::min(ra, rb), gone = std::max(ra, rb);
+    members[root].insert(members[root].end(), members[gone].begin(), members[gone].end());
+    members[gone] = {};
+    sum[root] = {sum[ra].x + sum[rb].x, sum[ra].y + sum[rb].y};
+  }
+  std::vector<uint32_t> root(n);
+  for (uint32_t v = 0; v < n; ++v) root[v] = uf.find(v);
+  return root;
+}
+
+// Of the links at node x (but `self`) that leave the junction, the one that
+// continues road `road` from y through x: the same road, pointing away from
+// y most nearly. UINT32_MAX when there is none.
+uint32_t continuation(const graph& g, const incidence& at, const std::vector<uint32_t>& junction,
+                      const raw_link& road, uint32_t self, uint32_t x, uint32_t y) {
+  uint32_t best = UINT32_MAX;
+  double best_cos = -2;
+  const point_m away{g.node_m[x].x - g.node_m[y].x, g.node_m[x].y - g.node_m[y].y};
+  for (uint32_t k = at.first[x]; k < at.first[x + 1]; ++k) {
+    const uint32_t e = at.link[k];
+    const raw_link& l = g.links[e];
+    if (e == self || junction[l.a] == junction[l.b] || !same_road(l, road)) continue;
+    const point_m& z = g.node_m[other_end(l, x)];
+    const point_m out{z.x - g.node_m[x].x, z.y - g.node_m[x].y};
+    const double norm = std::hypot(away.x, away.y) * std::hypot(out.x, out.y);
+    const double c = norm > 0 ? (away.x * out.x + away.y * out.y) / norm : 0;
+    if (c > best_cos) best_cos = c, best = e;
+  }
+  return best;
+}
+
+// Where every node really lies: a merged junction's nodes, or its own place.
+std::vector<std::vector<point_m>> true_places(const graph& g) {
+  std::vector<std::vector<point_m>> places(g.node_vertex.size());
+  for (const merged_member& m : g.members) places[m.node].push_back(m.at);
+  for (uint32_t v = 0; v < g.node_vertex.size(); ++v)
+    if (!g.node_merged[v]) places[v].push_back(g.node_m[v]);
+  return places;
+}
+
+// Merges the nodes of every junction into one at their mean place. A link
+// within a junction is contracted, its length carried into the links that
+// continue its road out of the junction (half to each side; all of it to
+// the one side that has one), so that a route along that road keeps its
+// length. The length of links without such a continuation (a roundabout's
+// ring) goes, a quarter to each, to the junction's links that end there
+// (the arms), so that a route through it keeps about half the ring. Links
+// that became equal (same ends, kind and direction) are kept once, the
+// shortest.
+void merge_junctions(graph& g, const frame& f, const std::vector<uint32_t>& root) {
+  const size_t n = g.node_vertex.size();
+  std::vector<uint32_t> junction(n), size(n, 0);
+  uint32_t count = 0;
+  for (uint32_t v = 0; v < n; ++v) junction[v] = root[v] == v ? count++ : junction[root[v]];
+  for (uint32_t v = 0; v < n; ++v) ++size[junction[v]];
+  if (count == n) return;
+
+  // The lengths carried.
+  const incidence at(g);
+  std::vector<double> carried(g.links.size(), 0), ring(count, 0);
+  for (uint32_t i = 0; i < g.links.size(); ++i) {
+    const raw_link& l = g.links[i];
+    if (junction[l.a] != junction[l.b]) continue;
+    const uint32_t ea = continuation(g, at, junction, l, i, l.a, l.b);
+    const uint32_t eb = continuation(g, at, junction, l, i, l.b, l.a);
+    if (ea != UINT32_MAX && eb != UINT32_MAX)
+      carried[ea] += l.metres / 2, carried[eb] += l.metres / 2;
+    else if (ea != UINT32_MAX)
+      carried[ea] += l.metres;
+    else if (eb != UINT32_MAX)
+      carried[eb] += l.metres;
+    else
+      ring[junction[l.a]] += l.metres;
+  }
+  // A link that leaves a junction where its road goes on out of it at the
+  // same node passes through; the others end there.
+  auto passes_through = [&](uint32_t e, uint32_t x) {
+    for (uint32_t k = at.first[x]; k < at.first[x + 1]; ++k) {
+      const raw_link& l = g.links[at.link[k]];
+      if (at.link[k] != e && junction[l.a] != junction[l.b] && same_road(l, g.links[e])) return true;
+    }
+    return false;
+  };
+  for (uint32_t i = 0; i < g.links.size(); ++i) {
+    const raw_link& l = g.links[i];
+    if (junction[l.a] == junction[l.b]) continue;
+    for (uint32_t x : {l.a, l.b})
+      if (ring[junction[x]] > 0 && !passes_through(i, x)) carried[i] += ring[junction[x]] / 4;
+  }
+
+  // The junctions' places: the mean of the true places of their nodes
+  // (a junction merged before brings those of its own).
+  const std::vector<std::vector<point_m>> places = true_places(g);
+  std::vector<uint32_t> place_count(count, 0);
+  for (uint32_t v = 0; v < n; ++v) place_count[junction[v]] += static_cast<uint32_t>(places[v].size());
+  graph h;
+  h.node_vertex.resize(count), h.node_x.resize(count), h.node_y.resize(count);
+  h.node_m.assign(count, {0, 0}), h.node_merged.assign(count, 0);
+  for (uint32_t v = 0; v < n; ++v) {
+    const uint32_t j = junction[v];
+    if (root[v] == v) h.node_vertex[j] = g.node_vertex[v];
+    for (const point_m& p : places[v])
+      h.node_m[j].x += p.x / place_count[j], h.node_m[j].y += p.y / place_count[j];
+    if (size[j] > 1 || g.node_merged[v]) {
+      h.node_merged[j] = 1;
+      for (const point_m& p : places[v]) h.members.push_back({j, p});
+    }
+  }
+  for (uint32_t v = 0; v < n; ++v) {
+    const uint32_t j = junction[v];
+    if (root[v] != v) continue;
+    if (size[j] > 1)
+      h.node_x[j] = cell(h.node_m[j].x, f.off_x), h.node_y[j] = cell(h.node_m[j].y, f.off_y);
+    else
+      h.node_x[j] = g.node_x[v], h.node_y[j] = g.node_y[v], h.node_m[j] = g.node_m[v];
+  }
+
+  // The links between junctions, once for each pair of ends, kind and
+  // direction where a junction is at either end.
+  struct key {
+    uint32_t lo, hi;
+    uint8_t kind;
+    int8_t direction;
+    bool operator<(const key& o) const {
+      return std::tie(lo, hi, kind, direction) < std::tie(o.lo, o.hi, o.kind, o.direction);
+    }
+  };
+  std::map<key, uint32_t> parallel;  // -> index into h.links
+  h.links.reserve(g.links.size());
+  for (uint32_t i = 0; i < g.links.size(); ++i) {
+    raw_link l = g.links[i];
+    l.a = junction[l.a], l.b = junction[l.b];
+    if (l.a == l.b) continue;
+    l.metres += carried[i];
+    if (h.node_merged[l.a] || h.node_merged[l.b]) {
+      const key k{std::min(l.a, l.b), std::max(l.a, l.b), l.kind,
+                  static_cast<int8_t>(l.a < l.b ? l.direction : -l.direction)};
+      auto [it, inserted] = parallel.try_emplace(k, static_cast<uint32_t>(h.links.size()));
+      if (!inserted) {
+        ++g.positions.parallel;
+        if (l.metres < h.links[it->second].metres) h.links[it->second] = l;
+        continue;
+      }
+    }
+    h.links.push_back(l);
+  }
+  g.links = std::move(h.links);
+  g.node_vertex = std::move(h.node_vertex), g.node_x = std::move(h.node_x), g.node_y = std::move(h.node_y);
+  g.node_m = std::move(h.node_m), g.node_merged = std::move(h.node_merged), g.members = std::move(h.members);
+}
+
+// A shape point: a node of no junction between two links of one chain, one
+// after the other, to two different nodes. Dropping it joins the two links.
+bool is_shape_point(const graph& g, const incidence& at, uint32_t v) {
+  if (g.node_merged[v] || at.degree(v) != 2) return false;
+  const raw_link &p = g.links[at.link[at.first[v]]], &q = g.links[at.link[at.first[v] + 1]];
+  if (p.chain != q.chain || other_end(p, v) == other_end(q, v)) return false;
+  if (p.piece_from > 0 || p.piece_to < 1 || q.piece_from > 0 || q.piece_to < 1) return false;
+  return (p.b == v && q.a == v && p.to == q.from) || (q.b == v && p.a == v && q.to == p.from);
+}
+
+// Drops the nodes marked in `drop`: shape points (1), joining their links
+// into one along the chain, and the ends of dead-end links (2) with their
+// link; numbers the nodes left anew: the new number of every node.
+std::vector<uint32_t> drop_shape_points(graph& g, const std::vector<char>& drop) {
+  const size_t n = g.node_vertex.size();
+  // The link that leaves each dropped node along its chain.
+  std::vector<uint32_t> leaving(n, UINT32_MAX);
+  for (uint32_t i = 0; i < g.links.size(); ++i)
+    if (drop[g.links[i].a] == 1) leaving[g.links[i].a] = i;
+  std::vector<raw_link> links;
+  links.reserve(g.links.size());
+  for (const raw_link& l : g.links) {
+    if (drop[l.a] == 2 || drop[l.b] == 2) continue;  // a dead end
+    if (drop[l.a]) continue;                         // joined to the link before it
+    raw_link joined = l;
+    while (drop[joined.b] == 1 && leaving[joined.b] != UINT32_MAX) {
+      const raw_link& next = g.links[leaving[joined.b]];
+      joined.b = next.b, joined.to = next.to, joined.metres += next.metres;
+    }
+    links.push_back(joined);
+  }
+  std::vector<uint32_t> number(n, UINT32_MAX);
+  uint32_t kept = 0;
+  for (uint32_t v = 0; v < n; ++v)
+    if (!drop[v]) {
+      number[v] = kept;
+      g.node_vertex[kept] = g.node_vertex[v], g.node_x[kept] = g.node_x[v], g.node_y[kept] = g.node_y[v];
+      g.node_m[kept] = g.node_m[v], g.node_merged[kept] = g.node_merged[v];
+      ++kept;
+    }
+  for (auto* v : {&g.node_x, &g.node_y}) v->resize(kept);
+  g.node_vertex.resize(kept), g.node_m.resize(kept), g.node_merged.resize(kept);
+  for (raw_link& l : links) l.a = number[l.a], l.b = number[l.b];
+  // (A shape point beside a dropped dead end ends its line.)
+  std::erase_if(links, [](const raw_link& l) { return l.a == UINT32_MAX || l.b == UINT32_MAX; });
+  for (merged_member& m : g.members) m.node = number[m.node];
+  g.links = std::move(links);
+  return number;
+}
+
+// The farthest a node would lie from its true places on cell (x, y).
+double farthest_on(const frame& f, const std::vector<point_m>& places, int x, int y) {
+  const point_m c = centre_of(f, x, y);
+  double d = 0;
+  for (const point_m& p : places) d = std::max(d, distance(p, c));
+  return d;
+}
+
+// The free cell nearest the node's place.
+void nearest_free_cell(const taken_cells& taken, const graph& g, const frame& f, uint32_t v, int& x, int& y) {
+  cell_search c{taken, f.off_x, f.off_y, g.node_m[v].x, g.node_m[v].y, g.node_x[v], g.node_y[v]};
+  c.bx = c.x0, c.by = c.y0;
+  const double half = 0.5 * grid_m - 1e-6;
+  if (std::fabs(c.px - c.centre_x(c.x0)) > half || std::fabs(c.py - c.centre_y(c.y0)) > half) c.rings();
+  c.columns();
+  x = c.bx, y = c.by;
+}
+
+// Of the nodes (not dropped) joined to v by a link no longer than
+// same_cell_short_m, in its cell or a touching one, the one it can merge
+// with: every true place of both within max_node_shift_m of that node's
+// cell or of the cell of their mean place; the shortest link among those that open no new way
+// (parts_with_ways_back) first. UINT32_MAX if none.
+uint32_t neighbour_to_join(const graph& g, const frame& f, const incidence& at,
+                           const std::vector<std::vector<point_m>>& places, const std::vector<char>& dropped,
+                           const std::vector<uint32_t>& part, uint32_t v) {
+  // A node at the end of a road or along one opens no new way by joining.
+  const bool passing = at.degree(v) <= 2;
+  uint32_t best = UINT32_MAX;
+  std::pair<bool, double> best_score{true, INFINITY};
+  for (uint32_t k = at.first[v]; k < at.first[v + 1]; ++k) {
+    const raw_link& l = g.links[at.link[k]];
+    const uint32_t u = other_end(l, v);
+    const std::pair<bool, double> score{!passing && l.direction != 0 && part[u] != part[v], l.metres};
+    if (dropped[u] || l.metres > same_cell_short_m || !(score < best_score)) continue;
+    if (std::abs(g.node_x[u] - g.node_x[v]) > 1 || std::abs(g.node_y[u] - g.node_y[v]) > 1) continue;
+    // On u's cell, or on the cell of the place the two would have.
+    std::vector<point_m> both = places[u];
+    both.insert(both.end(), places[v].begin(), places[v].end());
+    point_m mean{0, 0};
+    for (const point_m& p : both) mean.x += p.x / both.size(), mean.y += p.y / both.size();
+    if (farthest_on(f, both, g.node_x[u], g.node_y[u]) > max_node_shift_m &&
+        farthest_on(f, both, cell(mean.x, f.off_x), cell(mean.y, f.off_y)) > max_node_shift_m)
+      continue;
+    best = u, best_score = score;
+  }
+  return best;
+}
+
+// The cells a node may take: those around the cell of its place whose
+// centre lies within max_node_shift_m of all its true places, nearest first.
+std::vector<uint32_t> cells_within_reach(const graph& g, const frame& f, const std::vector<point_m>& places,
+                                         uint32_t v) {
+  const int cx = cell(g.node_m[v].x, f.off_x), cy = cell(g.node_m[v].y, f.off_y);
+  std::vector<std::pair<double, uint32_t>> found;
+  for (int dx = -2; dx <= 2; ++dx)
+    for (int dy = -2; dy <= 2; ++dy) {
+      const int x = cx + dx, y = cy + dy;
+      if (x < 0 || y < 0 || x > 65535 || y > 65535 || farthest_on(f, places, x, y) > max_node_shift_m)
+        continue;
+      found.push_back({distance(g.node_m[v], centre_of(f, x, y)), taken_cells::key(x, y)});
+    }
+  std::sort(found.begin(), found.end());
+  std::vector<uint32_t> cells;
+  for (const auto& c : found) cells.push_back(c.second);
+  return cells;
+}
+
+// Every node on a cell of its own: a junction first, then the node nearest
+// its cell's centre, keeps the cell; a shape point that finds its cell
+// taken is dropped. Any other node takes a free cell within
+// max_node_shift_m of its true places, the nearest, where need be moving
+// the nodes in its way to other cells within their reach (the fewest
+// moves), or taking the cell of a shape point, which is then dropped. A
+// node that finds no way stays; it is to join a neighbour on that
+// neighbour's cell if it can (`join` gets the pair), else it counts as too
+// dense.
+void settle_cells(graph& g, const frame& f, std::vector<std::pair<uint32_t, uint32_t>>& join) {
+  const size_t n = g.node_vertex.size();
+  const incidence at(g);
+  std::vector<char> shape(n, 0);
+  for (uint32_t v = 0; v < n; ++v) shape[v] = is_shape_point(g, at, v);
+  std::vector<double> own(n);
+  for (uint32_t v = 0; v < n; ++v) own[v] = distance(g.node_m[v], centre_of(f, g.node_x[v], g.node_y[v]));
+  std::vector<uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    if (shape[a] != shape[b]) return shape[a] < shape[b];
+    return own[a] < own[b];
+  });
+  std::unordered_map<uint32_t, uint32_t> holder;  // cell -> the node on it
+  holder.reserve(2 * n);
+  std::vector<uint32_t> displaced;
+  std::vector<char> drop(n, 0);
+  bool any_dropped = false;
+  for (uint32_t v : order) {
+    if (holder.try_emplace(taken_cells::key(g.node_x[v], g.node_y[v]), v).second) continue;
+    if (shape[v])
+      drop[v] = 1, any_dropped = true, ++g.positions.shape;
+    else
+      displaced.push_back(v);
+  }
+  const std::vector<std::vector<point_m>> places = true_places(g);
+  const std::vector<uint32_t> part = parts_with_ways_back(g);
+  g.positions.too_dense = 0;
+  g.dense_places.clear();
+  join.clear();
+  // A search outwards from a displaced node through the nodes in its way:
+  // `via[w]` is the node that would take w's cell, and which cell that is.
+  constexpr size_t most_visited = 4096;
+  std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> via;
+  std::vector<uint32_t> queue;
+  for (uint32_t v : displaced) {
+    via.clear(), queue.assign(1, v);
+    via[v] = {UINT32_MAX, 0};
+    uint32_t mover = UINT32_MAX, free_cell = 0;
+    for (size_t q = 0; q < queue.size() && mover == UINT32_MAX && via.size() < most_visited; ++q) {
+      const uint32_t w = queue[q];
+      const uint32_t own_cell = taken_cells::key(g.node_x[w], g.node_y[w]);
+      for (uint32_t c : cells_within_reach(g, f, places[w], w)) {
+        if (w != v && c == own_cell) continue;
+        const auto h = holder.find(c);
+        if (h == holder.end() || (shape[h->second] && !drop[h->second])) {
+          mover = w, free_cell = c;
+          break;
+        }
+        if (via.try_emplace(h->second, std::make_pair(w, c)).second) queue.push_back(h->second);
+      }
+    }
+    if (mover != UINT32_MAX) {
+      // Along the way back: each node takes the cell found for it.
+      for (uint32_t w = mover, c = free_cell; w != UINT32_MAX;) {
+        const auto h = holder.find(c);
+        if (h != holder.end() && h->second != w && shape[h->second] && !drop[h->second])
+          drop[h->second] = 1, any_dropped = true, ++g.positions.shape;
+        holder[c] = w;
+        g.node_x[w] = static_cast<int>(c >> 16), g.node_y[w] = static_cast<int>(c & 0xFFFF);
+        const auto [next, next_cell] = via[w];
+        w = next, c = next_cell;
+      }
+      continue;
+    }
+    const uint32_t u = neighbour_to_join(g, f, at, places, drop, part, v);
+    if (u != UINT32_MAX) {
+      join.push_back({v, u});
+    } else if (at.degree(v) == 1 && g.links[at.link[at.first[v]]].metres <= same_cell_short_m &&
+               !drop[other_end(g.links[at.link[at.first[v]]], v)]) {
+      // A short road that ends in a crowd of nodes is left out.
+      drop[v] = 2, any_dropped = true, ++g.positions.dead_ends;
+    } else {
+      ++g.positions.too_dense;
+      g.dense_places.push_back(g.node_m[v]);
+    }
+  }
+  if (!any_dropped) return;
+  const std::vector<uint32_t> number = drop_shape_points(g, drop);
+  for (auto& [v, u] : join) v = number[v], u = number[u];
+}
+
+}  // namespace
+
+void generalise_junctions(graph& g, const frame& f) {
+  g.node_merged.assign(g.node_vertex.size(), 0);
+  g.members.clear();
+  g.positions = {};
+  merge_junctions(g, f, junction_roots(g));
+  // A node that found no cell near enough joins a neighbour where it can;
+  // the cells are then given out again.
+  std::vector<std::pair<uint32_t, uint32_t>> join;
+  for (int round = 0; round < 4; ++round) {
+    settle_cells(g, f, join);
+    if (join.empty()) break;
+    if (round == 3) {
+      // Still no cell: these count as too dense.
+      g.positions.too_dense += join.size();
+      for (const auto& [v, u] : join) g.dense_places.push_back(g.node_m[v]);
+      break;
+    }
+    union_find uf(g.node_vertex.size());
+    for (const auto& [v, u] : join) uf.unite(v, u);
+    std::vector<uint32_t> root(g.node_vertex.size());
+    for (uint32_t v = 0; v < root.size(); ++v) root[v] = uf.find(v);
+    merge_junctions(g, f, root);
+  }
+}
+
+void place_new_nodes(graph& g, const frame& f, size_t first_new) {
+  const size_t n = g.node_vertex.size();
+  g.node_merged.resize(n, 0);
+  if (first_new >= n) return;
+  taken_cells taken(g.node_x, g.node_y);
+  for (size_t v = 0; v < first_new; ++v) taken.insert(g.node_x[v], g.node_y[v]);
+  for (size_t v = first_new; v < n; ++v) {
+    if (taken.insert(g.node_x[v], g.node_y[v])) continue;
+    int x, y;
+    nearest_free_cell(taken, g, f, static_cast<uint32_t>(v), x, y);
+    taken.insert(x, y);
+    g.node_x[v] = x, g.node_y[v] = y;
+  }
+}
+
+void position_figures(const graph& g, const frame& f, network& net) {
+  double total = 0, largest = 0;
+  uint64_t count = 0;
+  auto add = [&](point_m at, uint32_t v) {
+    const double d = distance(at, centre_of(f, g.node_x[v], g.node_y[v]));
+    total += d, largest = std::max(largest, d), ++count;
+  };
+  net.junctions = net.moved_nodes = 0;
+  for (uint32_t v = 0; v < g.node_vertex.size(); ++v) {
+    // Moved: off the cell its place falls in.
+    if (g.node_x[v] != cell(g.node_m[v].x, f.off_x) || g.node_y[v] != cell(g.node_m[v].y, f.off_y))
+      ++net.moved_nodes;
+    if (g.node_merged[v])
+      ++net.junctions;
+    else
+      add(g.node_m[v], v);
+  }
+  for (const merged_member& m : g.members) add(m.at, m.node);
+  net.merged_nodes = g.members.size();
+  net.dropped_shape_nodes = g.positions.shape;
+  net.largest_distance_m = largest;
+  net.mean_distance_m = count ? total / static_cast<double>(count) : 0;
+}
+
+}  // namespace importer
