@@ -4,6 +4,7 @@
 // followed one way only. Start and end are the road junctions nearest to the
 // points given.
 // Usage: node known_route.js NODE_MODULES ROADS.json LON1 LAT1 LON2 LAT2
+//        node known_route.js NODE_MODULES ROADS.json pairs < LON,LAT lines
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -54,6 +55,65 @@ const weight = (a, b, p) => {
     backward = undefined;
   return { forward, backward };
 };
+// With "pairs" instead of four numbers: the junctions nearest the points
+// given as LON,LAT lines on standard input, and the shortest distance from
+// every one to every other over the same roads (a search of the vertices'
+// own graph from each), as { junctions, metres } with null where none.
+if (numbers[0] === 'pairs') {
+  const index = new Map(), arcs = [];
+  const id = (xy) => {
+    const k = xy.join(',');
+    if (!index.has(k)) index.set(k, arcs.length), arcs.push([]);
+    return index.get(k);
+  };
+  for (const f of features) {
+    const c = f.geometry.coordinates;
+    for (let i = 1; i < c.length; ++i) {
+      const { forward, backward } = weight(c[i - 1], c[i], f.properties);
+      const a = id(c[i - 1]), b = id(c[i]);
+      if (forward !== undefined) arcs[a].push([b, forward]);
+      if (backward !== undefined) arcs[b].push([a, backward]);
+    }
+  }
+  const points = fs.readFileSync(0, 'utf8').trim().split('\n').map((l) => l.split(',').map(Number));
+  const junctions = points.map(([lon, lat]) => nearest(lon, lat));
+  const metres = junctions.map((from) => {
+    const dist = new Float64Array(arcs.length).fill(Infinity);
+    // A binary heap of [distance, vertex]; entries made stale by a shorter
+    // way are skipped when they come up.
+    const heap = [];
+    const push = (e) => {
+      let i = heap.push(e) - 1;
+      while (i > 0 && heap[(i - 1) >> 1][0] > e[0]) heap[i] = heap[(i - 1) >> 1], i = (i - 1) >> 1;
+      heap[i] = e;
+    };
+    const pop = () => {
+      const top = heap[0], last = heap.pop();
+      if (heap.length) {
+        let i = 0;
+        for (;;) {
+          let c = 2 * i + 1;
+          if (c >= heap.length) break;
+          if (c + 1 < heap.length && heap[c + 1][0] < heap[c][0]) ++c;
+          if (heap[c][0] >= last[0]) break;
+          heap[i] = heap[c], i = c;
+        }
+        heap[i] = last;
+      }
+      return top;
+    };
+    dist[id(from)] = 0;
+    push([0, id(from)]);
+    while (heap.length) {
+      const [d, u] = pop();
+      if (d > dist[u]) continue;
+      for (const [v, w] of arcs[u]) if (d + w < dist[v]) dist[v] = d + w, push([d + w, v]);
+    }
+    return junctions.map((to) => (Number.isFinite(dist[id(to)]) ? dist[id(to)] : null));
+  });
+  console.log(JSON.stringify({ junctions, metres }));
+  process.exit(0);
+}
 const finder = new PathFinder({ type: 'FeatureCollection', features }, { weight, tolerance: 1e-9 });
 const from = nearest(lon1, lat1), to = nearest(lon2, lat2);
 const found = finder.findPath(point(from), point(to));
@@ -61,4 +121,10 @@ if (!found) {
   console.error('no path');
   process.exit(1);
 }
-console.log(JSON.stringify({ from, to, metres: found.weight }));
+// The path's points with the metres to each from the start.
+let along = 0;
+const pathMetres = found.path.map((c, i) => {
+  if (i > 0) along += distance(point(found.path[i - 1]), point(c)) * 1000;
+  return [c[0], c[1], along];
+});
+console.log(JSON.stringify({ from, to, metres: found.weight, path: pathMetres }));

@@ -258,9 +258,11 @@ TEST(ImportRealData, CoordinateFactorFitsFiveDigits) {
 }
 
 // A dense street grid (junctions 30 m apart) and the real West Oakland
-// extract: every node on a cell of its own, the summary says how many
-// moved, and lengths still come from the streets, not the cells.
-TEST(ImportRealData, NodesNeverSharePositions) {
+// extract: every node on a cell of its own and none further than a cell's
+// diagonal from its true place. The grid's junctions merge into a few
+// nodes, as the summary says, and the streets' lengths are carried into
+// the links that leave them.
+TEST(ImportRealData, NoNodeMovesFurtherThanACellDiagonal) {
   std::string dir = make_test_dir();
   std::vector<osm_node> nodes;
   std::vector<osm_way> ways;
@@ -280,17 +282,17 @@ TEST(ImportRealData, NodesNeverSharePositions) {
   ASSERT_EQ(r.status, 0) << r.err;
   auto n = read_network(dir + "/dense", "dense.qvl");
   expect_valid(n);
-  EXPECT_EQ(n.nodes.size(), 36u);
+  EXPECT_LT(n.nodes.size(), 36u);
+  EXPECT_GE(n.nodes.size(), 4u);
   std::set<std::pair<int, int>> cells;
   for (const file_node& node : n.nodes)
     EXPECT_TRUE(cells.insert({node.x, node.y}).second) << node.x << " " << node.y;
-  // Each street between two junctions is about 30 m: 3 units of 10 m.
-  for (const file_link& l : n.links) EXPECT_EQ(l.length, 30) << l.first << "-" << l.second;
-  EXPECT_NE(summary_line(r.out, "positions").find("nodes moved to a 100 m cell of their own: largest shift"),
-            std::string::npos)
-      << r.out;
+  // A link between junctions is at least the streets between their cells.
+  for (const file_link& l : n.links) EXPECT_GE(l.length, 30) << l.first << "-" << l.second;
+  EXPECT_NE(summary_line(r.out, "positions").find("nodes merged into"), std::string::npos) << r.out;
   auto geo = sidecar_of(n);
-  EXPECT_GT(geo["positions"]["moved_nodes"].get<int>(), 20);
+  EXPECT_GT(geo["positions"]["merged_nodes"].get<int>(), 20);
+  EXPECT_LE(geo["positions"]["largest_distance_m"].get<double>(), 141.5);
 
   auto o = import({oakland, "-o", dir + "/oakland", "--roads", "all"});
   ASSERT_EQ(o.status, 0) << o.err;
@@ -299,6 +301,7 @@ TEST(ImportRealData, NodesNeverSharePositions) {
   cells.clear();
   for (const file_node& node : on.nodes)
     EXPECT_TRUE(cells.insert({node.x, node.y}).second) << node.x << " " << node.y;
+  EXPECT_LE(sidecar_of(on)["positions"]["largest_distance_m"].get<double>(), 141.5);
 }
 
 // Labels by importance: population (a typical one of the kind when it is

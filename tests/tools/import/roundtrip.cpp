@@ -109,28 +109,48 @@ TEST_F(Roundtrip, RoundaboutIsDrivenOneWayRound) {
 
 namespace {
 
-// Network coordinates of a point, from the sidecar's transverse Mercator
-// projection (second-order series; a few metres off at the sample's edges).
-void to_network(const nlohmann::json& geo, double lon, double lat, double& x, double& y) {
-  double lon0 = geo["projection"]["centre_lon_lat"][0], lat0 = geo["projection"]["centre_lon_lat"][1];
-  double ox = geo["coordinates"]["offset_m"][0], oy = geo["coordinates"]["offset_m"][1];
-  const double a = 6378137.0, f = 1 / 298.257223563, e2 = f * (2 - f), d = M_PI / 180;
-  double phi = lat * d, dl = (lon - lon0) * d, pm = (lat + lat0) / 2 * d;
-  double n = a / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
-  double m = a * (1 - e2) / std::pow(1 - e2 * std::sin(pm) * std::sin(pm), 1.5);
-  double east = n * std::cos(phi) * dl;
-  double north = m * (lat - lat0) * d + n * std::sin(phi) * std::cos(phi) * dl * dl / 2;
-  x = (east - ox) / 100, y = (north - oy) / 100;
+// The links' lines of an imported directory in longitude and latitude.
+std::vector<std::vector<std::pair<double, double>>> lines_lon_lat(const std::string& dir,
+                                                                  const std::string& name) {
+  auto dump = run_program("/usr/bin/ogr2ogr", {"-f", "GeoJSON", "-t_srs", "EPSG:4326", "/vsistdout/",
+                                               dir + "/" + name + ".lines.fgb"});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  std::vector<std::vector<std::pair<double, double>>> lines;
+  const auto all = nlohmann::json::parse(dump.out);
+  for (const auto& f : all["features"]) {
+    lines.emplace_back();
+    for (const auto& c : f["geometry"]["coordinates"]) lines.back().push_back({c[0], c[1]});
+  }
+  return lines;
 }
 
-uint16_t nearest_node(double x, double y) {
-  uint16_t best = 1;
-  double best_d = 1e18;
-  for (uint16_t i = 1; i <= node_count; ++i) {
-    double dx = pointer_coord[i - 1].x - x, dy = pointer_coord[i - 1].y - y, dd = dx * dx + dy * dy;
-    if (dd < best_d) best_d = dd, best = i;
+// The node at a junction of the roads, by its true place: a link's line
+// starts at its first node's place and ends at its second's, and where
+// nodes were merged into one it runs on from the junction's place to
+// theirs (at most 71 m), so the junction lies at a line's end or on its
+// first or last piece near the end. 0 when no node lies within 5 m.
+uint16_t node_at(const std::vector<std::vector<std::pair<double, double>>>& lines, double lon, double lat) {
+  const double kx = 111320.0 * std::cos(lat * M_PI / 180), ky = 110574.0;
+  // The distance from the piece a-b, and how far along it from a.
+  auto to_piece = [&](std::pair<double, double> a, std::pair<double, double> b, double& along) {
+    const double ax = (a.first - lon) * kx, ay = (a.second - lat) * ky;
+    const double dx = (b.first - a.first) * kx, dy = (b.second - a.second) * ky, l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(-(ax * dx + ay * dy) / l2, 0.0, 1.0) : 0;
+    along = t * std::sqrt(l2);
+    return std::hypot(ax + t * dx, ay + t * dy);
+  };
+  double best = 5;
+  uint16_t node = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto& l = lines[i];
+    if (l.size() < 2) continue;
+    double along_first, along_second;
+    const double first = to_piece(l[0], l[1], along_first);
+    const double second = to_piece(l[l.size() - 1], l[l.size() - 2], along_second);
+    if (first < best && along_first <= 75) best = first, node = pointer_segment[i].first_node;
+    if (second < best && along_second <= 75) best = second, node = pointer_segment[i].second_node;
   }
-  return best;
+  return node;
 }
 
 }  // namespace
@@ -152,7 +172,7 @@ TEST_F(Roundtrip, SampleLoadsWithBorderAndPlaces) {
 TEST_F(Roundtrip, SampleKnownRoutesMatchTheSourceGeometry) {
   NEED_SAMPLE();
   ASSERT_EQ(load_imported(s.dir, "gothenburg.qvl"), "");
-  auto geo = nlohmann::json::parse(read_file(s.dir + "/gothenburg.geo.json"));
+  const auto lines = lines_lon_lat(s.dir, "gothenburg");
   std::string roads = s.modules + "/geojson-path-finder/test/large-network.json";
   struct c {
     const char* what;
@@ -170,15 +190,25 @@ TEST_F(Roundtrip, SampleKnownRoutesMatchTheSourceGeometry) {
                                             std::to_string(r.lon2), std::to_string(r.lat2)});
     ASSERT_EQ(ref.status, 0) << ref.err;
     auto j = nlohmann::json::parse(ref.out);
-    double x1, y1, x2, y2;
-    to_network(geo, j["from"][0], j["from"][1], x1, y1);
-    to_network(geo, j["to"][0], j["to"][1], x2, y2);
-    uint16_t a = nearest_node(x1, y1), b = nearest_node(x2, y2);
+    // From the first point of the path that is a node to the last (a
+    // junction of the roads given up, or cut off, is none).
+    const auto& path = j["path"];
+    size_t first = 0, last = path.size() - 1;
+    while (first < last && !node_at(lines, path[first][0], path[first][1])) ++first;
+    while (last > first && !node_at(lines, path[last][0], path[last][1])) --last;
+    const uint16_t a = node_at(lines, path[first][0], path[first][1]);
+    const uint16_t b = node_at(lines, path[last][0], path[last][1]);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
     search_from(a, 0);  // shortest routes
     ASSERT_TRUE(reached(b));
     double metres = pointer_kortste[b - 1].distance * distance_factor * 10.0;
-    double expected = j["metres"];
-    EXPECT_NEAR(metres, expected, expected * 0.02) << "nodes " << a << " and " << b;
+    const double expected = path[last][2].get<double>() - path[first][2].get<double>();
+    ASSERT_GT(expected, j["metres"].get<double>() * 0.8);
+    // Merged junctions leave a route that turns there about half the way
+    // across them off (SampleRouteDistancesMatchTheSourceGeometry holds the
+    // mean over many routes within 1 %).
+    EXPECT_NEAR(metres, expected, expected * 0.03) << "nodes " << a << " and " << b;
   }
 }
 
@@ -213,20 +243,20 @@ TEST_F(Roundtrip, SampleNodesNeverSharePositions) {
   EXPECT_EQ(geo["coordinates"]["coordinate_factor"], 100);  // a city: metres
 }
 
-// The README's Block example, 116-117, done by pointing in the planner as
-// a user does it: Block, the pointer on node 116 (the number line names
-// it), a click, the pointer on node 117, a click; the link is drawn in the
+// The README's Block example, 307-308, done by pointing in the planner as
+// a user does it: Block, the pointer on node 307 (the number line names
+// it), a click, the pointer on node 308, a click; the link is drawn in the
 // blocked colour.
 TEST_F(Roundtrip, SampleBlockExampleByPointing) {
   NEED_SAMPLE();
-  const uint16_t a = 116, b = 117;
+  const uint16_t a = 307, b = 308;
   int16_t ax, ay, bx, by;
   {
     ASSERT_EQ(load_imported(s.dir, "gothenburg.qvl"), "");
     bool joined = false;
     for (uint32_t i = 0; i < link_count; ++i)
       joined |= pointer_segment[i].first_node == b && pointer_segment[i].second_node == a;
-    ASSERT_TRUE(joined) << "a link joins 116 and 117";
+    ASSERT_TRUE(joined) << "a link joins 307 and 308";
     // The first view, as start-up and Clear make it on the 640 x 480 screen.
     vga_bar_geometry();
     video_config.x_pixels = 640;
@@ -273,7 +303,7 @@ TEST_F(Roundtrip, SampleBlockExampleByPointing) {
   indexed_png pick, blocked;
   std::string error;
   ASSERT_TRUE(read_indexed_png(dir + "/pick.png", &pick, &error)) << error;
-  EXPECT_EQ(screen_text(pick, 1, 28, 7), "v   116");
+  EXPECT_EQ(screen_text(pick, 1, 28, 7), "v   307");
   ASSERT_TRUE(read_indexed_png(dir + "/blocked.png", &blocked, &error)) << error;
   auto n = read_network(s.dir, "gothenburg.qvl");
   int red = 0, steps = 20;
@@ -284,5 +314,177 @@ TEST_F(Roundtrip, SampleBlockExampleByPointing) {
       for (int dy = -1; dy <= 1; ++dy) near |= blocked.at(x + dx, y + dy) == n.colour[22];
     red += near;
   }
-  EXPECT_GE(red, steps - 8) << "the link between 116 and 117 in the blocked colour";
+  EXPECT_GE(red, steps - 8) << "the link between 307 and 308 in the blocked colour";
+}
+
+// Route distances in the network against the shortest paths over the
+// source geometry, between the junctions nearest a grid of points over
+// the sample: every pair both ways.
+TEST_F(Roundtrip, SampleRouteDistancesMatchTheSourceGeometry) {
+  NEED_SAMPLE();
+  ASSERT_EQ(load_imported(s.dir, "gothenburg.qvl"), "");
+  std::string points;
+  for (int i = 0; i < 12; ++i)
+    for (int k = 0; k < 12; ++k)
+      points += std::to_string(11.88 + 0.016 * i) + "," + std::to_string(57.645 + 0.01 * k) + "\n";
+  std::string in = fixture(make_test_dir(), "points.txt", points);
+  std::string roads = s.modules + "/geojson-path-finder/test/large-network.json";
+  auto ref = run_program("/bin/sh", {"-c", "node " QUORVEL_SOURCE_DIR "/tests/tools/import/known_route.js '" +
+                                               s.modules + "' '" + roads + "' pairs < '" + in + "'"});
+  ASSERT_EQ(ref.status, 0) << ref.err;
+  auto j = nlohmann::json::parse(ref.out);
+  const auto lines = lines_lon_lat(s.dir, "gothenburg");
+  std::vector<uint16_t> node;
+  for (const auto& p : j["junctions"]) node.push_back(node_at(lines, p[0], p[1]));
+  int pairs = 0;
+  double worst = 0, sum = 0;
+  for (size_t a = 0; a < node.size(); ++a) {
+    if (!node[a]) continue;
+    search_from(node[a], 0);
+    for (size_t b = 0; b < node.size(); ++b) {
+      if (!node[b] || node[b] == node[a] || j["metres"][a][b].is_null()) continue;
+      const double expected = j["metres"][a][b];
+      // Below a kilometre the 10 m distance unit alone is a share.
+      if (expected < 1000) continue;
+      EXPECT_TRUE(reached(node[b])) << "nodes " << node[a] << " and " << node[b];
+      if (!reached(node[b])) continue;
+      const double metres = pointer_kortste[node[b] - 1].distance * distance_factor * 10.0;
+      const double e = std::fabs(metres / expected - 1);
+      ++pairs, sum += e, worst = std::max(worst, e);
+    }
+  }
+  ASSERT_GT(pairs, 5000);
+  // On the mean within 1 %; a route that turns at a merged junction is off
+  // by about half the way across it, which on a short route is more.
+  EXPECT_LT(sum / pairs, 0.01) << pairs << " pairs";
+  EXPECT_LT(worst, 0.12) << pairs << " pairs";
+}
+
+namespace {
+
+// A dual carriageway crossed by a road: the carriageways one-way, about
+// 21 m apart, 2.2 km from south to north; the road across both ways, 1.4 km
+// from west to east, meeting them at latitude 50. Nodes 1-3 the northbound
+// carriageway (south end, crossing, north end), 4-6 the southbound one, 7
+// and 8 the road's west and east ends.
+std::string dual_carriageway(const std::string& dir) {
+  const double w = 10.0, e = 10.0003;  // the two carriageways
+  return fixture(dir, "dual.osm",
+                 osm_xml({{1, 49.99, w},
+                          {2, 50.0, w},
+                          {3, 50.01, w},
+                          {4, 50.01, e},
+                          {5, 50.0, e},
+                          {6, 49.99, e},
+                          {7, 50.0, 9.99},
+                          {8, 50.0, 10.01}},
+                         {{10, {1, 2, 3}, {{"highway", "primary"}, {"oneway", "yes"}, {"name", "Norra"}}},
+                          {11, {4, 5, 6}, {{"highway", "primary"}, {"oneway", "yes"}, {"name", "Norra"}}},
+                          {12, {7, 2, 5, 8}, {{"highway", "secondary"}, {"name", "Tvärgatan"}}}}));
+}
+
+// Metres of the shortest route between two nodes of the network loaded.
+double route_metres(uint16_t from, uint16_t to) {
+  search_from(from, 0);
+  EXPECT_TRUE(reached(to)) << from << " to " << to;
+  return pointer_kortste[to - 1].distance * distance_factor * 10.0;
+}
+
+// The shortest route from a node within 2 cells of one point of the grid
+// to a node within 2 cells of another (the carriageways' ends lie side by
+// side; one of them leads the way asked). -1 when there is none.
+double shortest_between(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  auto near = [](uint16_t i, int32_t x, int32_t y) {
+    return std::abs(pointer_coord[i - 1].x - x) <= 2 && std::abs(pointer_coord[i - 1].y - y) <= 2;
+  };
+  double best = -1;
+  for (uint16_t a = 1; a <= node_count; ++a) {
+    if (!near(a, x1, y1)) continue;
+    search_from(a, 0);
+    for (uint16_t b = 1; b <= node_count; ++b)
+      if (near(b, x2, y2) && reached(b)) {
+        const double m = pointer_kortste[b - 1].distance * distance_factor * 10.0;
+        if (best < 0 || m < best) best = m;
+      }
+  }
+  return best;
+}
+
+}  // namespace
+
+// The two carriageways and the road across them meet in one node: the
+// crossings 21 m apart are one junction, no node is pushed aside, and the
+// summary and the sidecar say what was merged.
+TEST_F(Roundtrip, DualCarriagewayJunctionBecomesOneNode) {
+  std::string dir = make_test_dir();
+  auto r = import({dual_carriageway(dir), "-o", dir + "/net"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto n = read_network(dir + "/net", "net.qvl");
+  expect_valid(n);
+  EXPECT_EQ(n.nodes.size(), 7u);  // the six ends and the junction
+  auto geo = nlohmann::json::parse(n.sidecar);
+  EXPECT_EQ(geo["positions"]["merged_nodes"], 2);
+  EXPECT_EQ(geo["positions"]["junctions"], 1);
+  EXPECT_LE(geo["positions"]["largest_distance_m"].get<double>(), 141.5);
+  EXPECT_NE(r.out.find("positions  2 nodes merged into 1 junctions"), std::string::npos) << r.out;
+}
+
+// A roundabout of eight points 30 m from its centre, driven one way, with
+// four roads of 1 km leading off it: the ring becomes one node, the four
+// roads meet there, and none can be driven the wrong way round into
+// another road than the ring gives (it gives every one).
+TEST_F(Roundtrip, RoundaboutBecomesOneNode) {
+  std::string dir = make_test_dir();
+  std::vector<osm_node> nodes;
+  const double lat0 = 50.0, lon0 = 10.0, dlat = 30.0 / 111200, dlon = 30.0 / 71500;
+  std::vector<int64_t> ring;
+  for (int k = 0; k < 8; ++k) {
+    const double a = k * M_PI / 4;  // anticlockwise from the east
+    nodes.push_back({1 + k, lat0 + dlat * std::sin(a), lon0 + dlon * std::cos(a)});
+    ring.push_back(1 + k);
+  }
+  ring.push_back(1);
+  std::vector<osm_way> ways = {{10, ring, {{"highway", "tertiary"}, {"junction", "roundabout"}}}};
+  // Arms off the points east, north, west and south, 1 km long.
+  const int arm_at[] = {1, 3, 5, 7};
+  for (int k = 0; k < 4; ++k) {
+    const double a = k * M_PI / 2;
+    nodes.push_back({20 + k, lat0 + 1030.0 / 111200 * std::sin(a), lon0 + 1030.0 / 71500 * std::cos(a)});
+    ways.push_back({30 + k, {arm_at[k], 20 + k}, {{"highway", "tertiary"}}});
+  }
+  auto r = import({fixture(dir, "ring.osm", osm_xml(nodes, ways)), "-o", dir + "/net"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto n = read_network(dir + "/net", "net.qvl");
+  expect_valid(n);
+  EXPECT_EQ(n.nodes.size(), 5u);  // the ring and the ends of the four roads
+  auto geo = nlohmann::json::parse(n.sidecar);
+  EXPECT_EQ(geo["positions"]["junctions"], 1);
+  ASSERT_EQ(load_imported(dir + "/net", "net.qvl"), "");
+  // From every road's end to every other's: the two roads and a part of
+  // the ring (a quarter to three quarters of its 188 m).
+  const double ring_m = 2 * M_PI * 30;
+  for (uint16_t a = 1; a <= node_count; ++a)
+    for (uint16_t b = 1; b <= node_count; ++b) {
+      const file_node &na = n.nodes[a - 1], &nb = n.nodes[b - 1];
+      if (a == b || std::abs(na.x - nb.x) + std::abs(na.y - nb.y) < 50) continue;  // not two road ends
+      const double m = route_metres(a, b);
+      EXPECT_GE(m, 2 * 1000 + ring_m / 8 - 20) << a << " to " << b;
+      EXPECT_LE(m, 2 * 1000 + ring_m * 7 / 8 + 20) << a << " to " << b;
+    }
+}
+
+// Merging a junction keeps the lengths of the routes through it: along a
+// carriageway and across both, as the source geometry measures them.
+TEST_F(Roundtrip, ContractedLengthsKeepRouteDistances) {
+  std::string dir = make_test_dir();
+  ASSERT_EQ(import({dual_carriageway(dir), "-o", dir + "/net"}).status, 0);
+  ASSERT_EQ(load_imported(dir + "/net", "net.qvl"), "");
+  // The ends lie at the edges of the network's extent, the junction in
+  // its middle.
+  const int32_t cx = (map_x_min + map_x_max) / 2, cy = (map_y_min + map_y_max) / 2;
+  const double along = 2 * 1112.0, across = 0.02 * 71700;  // metres at 50 degrees north
+  EXPECT_NEAR(shortest_between(cx, map_y_min, cx, map_y_max), along, along * 0.01);
+  EXPECT_NEAR(shortest_between(cx, map_y_max, cx, map_y_min), along, along * 0.01);
+  EXPECT_NEAR(shortest_between(map_x_min, cy, map_x_max, cy), across, across * 0.01);
+  EXPECT_NEAR(shortest_between(map_x_max, cy, map_x_min, cy), across, across * 0.01);
 }

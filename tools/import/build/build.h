@@ -81,6 +81,7 @@ struct position_counts {
   uint64_t shape = 0;      // shape points dropped where their cell was taken
   uint64_t parallel = 0;   // links equal to another after merging, dropped
   uint64_t dead_ends = 0;  // short dead-end links in a crowd of nodes, dropped
+  uint64_t crowded = 0;    // nodes of crowded junctions moved beyond a cell's diagonal
   uint64_t too_dense = 0;  // nodes that found no free cell near enough
 };
 

@@ -238,11 +238,16 @@ constexpr double same_cell_short_m = 150;
 // ...or in touching cells and it is at most this long: there the cells
 // would draw it at least twice its length.
 constexpr double touching_short_m = 60;
+// A node of a crowded junction that finds no cell within max_node_shift_m
+// of its true place may take the nearest free cell within this; a region
+// that needs more is too dense for the cells.
+constexpr double crowded_shift_m = 300;
+// A node that finds no cell may join a neighbour that the roads lead to and
+// back from within this.
+constexpr double way_back_m = 300;
 // The nodes of a junction lie within this of its place, so that its cell's
 // centre lies within max_node_shift_m of every one of them.
 constexpr double merge_radius_m = max_node_shift_m / 2;
-// The longest link of a way back round that lets a one-way link merge.
-constexpr double way_back_m = 400;
 
 double distance(point_m a, point_m b) { return std::hypot(a.x - b.x, a.y - b.y); }
 point_m centre_of(const frame& f, int x, int y) { return {cell_centre(x, f.off_x), cell_centre(y, f.off_y)}; }
@@ -265,24 +270,27 @@ struct incidence {
   size_t degree(uint32_t n) const { return first[n + 1] - first[n]; }
 };
 
-// Merging two nodes lets a route pass between them both ways. Where the
-// links of the neighbourhood (none longer than way_back_m) lead back round
-// anyway, as on a roundabout or between the carriageways of a road, that
-// opens no way the roads do not give: the strongly connected part of every
-// node in those links.
-std::vector<uint32_t> parts_with_ways_back(const graph& g) {
-  graph nearby;
-  nearby.node_vertex.resize(g.node_vertex.size());
-  for (const raw_link& l : g.links)
-    if (l.metres <= way_back_m) nearby.links.push_back(l);
+// Merging nodes lets a route pass between them every way at no cost. That
+// opens no way the roads do not give only where the junction's own short
+// links already lead from each of its nodes to each other one: the two
+// carriageways and the road across them, the ring of a roundabout. Nodes
+// joined only one way (a slip road, a one-way street meeting another) stay
+// apart: merged, they would let a route turn back where the road does not.
+// The strongly connected part of every node over the links `inside` marks.
+std::vector<uint32_t> parts_within(const graph& g, const std::vector<char>& inside) {
+  graph within;
+  within.node_vertex.resize(g.node_vertex.size());
+  for (uint32_t i = 0; i < g.links.size(); ++i)
+    if (inside[i]) within.links.push_back(g.links[i]);
   uint32_t largest = 0;
-  return strongly_connected_components(nearby, &largest);
+  return strongly_connected_components(within, &largest);
 }
 
 // Which nodes become one: the ends of short links in one cell or touching
 // cells, shortest links first, as long as every node of the junction stays
-// within merge_radius_m of its mean place. The root of every node (its
-// junction's lowest node index).
+// within merge_radius_m of its mean place, and each junction's short links
+// lead from every one of its nodes to every other (parts_within). The root
+// of every node (its junction's lowest node index).
 std::vector<uint32_t> junction_roots(const graph& g) {
   const size_t n = g.node_vertex.size();
   struct pair {
@@ -298,58 +306,144 @@ std::vector<uint32_t> junction_roots(const graph& g) {
     const raw_link& l = g.links[i];
     if (short_between(l.a, l.b, l.metres)) candidates.push_back({l.metres, l.a, l.b, i});
   }
-  // Merging may not open a way that the roads do not give nearby.
-  const std::vector<uint32_t> part = parts_with_ways_back(g);
-  std::erase_if(candidates, [&](const pair& c) { return part[c.a] != part[c.b]; });
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const pair& x, const pair& y) { return x.metres < y.metres; });
-  union_find uf(n);
-  std::vector<std::vector<uint32_t>> members(n);
-  std::vector<point_m> sum(g.node_m);
-  for (const pair& c : candidates) {
-    const uint32_t ra = uf.find(c.a), rb = uf.find(c.b);
-    if (ra == rb) continue;
-    auto list = [&](uint32_t r) -> std::vector<uint32_t>& {
-      if (members[r].empty()) members[r].push_back(r);
-      return members[r];
-    };
-    const std::vector<uint32_t>&ma = list(ra), &mb = list(rb);
-    const double count = static_cast<double>(ma.size() + mb.size());
-    const point_m mean{(sum[ra].x + sum[rb].x) / count, (sum[ra].y + sum[rb].y) / count};
-    bool near = true;
-    for (const std::vector<uint32_t>* m : {&ma, &mb})
-      for (uint32_t v : *m) near = near && distance(g.node_m[v], mean) <= merge_radius_m;
-    if (!near) continue;
-    uf.unite(ra, rb);
-    const uint32_t root = std::min(ra, rb), gone = std::max(ra, rb);
-    members[root].insert(members[root].end(), members[gone].begin(), members[gone].end());
-    members[gone] = {};
-    sum[root] = {sum[ra].x + sum[rb].x, sum[ra].y + sum[rb].y};
-  }
   std::vector<uint32_t> root(n);
-  for (uint32_t v = 0; v < n; ++v) root[v] = uf.find(v);
+  // Junctions grown from the candidates, then each split into the parts its
+  // short links join both ways; the candidates between parts go and the
+  // junctions grow again, until every junction is one such part.
+  for (;;) {
+    union_find uf(n);
+    std::vector<std::vector<uint32_t>> members(n);
+    std::vector<point_m> sum(g.node_m);
+    for (const pair& c : candidates) {
+      const uint32_t ra = uf.find(c.a), rb = uf.find(c.b);
+      if (ra == rb) continue;
+      auto list = [&](uint32_t r) -> std::vector<uint32_t>& {
+        if (members[r].empty()) members[r].push_back(r);
+        return members[r];
+      };
+      const std::vector<uint32_t>&ma = list(ra), &mb = list(rb);
+      const double count = static_cast<double>(ma.size() + mb.size());
+      const point_m mean{(sum[ra].x + sum[rb].x) / count, (sum[ra].y + sum[rb].y) / count};
+      bool near = true;
+      for (const std::vector<uint32_t>* m : {&ma, &mb})
+        for (uint32_t v : *m) near = near && distance(g.node_m[v], mean) <= merge_radius_m;
+      if (!near) continue;
+      uf.unite(ra, rb);
+      const uint32_t kept = std::min(ra, rb), gone = std::max(ra, rb);
+      members[kept].insert(members[kept].end(), members[gone].begin(), members[gone].end());
+      members[gone] = {};
+      sum[kept] = {sum[ra].x + sum[rb].x, sum[ra].y + sum[rb].y};
+    }
+    for (uint32_t v = 0; v < n; ++v) root[v] = uf.find(v);
+    std::vector<char> inside(g.links.size(), 0);
+    for (const pair& c : candidates)
+      if (root[c.a] == root[c.b]) inside[c.link] = 1;
+    const std::vector<uint32_t> part = parts_within(g, inside);
+    bool split = false;
+    for (uint32_t v = 0; v < n; ++v) split = split || part[v] != part[root[v]];
+    if (!split) break;
+    std::erase_if(candidates, [&](const pair& c) { return part[c.a] != part[c.b]; });
+  }
   return root;
 }
 
-// Of the links at node x (but `self`) that leave the junction, the one that
-// continues road `road` from y through x: the same road, pointing away from
-// y most nearly. UINT32_MAX when there is none.
-uint32_t continuation(const graph& g, const incidence& at, const std::vector<uint32_t>& junction,
-                      const raw_link& road, uint32_t self, uint32_t x, uint32_t y) {
-  uint32_t best = UINT32_MAX;
-  double best_cos = -2;
-  const point_m away{g.node_m[x].x - g.node_m[y].x, g.node_m[x].y - g.node_m[y].y};
-  for (uint32_t k = at.first[x]; k < at.first[x + 1]; ++k) {
-    const uint32_t e = at.link[k];
-    const raw_link& l = g.links[e];
-    if (e == self || junction[l.a] == junction[l.b] || !same_road(l, road)) continue;
-    const point_m& z = g.node_m[other_end(l, x)];
-    const point_m out{z.x - g.node_m[x].x, z.y - g.node_m[x].y};
-    const double norm = std::hypot(away.x, away.y) * std::hypot(out.x, out.y);
-    const double c = norm > 0 ? (away.x * out.x + away.y * out.y) / norm : 0;
-    if (c > best_cos) best_cos = c, best = e;
+// The lengths a junction's contracted links leave to the links that reach
+// it, so that a route through it keeps about the length it had. Between a
+// link that enters a junction at node m and one that leaves it at node m'
+// a route went the way from m to m' over the links within the junction; once
+// merged, it goes the two links' added lengths. Each link gets half the way
+// on to where its road leaves the junction (the straightest way on, where
+// the road goes on), else half the mean of the ways to where every other
+// link leaves; the same for the ways from where the others enter, and the
+// mean of both for a link both ways. Routes along a road keep their length;
+// a route that turns is off by about half the way across the junction.
+std::vector<double> lengths_carried(const graph& g, const std::vector<uint32_t>& junction, uint32_t count) {
+  const size_t n = g.node_vertex.size();
+  std::vector<double> carried(g.links.size(), 0);
+  std::vector<std::vector<uint32_t>> nodes(count);
+  for (uint32_t v = 0; v < n; ++v) nodes[junction[v]].push_back(v);
+  const incidence at(g);
+  // A link's ends at a junction: whether a route enters (or leaves) the
+  // junction at node x by it.
+  auto enters = [&](const raw_link& l, uint32_t x) {
+    return l.direction == 0 || (l.direction > 0) == (l.b == x);
+  };
+  auto leaves = [&](const raw_link& l, uint32_t x) {
+    return l.direction == 0 || (l.direction > 0) == (l.a == x);
+  };
+  std::unordered_map<uint32_t, uint32_t> index;
+  for (uint32_t j = 0; j < count; ++j) {
+    const std::vector<uint32_t>& m = nodes[j];
+    if (m.size() < 2) continue;
+    // The ways between the junction's nodes over its own links (Floyd and
+    // Warshall: a junction has a few nodes).
+    const size_t k = m.size();
+    index.clear();
+    for (uint32_t i = 0; i < k; ++i) index[m[i]] = i;
+    std::vector<double> way(k * k, INFINITY);
+    for (size_t i = 0; i < k; ++i) way[i * k + i] = 0;
+    for (uint32_t v : m)
+      for (uint32_t e = at.first[v]; e < at.first[v + 1]; ++e) {
+        const raw_link& l = g.links[at.link[e]];
+        if (l.a != v || junction[l.b] != j) continue;
+        const size_t a = index[l.a], b = index[l.b];
+        if (l.direction >= 0) way[a * k + b] = std::min(way[a * k + b], l.metres);
+        if (l.direction <= 0) way[b * k + a] = std::min(way[b * k + a], l.metres);
+      }
+    for (size_t c = 0; c < k; ++c)
+      for (size_t a = 0; a < k; ++a)
+        for (size_t b = 0; b < k; ++b)
+          way[a * k + b] = std::min(way[a * k + b], way[a * k + c] + way[c * k + b]);
+    // The links that reach the junction, and the node of it each reaches.
+    struct end {
+      uint32_t link, at;
+      bool in, out;
+    };
+    std::vector<end> ends;
+    for (uint32_t v : m)
+      for (uint32_t e = at.first[v]; e < at.first[v + 1]; ++e) {
+        const raw_link& l = g.links[at.link[e]];
+        if (junction[l.a] == junction[l.b]) continue;
+        ends.push_back({at.link[e], index[v], enters(l, v), leaves(l, v)});
+      }
+    // How straight a route goes on from x to y: the cosine of the turn.
+    auto straight = [&](const end& x, const end& y) {
+      const raw_link &lx = g.links[x.link], &ly = g.links[y.link];
+      const point_m& from = g.node_m[other_end(lx, m[x.at])];
+      const point_m& to = g.node_m[other_end(ly, m[y.at])];
+      const point_m &p = g.node_m[m[x.at]], &q = g.node_m[m[y.at]];
+      const double ix = p.x - from.x, iy = p.y - from.y, ox = to.x - q.x, oy = to.y - q.y;
+      const double norm = std::hypot(ix, iy) * std::hypot(ox, oy);
+      return norm > 0 ? (ix * ox + iy * oy) / norm : 0;
+    };
+    for (const end& x : ends) {
+      double in_sum = 0, out_sum = 0;
+      int in_count = 0, out_count = 0;
+      // The way on along the same road, the straightest, where there is one.
+      double in_through = INFINITY, out_through = INFINITY, in_cos = -2, out_cos = -2;
+      for (const end& y : ends) {
+        if (y.link == x.link) continue;
+        const double there = way[x.at * k + y.at], back = way[y.at * k + x.at];
+        const bool road = same_road(g.links[x.link], g.links[y.link]);
+        if (x.in && y.out && there < INFINITY) {
+          in_sum += there, ++in_count;
+          if (road && straight(x, y) > in_cos) in_cos = straight(x, y), in_through = there;
+        }
+        if (x.out && y.in && back < INFINITY) {
+          out_sum += back, ++out_count;
+          if (road && straight(y, x) > out_cos) out_cos = straight(y, x), out_through = back;
+        }
+      }
+      double share = 0;
+      int shares = 0;
+      if (in_count) share += in_through < INFINITY ? in_through : in_sum / in_count, ++shares;
+      if (out_count) share += out_through < INFINITY ? out_through : out_sum / out_count, ++shares;
+      if (shares) carried[x.link] += share / shares / 2;
+    }
   }
-  return best;
+  return carried;
 }
 
 // Where every node really lies: a merged junction's nodes, or its own place.
@@ -361,15 +455,10 @@ std::vector<std::vector<point_m>> true_places(const graph& g) {
   return places;
 }
 
-// Merges the nodes of every junction into one at their mean place. A link
-// within a junction is contracted, its length carried into the links that
-// continue its road out of the junction (half to each side; all of it to
-// the one side that has one), so that a route along that road keeps its
-// length. The length of links without such a continuation (a roundabout's
-// ring) goes, a quarter to each, to the junction's links that end there
-// (the arms), so that a route through it keeps about half the ring. Links
-// that became equal (same ends, kind and direction) are kept once, the
-// shortest.
+// Merges the nodes of every junction into one at their mean place: the
+// links within a junction contracted, their lengths carried into the links
+// that leave it (lengths_carried). Links that became equal (same ends,
+// kind and direction) are kept once, the shortest.
 void merge_junctions(graph& g, const frame& f, const std::vector<uint32_t>& root) {
   const size_t n = g.node_vertex.size();
   std::vector<uint32_t> junction(n), size(n, 0);
@@ -379,37 +468,7 @@ void merge_junctions(graph& g, const frame& f, const std::vector<uint32_t>& root
   if (count == n) return;
 
   // The lengths carried.
-  const incidence at(g);
-  std::vector<double> carried(g.links.size(), 0), ring(count, 0);
-  for (uint32_t i = 0; i < g.links.size(); ++i) {
-    const raw_link& l = g.links[i];
-    if (junction[l.a] != junction[l.b]) continue;
-    const uint32_t ea = continuation(g, at, junction, l, i, l.a, l.b);
-    const uint32_t eb = continuation(g, at, junction, l, i, l.b, l.a);
-    if (ea != UINT32_MAX && eb != UINT32_MAX)
-      carried[ea] += l.metres / 2, carried[eb] += l.metres / 2;
-    else if (ea != UINT32_MAX)
-      carried[ea] += l.metres;
-    else if (eb != UINT32_MAX)
-      carried[eb] += l.metres;
-    else
-      ring[junction[l.a]] += l.metres;
-  }
-  // A link that leaves a junction where its road goes on out of it at the
-  // same node passes through; the others end there.
-  auto passes_through = [&](uint32_t e, uint32_t x) {
-    for (uint32_t k = at.first[x]; k < at.first[x + 1]; ++k) {
-      const raw_link& l = g.links[at.link[k]];
-      if (at.link[k] != e && junction[l.a] != junction[l.b] && same_road(l, g.links[e])) return true;
-    }
-    return false;
-  };
-  for (uint32_t i = 0; i < g.links.size(); ++i) {
-    const raw_link& l = g.links[i];
-    if (junction[l.a] == junction[l.b]) continue;
-    for (uint32_t x : {l.a, l.b})
-      if (ring[junction[x]] > 0 && !passes_through(i, x)) carried[i] += ring[junction[x]] / 4;
-  }
+  const std::vector<double> carried = lengths_carried(g, junction, count);
 
   // The junctions' places: the mean of the true places of their nodes
   // (a junction merged before brings those of its own).
@@ -540,23 +599,48 @@ void nearest_free_cell(const taken_cells& taken, const graph& g, const frame& f,
   x = c.bx, y = c.by;
 }
 
+// The shortest distance from node `from` to node `to` over the arcs, or
+// INFINITY when it is longer than `most` metres.
+double distance_within(const arc_table& arcs, uint32_t from, uint32_t to, double most) {
+  std::unordered_map<uint32_t, double> reached{{from, 0.0}};
+  std::vector<std::pair<double, uint32_t>> heap{{0.0, from}};
+  auto later = [](const std::pair<double, uint32_t>& x, const std::pair<double, uint32_t>& y) {
+    return x.first > y.first;
+  };
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    const auto [d, u] = heap.back();
+    heap.pop_back();
+    if (u == to) return d;
+    if (d > reached[u]) continue;
+    for (uint32_t i = arcs.first[u]; i < arcs.first[u + 1]; ++i) {
+      const double nd = d + arcs.d[i];
+      if (nd > most) continue;
+      const auto [it, added] = reached.try_emplace(arcs.to[i], nd);
+      if (!added && it->second <= nd) continue;
+      it->second = nd;
+      heap.push_back({nd, arcs.to[i]});
+      std::push_heap(heap.begin(), heap.end(), later);
+    }
+  }
+  return INFINITY;
+}
+
 // Of the nodes (not dropped) joined to v by a link no longer than
 // same_cell_short_m, in its cell or a touching one, the one it can merge
 // with: every true place of both within max_node_shift_m of that node's
-// cell or of the cell of their mean place; the shortest link among those that open no new way
-// (parts_with_ways_back) first. UINT32_MAX if none.
-uint32_t neighbour_to_join(const graph& g, const frame& f, const incidence& at,
+// cell or of the cell of their mean place, and the roads leading from each
+// to the other within way_back_m, so that the way merging opens is one the
+// roads give nearby; the shortest round trip first. UINT32_MAX if none.
+uint32_t neighbour_to_join(const graph& g, const frame& f, const incidence& at, const arc_table& arcs,
                            const std::vector<std::vector<point_m>>& places, const std::vector<char>& dropped,
-                           const std::vector<uint32_t>& part, uint32_t v) {
-  // A node at the end of a road or along one opens no new way by joining.
-  const bool passing = at.degree(v) <= 2;
+                           uint32_t v) {
   uint32_t best = UINT32_MAX;
-  std::pair<bool, double> best_score{true, INFINITY};
+  double best_round = INFINITY;
   for (uint32_t k = at.first[v]; k < at.first[v + 1]; ++k) {
     const raw_link& l = g.links[at.link[k]];
     const uint32_t u = other_end(l, v);
-    const std::pair<bool, double> score{!passing && l.direction != 0 && part[u] != part[v], l.metres};
-    if (dropped[u] || l.metres > same_cell_short_m || !(score < best_score)) continue;
+    if (dropped[u] || l.metres > same_cell_short_m) continue;
     if (std::abs(g.node_x[u] - g.node_x[v]) > 1 || std::abs(g.node_y[u] - g.node_y[v]) > 1) continue;
     // On u's cell, or on the cell of the place the two would have.
     std::vector<point_m> both = places[u];
@@ -566,7 +650,8 @@ uint32_t neighbour_to_join(const graph& g, const frame& f, const incidence& at,
     if (farthest_on(f, both, g.node_x[u], g.node_y[u]) > max_node_shift_m &&
         farthest_on(f, both, cell(mean.x, f.off_x), cell(mean.y, f.off_y)) > max_node_shift_m)
       continue;
-    best = u, best_score = score;
+    const double round = distance_within(arcs, v, u, way_back_m) + distance_within(arcs, u, v, way_back_m);
+    if (round < best_round) best = u, best_round = round;
   }
   return best;
 }
@@ -599,7 +684,8 @@ std::vector<uint32_t> cells_within_reach(const graph& g, const frame& f, const s
 // node that finds no way stays; it is to join a neighbour on that
 // neighbour's cell if it can (`join` gets the pair), else it counts as too
 // dense.
-void settle_cells(graph& g, const frame& f, std::vector<std::pair<uint32_t, uint32_t>>& join) {
+void settle_cells(graph& g, const frame& f, std::vector<std::pair<uint32_t, uint32_t>>& join,
+                  std::vector<uint32_t>& dense) {
   const size_t n = g.node_vertex.size();
   const incidence at(g);
   std::vector<char> shape(n, 0);
@@ -625,10 +711,10 @@ void settle_cells(graph& g, const frame& f, std::vector<std::pair<uint32_t, uint
       displaced.push_back(v);
   }
   const std::vector<std::vector<point_m>> places = true_places(g);
-  const std::vector<uint32_t> part = parts_with_ways_back(g);
-  g.positions.too_dense = 0;
-  g.dense_places.clear();
+  static const int metres_only[kind_count + 1] = {};
+  const arc_table arcs = make_arc_table(g, metres_only);
   join.clear();
+  dense.clear();
   // A search outwards from a displaced node through the nodes in its way:
   // `via[w]` is the node that would take w's cell, and which cell that is.
   constexpr size_t most_visited = 4096;
@@ -664,7 +750,7 @@ void settle_cells(graph& g, const frame& f, std::vector<std::pair<uint32_t, uint
       }
       continue;
     }
-    const uint32_t u = neighbour_to_join(g, f, at, places, drop, part, v);
+    const uint32_t u = neighbour_to_join(g, f, at, arcs, places, drop, v);
     if (u != UINT32_MAX) {
       join.push_back({v, u});
     } else if (at.degree(v) == 1 && g.links[at.link[at.first[v]]].metres <= same_cell_short_m &&
@@ -672,13 +758,41 @@ void settle_cells(graph& g, const frame& f, std::vector<std::pair<uint32_t, uint
       // A short road that ends in a crowd of nodes is left out.
       drop[v] = 2, any_dropped = true, ++g.positions.dead_ends;
     } else {
-      ++g.positions.too_dense;
-      g.dense_places.push_back(g.node_m[v]);
+      dense.push_back(v);
     }
   }
   if (!any_dropped) return;
   const std::vector<uint32_t> number = drop_shape_points(g, drop);
   for (auto& [v, u] : join) v = number[v], u = number[u];
+  for (uint32_t& v : dense) v = number[v];
+}
+
+// The nodes that found no cell within max_node_shift_m (`dense`) take the
+// nearest free cell if it lies within crowded_shift_m of their true
+// places: a few nodes in a crowded junction. The others are too dense for
+// the cells: g.positions.too_dense and g.dense_places.
+void place_crowded(graph& g, const frame& f, const std::vector<uint32_t>& dense) {
+  g.positions.too_dense = g.positions.crowded = 0;
+  g.dense_places.clear();
+  if (dense.empty()) return;
+  std::vector<char> is_dense(g.node_vertex.size(), 0);
+  for (uint32_t v : dense) is_dense[v] = 1;
+  taken_cells taken(g.node_x, g.node_y);
+  for (uint32_t v = 0; v < g.node_vertex.size(); ++v)
+    if (!is_dense[v]) taken.insert(g.node_x[v], g.node_y[v]);
+  const std::vector<std::vector<point_m>> places = true_places(g);
+  for (uint32_t v : dense) {
+    int x, y;
+    nearest_free_cell(taken, g, f, v, x, y);
+    if (farthest_on(f, places[v], x, y) <= crowded_shift_m) {
+      taken.insert(x, y);
+      g.node_x[v] = x, g.node_y[v] = y;
+      ++g.positions.crowded;
+      continue;
+    }
+    ++g.positions.too_dense;
+    g.dense_places.push_back(g.node_m[v]);
+  }
 }
 
 }  // namespace
@@ -691,13 +805,13 @@ void generalise_junctions(graph& g, const frame& f) {
   // A node that found no cell near enough joins a neighbour where it can;
   // the cells are then given out again.
   std::vector<std::pair<uint32_t, uint32_t>> join;
+  std::vector<uint32_t> dense;
   for (int round = 0; round < 4; ++round) {
-    settle_cells(g, f, join);
+    settle_cells(g, f, join, dense);
     if (join.empty()) break;
     if (round == 3) {
-      // Still no cell: these count as too dense.
-      g.positions.too_dense += join.size();
-      for (const auto& [v, u] : join) g.dense_places.push_back(g.node_m[v]);
+      // Still no cell.
+      for (const auto& [v, u] : join) dense.push_back(v);
       break;
     }
     union_find uf(g.node_vertex.size());
@@ -706,6 +820,7 @@ void generalise_junctions(graph& g, const frame& f) {
     for (uint32_t v = 0; v < root.size(); ++v) root[v] = uf.find(v);
     merge_junctions(g, f, root);
   }
+  place_crowded(g, f, dense);
 }
 
 void place_new_nodes(graph& g, const frame& f, size_t first_new) {
