@@ -40,7 +40,7 @@ std::vector<std::string> screenshots_env(const std::string& dir) {
 
 class Screenshot : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(Screenshot, MatchesTheCommittedPicture) {
+TEST_P(Screenshot, MatchesCommittedPng) {
   const std::string name = GetParam();
   const std::string docs = std::string(QUORVEL_SOURCE_DIR) + "/docs/";
   const std::string dir = make_test_dir();

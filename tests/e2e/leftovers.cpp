@@ -17,7 +17,7 @@ std::string herc_click_cell(int cell) {
 
 // Trip totals wider than their fields run past column 80; on a screen of 90
 // columns the menu bar blanks them again.
-TEST(LeftoverSession, LongTripFiguresLeaveNothingPastTheNoticeOnHercules) {
+TEST(LeftoverSession, HerculesFiguresLeaveNothingPastNotice) {
   network_description net;
   net.node(100, 1000, "West").node(60000, 1000, "East");
   net.link(1, 2, 6553, 16);  // 10 km/h: a leg of 65530 km and 6553 hours at factor 1000
@@ -65,7 +65,7 @@ std::string keyboard_moves(int x, int y, int tx, int ty) {
 
 // A trip ended with the keyboard's arrow over the last label box: the box
 // goes back under a hidden arrow, so no part of the arrow stays on the map.
-TEST(LeftoverSession, KeyboardArrowOverTheLastLabelBoxLeavesNothingAfterRoute) {
+TEST(LeftoverSession, ArrowOnLastLabelLeavesNothingAfterRoute) {
   const network_description net = session_network();
   view_model view(net);
   const uint16_t node = 3;  // South, alone at the bottom of the map

@@ -37,7 +37,7 @@ uint16_t node_at_map_centre(const network_description& net) {
 // works on the node under the pointer: its name and number are on the bar.
 // (Before, an Enter read at the first poll chose no node at all: Route,
 // IsoDis and IsoTim searched from node 0 and Block offered the links of node 0.)
-TEST(UnexpectedInputSession, EnterAtTheFirstPickChoosesTheNodeUnderThePointer) {
+TEST(UnexpectedInputSession, EnterAtFirstPickTakesPointedNode) {
   const std::pair<const char*, int> commands[] = {{"Route", route_cell},
                                                   {"Block", block_cell},
                                                   {"Place", place_cell},

@@ -177,7 +177,7 @@ const logo_probe logo_probes[] = {
     {370, 206, false},
 };
 
-TEST_F(TitleScreen, LogoLettersFilledInsideTheirOutlinesInEveryMode) {
+TEST_F(TitleScreen, LogoLettersFilledInsideOutlinesInEveryMode) {
   for (const adapter_case& c : adapter_cases) {
     SCOPED_TRACE(c.name);
     show(c);

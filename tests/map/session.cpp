@@ -199,7 +199,7 @@ void PrintTo(const isochrone_case& c, std::ostream* out) { *out << c.name; }
 
 class IsochroneBands : public ::testing::TestWithParam<isochrone_case> {};
 
-TEST_P(IsochroneBands, OfTheNearerOrigin) {
+TEST_P(IsochroneBands, OfNearerOrigin) {
   const isochrone_case& c = GetParam();
   const network_description& net = c.net;
   std::string dir = make_test_dir();
@@ -236,7 +236,7 @@ const isochrone_case isochrone_cases[] = {
     {"IsoDisTwoOrigins", ISODIS, distance_edges, {0, 4}, {25, 25, 26, 25, 25}},
     {"IsoTimTwoOrigins", ISOTIM, distance_edges, {0, 4}, {25, 26, 26, 25, 25}},
 };
-INSTANTIATE_TEST_SUITE_P(IsochroneSession, IsochroneBands, ::testing::ValuesIn(isochrone_cases),
+INSTANTIATE_TEST_SUITE_P(Session, IsochroneBands, ::testing::ValuesIn(isochrone_cases),
                          [](const ::testing::TestParamInfo<isochrone_case>& info) {
                            return std::string(info.param.name);
                          });

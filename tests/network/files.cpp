@@ -19,7 +19,7 @@ FILE* open_with(const std::string& name, const std::string& bytes, const char* m
 
 }  // namespace
 
-TEST(NetworkFiles, RecordsAreLittleEndianAndScrambledWithTheMask) {
+TEST(NetworkFiles, RecordsLittleEndianAndScrambledWithMask) {
   EXPECT_EQ(links_file_bytes({{0x0302, 0x0001, 0xABCD, 0}}),
             std::string("\x02\x03\x01\x00\xCD\xAB\x00\x00", 8));
   EXPECT_EQ(nodes_file_bytes({{1, 0x0200, 7}}), std::string("\x01\x00\x00\x02\x07\x00", 6));

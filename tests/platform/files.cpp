@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(DosFindFirst, MatchesPatternsCaseInsensitivelyAndTakesTheFirstInByteOrder) {
+TEST(DosFindFirst, CaseInsensitivePatternFirstMatchInByteOrder) {
   const std::string dir = make_test_dir();
   for (const char* name :
        {"zeta.qvl", "Beta.QVL", "alpha.qvl", "gamma.txt", ".hidden.qvl", "b1.qvl", "b12.qvl"})
@@ -66,7 +66,7 @@ TEST(DosSplitPath, GivesDriveDirectoryNameAndExtension) {
   }
 }
 
-TEST(DosOpen, OpensExactThenCaseInsensitiveAndRefusesDirectories) {
+TEST(DosOpen, ExactThenCaseInsensitiveAndRefusesDirectories) {
   const std::string dir = make_test_dir();
   write_file(dir + "/Links.BIN", "exact");
   write_file(dir + "/nodes.bin", "0123456789");

@@ -11,7 +11,7 @@ struct key_case {
   uint8_t flags;
 };
 
-TEST_F(Keyboard, ScriptKeysGivePcScanCodesCharactersAndShiftFlags) {
+TEST_F(Keyboard, ScriptKeysGivePcScanCodesCharsAndShiftFlags) {
   const key_case cases[] = {
       {"Esc", 0x011B, 0},
       {"Enter", 0x1C0D, 0},

@@ -162,7 +162,7 @@ TEST_F(Mouse, AWindowPressIsHeldAsLongAsAClick) {
 // Script input played at a keyboard query waits in the input queue until the
 // driver's next call; it must still come before what the program does next
 // with the driver, as if the driver had taken it at once.
-TEST_F(Mouse, InputPlayedAtAKeyboardQueryComesBeforeTheProgramsNextCall) {
+TEST_F(Mouse, InputAtKeyboardQueryComesBeforeProgramsNextCall) {
   struct order_case {
     const char* name;
     void (*program)();  // what the program does after the keyboard query

@@ -145,7 +145,7 @@ TEST_F(Script, KeysStillWaitingKeepAUsedUpScriptGoingForAWhile) {
   }
 }
 
-TEST_F(Script, HeadlessWithoutAScriptEndsAtTheFirstRequestForInput) {
+TEST_F(Script, HeadlessWithoutScriptEndsAtFirstRequestForInput) {
   ASSERT_TRUE(script_load_text("(no script)", "", nullptr));
   testing::internal::CaptureStderr();
   EXPECT_EQ(exit_status([] {
@@ -157,7 +157,7 @@ TEST_F(Script, HeadlessWithoutAScriptEndsAtTheFirstRequestForInput) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "script ended\n");
 }
 
-TEST_F(Script, SnapWritesTheFramebufferRelativeToTheWorkingDirectory) {
+TEST_F(Script, SnapWritesFramebufferRelativeToWorkingDirectory) {
   gfx_set_colour(4);
   gfx_rectangle(true, 10, 20, 29, 39);
   const std::string path = dir + "/pictures/first snap.png";

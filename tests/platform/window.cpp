@@ -119,7 +119,7 @@ class Window : public ::testing::Test {
   xvfb_server server;
 };
 
-TEST_F(Window, OpensWithTheFirstGraphicsModeAndClosesWithTheDefaultMode) {
+TEST_F(Window, OpensInFirstGraphicsModeClosesWithDefaultMode) {
   EXPECT_FALSE(display_window_open());
   ASSERT_EQ(gfx_set_video_mode(GFX_MODE_VGA_16), 30);
   EXPECT_TRUE(display_window_open());
@@ -168,7 +168,7 @@ TEST_F(Window, AScaleTooLargeForTheScreenGivesTheLargestThatFits) {
   EXPECT_EQ(g.output_height, 960);
 }
 
-TEST_F(Window, KeysBecomeBiosKeyWordsAndFullScreenKeysNeverArrive) {
+TEST_F(Window, KeysBecomeBiosKeyWordsFullScreenKeysNeverArrive) {
   open();
   struct key_case {
     const char* xkey;
@@ -217,7 +217,7 @@ TEST_F(Window, ShiftFlagsFollowTheModifiersHeld) {
   EXPECT_FALSE(keyboard_key_waiting());  // modifiers alone type nothing
 }
 
-TEST_F(Window, MouseFollowsTheSystemPointerOneToOneOverThePicture) {
+TEST_F(Window, MouseFollowsSystemPointerOneToOneOverPicture) {
   const std::string id = open();
   // Scale 2: window pixel (201, 301) lies over framebuffer pixel (100, 150).
   xdotool(server, {"mousemove", "--window", id, "201", "301"});
@@ -297,7 +297,7 @@ TEST_F(Window, AClickFasterThanAPollIsHeldAsLongAsAClick) {
   }
 }
 
-TEST_F(Window, CursorIsDrawnOverThePresentedPictureNeverIntoTheFramebuffer) {
+TEST_F(Window, CursorDrawnOverThePictureNeverIntoTheFramebuffer) {
   open();
   gfx_set_colour(1);
   gfx_rectangle(true, 0, 0, 639, 479);
@@ -349,7 +349,7 @@ TEST_F(Window, ClosingTheWindowWithoutAnActionEndsWithStatusZero) {
 // closes its connections; an error read then (its wake-up message reaching a
 // window already destroyed, on a busy server) must not end the program. Here a
 // request naming a destroyed window is left unread until the shutdown.
-TEST_F(Window, AnErrorLeftForTheShutdownNamingAGoneWindowIsHarmless) {
+TEST_F(Window, ErrorLeftForShutdownNamingGoneWindowIsHarmless) {
   EXPECT_EXIT(
       {
         gfx_set_video_mode(GFX_MODE_VGA_16);

@@ -225,7 +225,7 @@ TEST(RouteSession, TwoLegsWithTheKeyboardOnly) {
   check_two_leg_trip(run_session(dir, net, sc, {"--no-mouse"}), at);
 }
 
-TEST(RouteSession, RightClickWhilePickingTheStartChangesNothing) {
+TEST(RouteSession, RightClickWhilePickingStartChangesNothing) {
   const std::string dir = make_test_dir();
   const network_description net = small_network();
 

@@ -530,7 +530,7 @@ TEST(ImportRealData, EmptySourcesAreNamed) {
 // A country-sized network (a synthetic one: motorways over 900 km with a
 // town every 30 km): the summary names the coordinate unit and the largest
 // places left without a label.
-TEST(ImportRealData, NationalSummaryNamesUnitAndLargestUnlabelledPlaces) {
+TEST(ImportRealData, SummaryNamesUnitAndLargestUnlabelled) {
   std::string dir = make_test_dir();
   std::vector<osm_node> nodes;
   std::vector<int64_t> spine;

@@ -304,7 +304,7 @@ TEST(QueryGeoJson, NetworkCoordinatesWithoutSidecar) {
 
 // A sidecar that records no projection (a network made by hand, as the
 // build's tiny one) leaves the GeoJSON in network coordinates too.
-TEST(QueryGeoJson, NetworkCoordinatesWhenTheSidecarRecordsNoProjection) {
+TEST(QueryGeoJson, NetworkCoordinatesWithoutSidecarProjection) {
   std::string dir = make_test_dir();
   write_network(dir, chain_network());
   std::string qvl = read_file(dir + "/net.qvl");

@@ -95,7 +95,7 @@ TEST(QuerySnap, SnapFindsTheNearestNode) {
 
 // A route from a position starts at the node nearest to it, and says which
 // node and how far; every leg and the trip come in metres and seconds.
-TEST(QueryPositions, ARouteFromAPositionNamesItsNodeAndItsUnits) {
+TEST(QueryPositions, RouteFromPositionNamesItsNodeAndUnits) {
   const std::string dir = projected_dir();
   // 30 m east and 40 m north of node 2: 50 m from it.
   const std::string at = position_of(10.3, 0.4);
