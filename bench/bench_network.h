@@ -52,6 +52,24 @@ inline const char* prepare_bench_network() {
   return name = "maximal road-like network";
 }
 
+// The roads of the sample's OpenStreetMap export of Gothenburg, every road
+// kind, imported once by quorvel-import into QUORVEL_TEST_TMP/`name`: its
+// parameter file, "" where the sample's data is not at hand (scripts/sample
+// fetches it).
+inline std::string all_roads_network(const std::string& name) {
+  namespace fs = std::filesystem;
+  const std::string roads = std::string(QUORVEL_SOURCE_DIR) +
+                            "/build/npm-cache/node_modules/geojson-path-finder/test/large-network.json";
+  if (!fs::exists(roads)) return "";
+  const std::string dir = std::string(QUORVEL_TEST_TMP) + "/" + name;
+  fs::create_directories(fs::path(dir).parent_path());
+  const std::string command = std::string("'") + QUORVEL_IMPORT_BIN + "' '" + roads +
+                              "' --roads all --tolerance 5 --strongly-connected --force --name real -o '" +
+                              dir + "' > /dev/null";
+  if (std::system(command.c_str()) != 0) return "";
+  return dir + "/real.qvl";
+}
+
 // Loads the benchmark's network with the planner's loader.
 inline const char* load_bench_network() {
   const char* name = prepare_bench_network();

@@ -155,22 +155,10 @@ const char* load_grid() {
 }
 
 const char* load_real() {
-  namespace fs = std::filesystem;
   unload();
   if (std::getenv("QUORVEL_BENCH_NETWORK")) return load_bench_network();
-  static std::string qvl;
-  if (qvl.empty()) {
-    const std::string roads = std::string(QUORVEL_SOURCE_DIR) +
-                              "/build/npm-cache/node_modules/geojson-path-finder/test/large-network.json";
-    if (!fs::exists(roads)) return nullptr;
-    const std::string dir = std::string(QUORVEL_TEST_TMP) + "/bench_search_real";
-    fs::create_directories(fs::path(dir).parent_path());
-    const std::string command = std::string("'") + QUORVEL_IMPORT_BIN + "' '" + roads +
-                                "' --roads all --tolerance 5 --strongly-connected --force --name real -o '" +
-                                dir + "' > /dev/null";
-    if (std::system(command.c_str()) != 0) return nullptr;
-    qvl = dir + "/real.qvl";
-  }
+  static const std::string qvl = all_roads_network("bench_search_real");
+  if (qvl.empty()) return nullptr;
   read_network_parameters(qvl);
   load_network();
   return "Gothenburg, all roads";

@@ -98,6 +98,12 @@ query_matrix_cells query_matrix_search(const std::vector<uint16_t>& sources,
   cells.time.assign(sources.size() * columns, -1);
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   threads = static_cast<unsigned>(std::min<size_t>(threads, sources.size()));
+  // The destinations are read in node order, which keeps the reads of the
+  // work records close together.
+  std::vector<size_t> by_node(columns);
+  for (size_t j = 0; j < columns; j++) by_node[j] = j;
+  std::sort(by_node.begin(), by_node.end(),
+            [&](size_t a, size_t b) { return destinations[a] < destinations[b]; });
   std::atomic<size_t> next{0};
   std::exception_ptr failure;
   std::atomic<bool> failed{false};
@@ -105,7 +111,7 @@ query_matrix_cells query_matrix_search(const std::vector<uint16_t>& sources,
     try {
       for (size_t i; !failed && (i = next++) < sources.size();) {
         query_search_from(sources[i]);
-        for (size_t j = 0; j < columns; j++) {
+        for (size_t j : by_node) {
           const work_record& w = pointer_kortste[destinations[j] - 1];
           if (w.status != STATUS_SETTLED) continue;
           cells.distance[i * columns + j] = w.distance;

@@ -175,6 +175,9 @@ int serve(int argc, char** argv) {
   server.set_write_timeout(5, 0);
   server.set_keep_alive_timeout(5);
   server.set_keep_alive_max_count(1000000);
+  // An answer goes out as soon as it is written, not after the client's
+  // acknowledgement of the one before (keep-alive connections).
+  server.set_tcp_nodelay(true);
   server.set_payload_max_length(header_limit);
   if (!o.cors.empty()) server.set_default_headers({{"Access-Control-Allow-Origin", o.cors}});
   // Every request is answered here, whatever its method and path.
