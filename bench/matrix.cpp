@@ -75,7 +75,8 @@ void matrix_on(benchmark::State& state, const std::string& qvl, const char* name
     eight = best_of_three([&] { benchmark::DoNotOptimize(query_matrix_search(places, places, 8)); });
     all = best_of_three([&] { benchmark::DoNotOptimize(query_matrix_search(places, places, cores)); });
   }
-  const double per_source = one / static_cast<double>(size), per_search = searches / static_cast<double>(size);
+  const double per_source = one / static_cast<double>(size),
+               per_search = searches / static_cast<double>(size);
   std::printf(
       "%s (%u nodes), %zu x %zu, %u cores: 1 thread %.1f ms, 8 threads %.1f ms, %u threads %.1f ms; "
       "per source %.1f us, one search %.1f us (%.3fx); 8 threads %.2fx faster than 1\n",

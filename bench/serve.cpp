@@ -58,10 +58,11 @@ std::vector<question> questions() {
   for (unsigned t = 0; t < 8; t++)
     workers.emplace_back([&] {
       for (size_t i; (i = next++) < out.size();)
-        out[i].expected = run_program(QUORVEL_QUERY_BIN,
-                                      {"--format", "json", "gothenburg.qvl", "route", places[i][0], places[i][1]},
-                                      sample_dir)
-                              .out;
+        out[i].expected =
+            run_program(QUORVEL_QUERY_BIN,
+                        {"--format", "json", "gothenburg.qvl", "route", places[i][0], places[i][1]},
+                        sample_dir)
+                .out;
     });
   for (std::thread& w : workers) w.join();
   return out;
@@ -160,9 +161,10 @@ void BM_serve_routes(benchmark::State& state) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const double rps1 = static_cast<double>(one.latency_ms.size()) / one.seconds;
   const double rps16 = static_cast<double>(sixteen.latency_ms.size()) / sixteen.seconds;
-  for (const auto& [name, f, rps] : {std::tuple{"1 client", &one, rps1}, std::tuple{"16 clients", &sixteen, rps16}})
-    std::printf("%s, %u cores: %zu requests in %.2f s, %.0f requests/s, p50 %.2f ms, p99 %.2f ms, %d lost\n", name,
-                cores, f->latency_ms.size(), f->seconds, rps, percentile(f->latency_ms, 0.5),
+  for (const auto& [name, f, rps] :
+       {std::tuple{"1 client", &one, rps1}, std::tuple{"16 clients", &sixteen, rps16}})
+    std::printf("%s, %u cores: %zu requests in %.2f s, %.0f requests/s, p50 %.2f ms, p99 %.2f ms, %d lost\n",
+                name, cores, f->latency_ms.size(), f->seconds, rps, percentile(f->latency_ms, 0.5),
                 percentile(f->latency_ms, 0.99), f->lost);
   std::printf("16 clients: %.2fx the throughput of one\n", rps16 / rps1);
   state.counters["cores"] = cores;

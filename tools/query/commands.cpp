@@ -77,7 +77,7 @@ json feature(json properties, json geometry) {
 
 query_answer json_answer(const json& document) {
   query_answer a;
-  a.body = document.dump() + "\n";
+  a.body = query_json_text(document);
   a.content_type = "application/json";
   return a;
 }
@@ -122,6 +122,10 @@ std::string place_text(const query_place& place) {
 }
 
 }  // namespace
+
+std::string query_json_text(const json& document) {
+  return document.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
 
 void query_place_members(json& object, const std::string& prefix, const query_place& place) {
   object[prefix.empty() ? "node" : prefix] = place.node;

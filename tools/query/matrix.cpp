@@ -195,7 +195,7 @@ query_answer query_matrix(const query_options& options) {
   }
   out["distances_m"] = std::move(distances);
   out["times_s"] = std::move(times);
-  a.body = out.dump() + "\n";
+  a.body = query_json_text(out);
   a.content_type = "application/json";
   return a;
 }

@@ -102,6 +102,9 @@ struct query_matrix_cells {
 };
 query_matrix_cells query_matrix_search(const std::vector<uint16_t>& sources,
                                        const std::vector<uint16_t>& destinations, unsigned threads);
+// A JSON document as the answers write it, on one line with a line end;
+// bytes of texts that are not UTF-8 (a name as given) become U+FFFD.
+std::string query_json_text(const nlohmann::ordered_json& document);
 // A field of CSV, quoted where it must be.
 std::string query_csv_field(const std::string& text);
 

@@ -25,7 +25,7 @@ std::shared_mutex network_lock;
 serve_reply error_reply(int status, const std::string& message) {
   serve_reply r;
   r.status = status;
-  r.body = nlohmann::json({{"error", message}}).dump() + "\n";
+  r.body = query_json_text({{"error", message}});
   return r;
 }
 

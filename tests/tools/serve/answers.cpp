@@ -103,6 +103,7 @@ TEST(Serve, ServeAnswersAsTheCommandLine) {
       {"/nearest?at=1,2&count=0", 400, "count takes"},
       {"/isochrones?origin=1&by=speed", 400, "time or distance"},
       {"/route?from=%zz&to=1", 400, "not well encoded"},
+      {"/route?from=%C3%28&to=1", 422, "no place or node name matches"},  // no UTF-8: still JSON
       {"/nope", 404, "no endpoint"},
       {"/route/../info", 404, "no endpoint"},
       {"/..%2f..%2fnet.qvl", 404, "no endpoint"},
