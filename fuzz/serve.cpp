@@ -8,6 +8,8 @@
 // is a finding.
 //
 // Input: "METHOD TARGET" or just TARGET (GET), at most 4096 bytes.
+#include "serve.h"
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,8 +18,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
-
-#include "serve.h"
 
 namespace {
 

@@ -217,16 +217,7 @@ int answer(int argc, char** argv) {
   bool help = false, version = false;
   std::vector<tool_option> table = option_table(options, help, version);
   std::vector<std::string> words = tool_parse_options(table, argc, argv);
-  if (help) {
-    std::fputs(help_head, stdout);
-    tool_print_options(stdout, table, help_column);
-    std::fputs(help_tail, stdout);
-    return 0;
-  }
-  if (version) {
-    std::printf("quorvel-query %s\n", QUORVEL_VERSION);
-    return 0;
-  }
+  if (tool_answer_help("quorvel-query", help, version, help_head, table, help_column, help_tail)) return 0;
   if (words.size() < 2) tool_usage_error("a parameter file and a command are needed");
   const std::string command = words[1];
   const std::vector<std::string> points(words.begin() + 2, words.end());

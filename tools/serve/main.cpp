@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "options.h"
-#include "platform/exit.h"
 #include "serve.h"
 #include "text.h"
 #include "tool.h"
@@ -144,16 +143,7 @@ int serve(int argc, char** argv) {
   bool help = false, version = false;
   std::vector<tool_option> table = option_table(o, help, version);
   std::vector<std::string> words = tool_parse_options(table, argc, argv);
-  if (help) {
-    std::fputs(help_head, stdout);
-    tool_print_options(stdout, table, help_column);
-    std::fputs(help_tail, stdout);
-    return 0;
-  }
-  if (version) {
-    std::printf("quorvel-serve %s\n", QUORVEL_VERSION);
-    return 0;
-  }
+  if (tool_answer_help("quorvel-serve", help, version, help_head, table, help_column, help_tail)) return 0;
   if (words.size() != 1) tool_usage_error("one parameter file is needed");
 
   // The signals are taken by one thread of their own, not by a handler:
@@ -252,15 +242,8 @@ int serve(int argc, char** argv) {
   return 0;
 }
 
-// The planner's code ends a run with program_exit.
-int run(int argc, char** argv) {
-  try {
-    return serve(argc, argv);
-  } catch (const program_exit_request& request) {
-    return request.status;
-  }
-}
-
 }  // namespace
 
-int main(int argc, char** argv) { return tool_main("quorvel-serve", argc, argv, run); }
+// The loaders' fatal errors reach the server as tool errors (query_open_network
+// sets their sink), as do the answers' (serve_answer).
+int main(int argc, char** argv) { return tool_main("quorvel-serve", argc, argv, serve); }

@@ -105,3 +105,18 @@ void tool_print_options(FILE* out, const std::vector<tool_option>& table, int co
     }
   }
 }
+
+bool tool_answer_help(const char* program, bool help, bool version, const char* head,
+                      const std::vector<tool_option>& table, int column, const char* tail) {
+  if (help) {
+    std::fputs(head, stdout);
+    tool_print_options(stdout, table, column);
+    std::fputs(tail, stdout);
+    return true;
+  }
+  if (version) {
+    std::printf("%s %s\n", program, QUORVEL_VERSION);
+    return true;
+  }
+  return false;
+}

@@ -41,3 +41,9 @@ std::vector<std::string> tool_parse_options(const std::vector<tool_option>& tabl
 // "  NAMES VALUE" with the help text from `column` on (on the next line when
 // the names do not leave room).
 void tool_print_options(FILE* out, const std::vector<tool_option>& table, int column);
+
+// --help and --version as the tools answer them: with `help`, `head`, the
+// option part of `table` from `column` on and `tail`; with `version`,
+// "PROGRAM VERSION". True when one of them was written (the run is done).
+bool tool_answer_help(const char* program, bool help, bool version, const char* head,
+                      const std::vector<tool_option>& table, int column, const char* tail);
