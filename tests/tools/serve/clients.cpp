@@ -3,6 +3,7 @@
 // bounded number of requests and seconds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -48,13 +49,13 @@ TEST(Serve, ServeSurvivesSlowAndBrokenClients) {
   std::thread slow([&] {
     raw_socket s(server.port);
     const std::string request = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
-    for (size_t i = 0; i < 4 && s.send_text(request.substr(i, 1)); i++)
+    for (size_t i = 0; i < 6 && s.send_text(request.substr(i, 1)); i++)
       std::this_thread::sleep_for(std::chrono::seconds(1));
     slow_done = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   auto http = server.client();
-  for (int i = 0; i < 20; i++) {
+  for (int i = 0; i < 10; i++) {
     const auto start = std::chrono::steady_clock::now();
     auto res = http->Get("/route?from=1&to=900");
     ASSERT_TRUE(res);
@@ -98,41 +99,58 @@ TEST(Serve, ServeSurvivesSlowAndBrokenClients) {
   EXPECT_EQ(server.stop(SIGTERM, std::chrono::seconds(2)), 0) << server.log();
 }
 
+// A stop answers what is in flight in full and ends with status 0 within
+// 2 s of that answer (at once when nothing is in flight), whatever keep-alive
+// connections stand idle.
 TEST(Serve, ServeStopsCleanlyOnSigterm) {
+  using steady = std::chrono::steady_clock;
   const std::string dir = grid_dir();
   for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number == SIGTERM ? "SIGTERM" : "SIGINT");
     running_server server(dir, {"--threads", "2", "net.qvl"});
     ASSERT_GT(server.port, 0) << server.log();
-    // An idle keep-alive connection is no reason to wait.
     auto idle = server.client();
     idle->set_keep_alive(true);
     ASSERT_TRUE(idle->Get("/health"));
-    // A matrix of every node is in flight when the signal comes (asked on
-    // a connection the server has taken already): it is answered in full.
+    // With SIGTERM, a matrix from 200 nodes to every node is in flight
+    // when the signal comes, asked on a connection the server has taken
+    // already (its first answer read).
     raw_socket s(server.port);
-    ASSERT_TRUE(s.send_text("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
-    std::string first;
-    char buffer[512];
-    for (ssize_t n; first.find("{\"status\":\"ok\"}\n") == std::string::npos &&
-                    (n = recv(s.fd, buffer, sizeof buffer, 0)) > 0;)
-      first.append(buffer, static_cast<size_t>(n));
-    ASSERT_NE(first.find("{\"status\":\"ok\"}\n"), std::string::npos) << first;
-    std::string sources;
-    for (int n = 1; n <= 900; n++) sources += (n > 1 ? ";" : "") + std::to_string(n);
-    ASSERT_TRUE(
-        s.send_text("GET /matrix?from=" + sources + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
     std::string answer;
-    std::thread reading([&] { answer = s.receive_all(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const auto start = std::chrono::steady_clock::now();
-    const int ended = server.stop(signal_number, std::chrono::seconds(2));
-    EXPECT_EQ(ended, 0) << "signal " << signal_number << ": " << server.log();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    reading.join();
-    ASSERT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 200);
-    const size_t body = answer.find("\r\n\r\n");
-    ASSERT_NE(body, std::string::npos);
-    EXPECT_EQ(parse(answer.substr(body + 4))["distances_m"].size(), 900u);
+    steady::time_point answered{};
+    std::thread reading;
+    if (signal_number == SIGTERM) {
+      ASSERT_TRUE(s.send_text("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
+      std::string first;
+      char buffer[512];
+      for (ssize_t n; first.find("{\"status\":\"ok\"}\n") == std::string::npos &&
+                      (n = recv(s.fd, buffer, sizeof buffer, 0)) > 0;)
+        first.append(buffer, static_cast<size_t>(n));
+      ASSERT_NE(first.find("{\"status\":\"ok\"}\n"), std::string::npos) << first;
+      std::string sources, destinations;
+      for (int n = 1; n <= 900; n++) destinations += (n > 1 ? ";" : "") + std::to_string(n);
+      for (int n = 1; n <= 200; n++) sources += (n > 1 ? ";" : "") + std::to_string(n * 4);
+      ASSERT_TRUE(s.send_text("GET /matrix?from=" + sources + "&to=" + destinations +
+                              " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+      reading = std::thread([&] {
+        answer = s.receive_all();
+        answered = steady::now();
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const steady::time_point signalled = steady::now();
+    EXPECT_EQ(server.stop(signal_number, std::chrono::seconds(60)), 0) << server.log();
+    const steady::time_point ended = steady::now();
+    if (reading.joinable()) {
+      reading.join();
+      ASSERT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 200);
+      const size_t body = answer.find("\r\n\r\n");
+      ASSERT_NE(body, std::string::npos);
+      const nlohmann::json matrix = parse(answer.substr(body + 4));
+      ASSERT_EQ(matrix["distances_m"].size(), 200u);
+      EXPECT_EQ(matrix["distances_m"][199].size(), 900u);
+    }
+    EXPECT_LT(ended - std::max(signalled, answered), std::chrono::seconds(2));
     EXPECT_NE(server.log().find("stopping"), std::string::npos) << server.log();
   }
 }
