@@ -307,96 +307,157 @@ std::unordered_map<std::pair<uint64_t, uint64_t>, uint32_t, key_hash>& vertex_in
   return index;
 }
 
+// The fields of a road layer, by index (-1 = none), checked against what
+// the options ask for.
+struct road_fields {
+  int cls, name, ref, oneway, speed, junction, route, area, access, motorcar, motor_vehicle;
+};
+road_fields road_fields_of(const options& opt, const source_spec& src, OGRLayer* layer) {
+  road_fields f{
+      field(layer, opt.class_field),  field(layer, opt.name_field),  field(layer, opt.ref_field),
+      field(layer, opt.oneway_field), field(layer, opt.speed_field), field(layer, opt.junction_field),
+      field(layer, "route"),          field(layer, "area"),          field(layer, "access"),
+      field(layer, "motorcar"),       field(layer, "motor_vehicle")};
+  if (opt.class_field_given && f.cls < 0)
+    tool_fail(src.path + ": layer " + layer->GetName() + " has no class field '" + opt.class_field +
+              "' (fields: " + field_names(layer) + ")");
+  if (opt.oneway_field_given && f.oneway < 0)
+    tool_fail(src.path + ": layer " + layer->GetName() + " has no one-way field '" + opt.oneway_field +
+              "' (fields: " + field_names(layer) + ")");
+  if (!opt.speed_field.empty() && f.speed < 0)
+    tool_fail(src.path + ": layer " + layer->GetName() + " has no speed field '" + opt.speed_field +
+              "' (fields: " + field_names(layer) + ")");
+  if (f.cls < 0 && f.speed < 0 && !opt.default_kind)
+    tool_fail(src.path + ": layer " + layer->GetName() + " has no field '" + opt.class_field +
+              "' for the road class; name one with --class-field or give --default-kind (fields: " +
+              field_names(layer) + ")");
+  return f;
+}
+
+// The road kind of a feature (0 = none): the class mapped by --class-map or
+// read as an OpenStreetMap highway value (`osm_class` then true), else its
+// speed, a ferry route, or --default-kind.
+int road_kind_of(const options& opt, const road_fields& fields, OGRFeature& f, const std::string& cls,
+                 double speed, bool& osm_class) {
+  int kind = 0;
+  osm_class = false;
+  if (fields.cls >= 0 && !cls.empty()) {
+    auto it = opt.class_map.find(cls);
+    if (it != opt.class_map.end())
+      kind = it->second;
+    else
+      kind = kind_from_highway(cls), osm_class = kind != 0;
+  } else if (fields.cls < 0 && speed > 0) {
+    kind = kind_from_speed(speed);
+  }
+  if (!kind && lower(text(f, fields.route)) == "ferry") kind = kind_ferry;
+  if (!kind) kind = opt.default_kind;
+  return kind;
+}
+
+// Closed to cars by its motorcar, motor_vehicle or access field.
+bool closed_to_cars(const road_fields& fields, OGRFeature& f) {
+  auto no = [](const std::string& v) { return v == "no" || v == "private"; };
+  std::string car = lower(text(f, fields.motorcar));
+  if (car.empty()) car = lower(text(f, fields.motor_vehicle));
+  std::string access = lower(text(f, fields.access));
+  return (!car.empty() && no(car)) || (car.empty() && no(access));
+}
+
+// The direction of a feature: +1 along it, -1 against it, 0 both ways, 2
+// not travelled (by --oneway-map).
+int road_direction_of(const options& opt, const road_fields& fields, OGRFeature& f, int kind,
+                      bool osm_class) {
+  std::string ow = text(f, fields.oneway);
+  auto m = opt.oneway_map.find(ow);
+  if (m != opt.oneway_map.end()) return m->second;
+  std::string o = lower(ow);
+  if (o == "yes" || o == "true" || o == "1") return 1;
+  if (o == "-1" || o == "reverse") return -1;
+  if (o.empty() && fields.oneway >= 0 && osm_class) {
+    // OpenStreetMap's implied one-way roads, in data that has its one-way
+    // tag. A layer without the field says nothing about direction: its
+    // roads are two-way.
+    std::string j = lower(text(f, fields.junction));
+    if (j == "roundabout" || j == "circular" || kind == kind_motorway) return 1;
+  }
+  return 0;
+}
+
+// Each curve of a road feature as a way of `base`, its points joined to
+// the vertices of the same coordinates.
+void add_road_ways(const std::vector<const OGRSimpleCurve*>& curves, const way& base, to_wgs84& transform,
+                   data& d, source_count& count) {
+  auto& index = vertex_index();
+  std::vector<double> xs, ys, tx, ty;
+  for (const OGRSimpleCurve* c : curves) {
+    int n = c->getNumPoints();
+    xs.resize(n), ys.resize(n);
+    for (int i = 0; i < n; ++i) xs[i] = c->getX(i), ys[i] = c->getY(i);
+    tx = xs, ty = ys;
+    transform.apply(tx, ty);
+    way w = base;
+    for (int i = 0; i < n; ++i) {
+      if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) continue;
+      auto [it, inserted] =
+          index.try_emplace({bits(xs[i]), bits(ys[i])}, static_cast<uint32_t>(d.vertices.size()));
+      if (inserted) {
+        vertex v;
+        v.lon = tx[i];
+        v.lat = ty[i];
+        d.vertices.push_back(v);
+      }
+      if (w.vertices.empty() || w.vertices.back() != it->second) w.vertices.push_back(it->second);
+    }
+    if (w.vertices.size() >= 2) {
+      ++count.items;
+      if (w.direction != 0) ++count.one_way;
+      d.ways.push_back(std::move(w));
+      ++d.stats.ways;
+    } else if (n > 0) {
+      ++d.stats.zero_length;  // every point of the line is the same
+    }
+  }
+}
+
 }  // namespace
 
 void read_ogr_roads(const options& opt, const source_spec& src, data& d, source_count& count) {
   dataset ds = open_source(src, "roads");
-  auto& index = vertex_index();
   // The index points into d.vertices: a new data set starts a new index (an
   // importer run in-process more than once would otherwise join its roads
   // to the vertices of an earlier run).
-  if (d.vertices.empty()) index.clear();
+  if (d.vertices.empty()) vertex_index().clear();
   for (OGRLayer* layer : layers_of(ds, src)) {
     if (layer->GetFeatureCount(TRUE) == 0) continue;  // an empty layer has no fields to check
-    int f_class = field(layer, opt.class_field), f_name = field(layer, opt.name_field),
-        f_ref = field(layer, opt.ref_field), f_oneway = field(layer, opt.oneway_field),
-        f_speed = field(layer, opt.speed_field), f_junction = field(layer, opt.junction_field);
-    int f_route = field(layer, "route"), f_area = field(layer, "area"), f_access = field(layer, "access"),
-        f_motorcar = field(layer, "motorcar"), f_motor_vehicle = field(layer, "motor_vehicle");
-    if (opt.class_field_given && f_class < 0)
-      tool_fail(src.path + ": layer " + layer->GetName() + " has no class field '" + opt.class_field +
-                "' (fields: " + field_names(layer) + ")");
-    if (opt.oneway_field_given && f_oneway < 0)
-      tool_fail(src.path + ": layer " + layer->GetName() + " has no one-way field '" + opt.oneway_field +
-                "' (fields: " + field_names(layer) + ")");
-    if (!opt.speed_field.empty() && f_speed < 0)
-      tool_fail(src.path + ": layer " + layer->GetName() + " has no speed field '" + opt.speed_field +
-                "' (fields: " + field_names(layer) + ")");
-    if (f_class < 0 && f_speed < 0 && !opt.default_kind)
-      tool_fail(src.path + ": layer " + layer->GetName() + " has no field '" + opt.class_field +
-                "' for the road class; name one with --class-field or give --default-kind (fields: " +
-                field_names(layer) + ")");
+    const road_fields fields = road_fields_of(opt, src, layer);
     to_wgs84 transform(opt, ds, layer);
     progress_bar bar(opt, "reading",
                      static_cast<uint64_t>(std::max<GIntBig>(0, layer->GetFeatureCount(FALSE))));
     uint64_t seen = 0;
-    std::vector<double> xs, ys, tx, ty;
     layer->ResetReading();
     for (auto& feature : *layer) {
       bar.update(++seen);
       ++d.stats.features;
       OGRFeature& f = *feature;
-      int kind = 0;
+      const std::string cls = text(f, fields.cls);
+      const double speed = fields.speed >= 0 ? speed_value(text(f, fields.speed)) : 0;
       bool osm_class = false;  // the kind is an OpenStreetMap highway value's
-      std::string cls = text(f, f_class);
-      double speed = f_speed >= 0 ? speed_value(text(f, f_speed)) : 0;
-      if (f_class >= 0 && !cls.empty()) {
-        auto it = opt.class_map.find(cls);
-        if (it != opt.class_map.end())
-          kind = it->second;
-        else
-          kind = kind_from_highway(cls), osm_class = kind != 0;
-      } else if (f_class < 0 && speed > 0) {
-        kind = kind_from_speed(speed);
-      }
-      if (!kind && lower(text(f, f_route)) == "ferry") kind = kind_ferry;
-      if (!kind) kind = opt.default_kind;
+      const int kind = road_kind_of(opt, fields, f, cls, speed, osm_class);
       if (!kind) {
         ++d.stats.unmapped_classes[cls.empty() ? "(none)" : cls];
         continue;
       }
       if (!opt.kept[kind]) continue;
-      if (kind != kind_ferry && lower(text(f, f_area)) == "yes") {
+      if (kind != kind_ferry && lower(text(f, fields.area)) == "yes") {
         ++d.stats.skipped_geometry;
         continue;
       }
-      auto no = [](const std::string& v) { return v == "no" || v == "private"; };
-      std::string car = lower(text(f, f_motorcar));
-      if (car.empty()) car = lower(text(f, f_motor_vehicle));
-      std::string access = lower(text(f, f_access));
-      if ((!car.empty() && no(car)) || (car.empty() && no(access))) {
+      if (closed_to_cars(fields, f)) {
         ++d.stats.skipped_access;
         continue;
       }
-      std::string ow = text(f, f_oneway);
-      int direction = 0;
-      auto m = opt.oneway_map.find(ow);
-      if (m != opt.oneway_map.end()) {
-        direction = m->second;
-      } else {
-        std::string o = lower(ow);
-        if (o == "yes" || o == "true" || o == "1")
-          direction = 1;
-        else if (o == "-1" || o == "reverse")
-          direction = -1;
-        else if (o.empty() && f_oneway >= 0 && osm_class) {
-          // OpenStreetMap's implied one-way roads, in data that has its
-          // one-way tag. A layer without the field says nothing about
-          // direction: its roads are two-way.
-          std::string j = lower(text(f, f_junction));
-          if (j == "roundabout" || j == "circular" || kind == kind_motorway) direction = 1;
-        }
-      }
+      const int direction = road_direction_of(opt, fields, f, kind, osm_class);
       if (direction == 2) {
         ++d.stats.skipped_access;
         continue;
@@ -415,39 +476,12 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d, source_
       way base;
       base.kind = static_cast<uint8_t>(kind);
       base.direction = static_cast<int8_t>(direction);
-      base.name = d.intern(text(f, f_name));
-      std::string ref = text(f, f_ref);
+      base.name = d.intern(text(f, fields.name));
+      std::string ref = text(f, fields.ref);
       if (ref.find(';') != std::string::npos) ref = ref.substr(0, ref.find(';'));
       base.ref = d.intern(ref);
       base.speed = static_cast<float>(speed);
-      for (const OGRSimpleCurve* c : curves) {
-        int n = c->getNumPoints();
-        xs.resize(n), ys.resize(n);
-        for (int i = 0; i < n; ++i) xs[i] = c->getX(i), ys[i] = c->getY(i);
-        tx = xs, ty = ys;
-        transform.apply(tx, ty);
-        way w = base;
-        for (int i = 0; i < n; ++i) {
-          if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) continue;
-          auto [it, inserted] =
-              index.try_emplace({bits(xs[i]), bits(ys[i])}, static_cast<uint32_t>(d.vertices.size()));
-          if (inserted) {
-            vertex v;
-            v.lon = tx[i];
-            v.lat = ty[i];
-            d.vertices.push_back(v);
-          }
-          if (w.vertices.empty() || w.vertices.back() != it->second) w.vertices.push_back(it->second);
-        }
-        if (w.vertices.size() >= 2) {
-          ++count.items;
-          if (w.direction != 0) ++count.one_way;
-          d.ways.push_back(std::move(w));
-          ++d.stats.ways;
-        } else if (n > 0) {
-          ++d.stats.zero_length;  // every point of the line is the same
-        }
-      }
+      add_road_ways(curves, base, transform, d, count);
     }
   }
 }
