@@ -333,12 +333,12 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
       tool_help_text("\nBorder (coast and boundary lines of the map):"),
       {"--border", "FILE[:LAYER]",
        "any line or polygon source, TopoJSON included\n"
-       "(repeatable); OpenStreetMap files give their\n"
-       "boundaries and coastlines",
+       "(repeatable); of an OpenStreetMap file every way\n"
+       "and multipolygon ring is taken",
        source(o.borders)},
       {"--no-osm-border", nullptr, "leave out the boundaries and coastlines of\nOpenStreetMap inputs",
        on(o.osm_borders, false)},
-      {"--admin-level", "N", "OpenStreetMap boundaries up to this admin_level\n(default 4)",
+      {"--admin-level", "N", "boundaries of OpenStreetMap road files up to this\nadmin_level (default 4)",
        whole(o.admin_level, "--admin-level", 1, 12)},
       {"--border-margin", "PERCENT", "how far beyond the roads border and places are kept\n(default 5)",
        number(o.border_margin, "--border-margin", 0, 100, 100)},

@@ -529,6 +529,57 @@ TEST(ImportOsm, BorderFromCoastlinesAndBoundaries) {
   EXPECT_EQ(read_network(dir + "/c", "c.qvl").parameters[9], "*");
 }
 
+// A border file is taken whole, as the country outlines shipped with map
+// editors are: closed ways and multipolygon relations with neither
+// boundary nor coastline tags, numbered negatively. Roads from 10.00 to
+// 10.02 E at 50.00 N; in the border file an outline (a closed way) from
+// 10.004 to 10.008 E, a multipolygon whose outer ring is two untagged ways
+// from 10.012 to 10.016 E, and an open line along 50.004 N.
+TEST(ImportOsm, BorderFileOfMultipolygonsGivesABorder) {
+  std::string dir = make_test_dir();
+  std::string roads = fixture(dir, "roads.osm",
+                              osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.02}, {3, 49.999, 10.01}},
+                                      {{10, {1, 3, 2}, {{"highway", "primary"}}}}));
+  std::string border = fixture(
+      dir, "outlines.osm",
+      osm_xml({{-1, 49.996, 10.004},
+               {-2, 49.996, 10.008},
+               {-3, 50.003, 10.008},
+               {-4, 50.003, 10.004},
+               {-11, 49.996, 10.012},
+               {-12, 49.996, 10.016},
+               {-13, 50.003, 10.016},
+               {-14, 50.003, 10.012},
+               {-21, 50.004, 9.99},
+               {-22, 50.004, 10.03}},
+              {{-10, {-1, -2, -3, -4, -1}, {{"name", "Outline"}, {"ISO3166-1", "XA"}}},
+               {-20, {-11, -12, -13}, {}},
+               {-30, {-13, -14, -11}, {}},
+               {-40, {-21, -22}, {}}},
+              "  <relation id=\"-1\" version=\"1\">\n"
+              "    <member type=\"way\" ref=\"-20\" role=\"outer\"/>\n"
+              "    <member type=\"way\" ref=\"-30\" role=\"outer\"/>\n"
+              "    <tag k=\"type\" v=\"multipolygon\"/>\n    <tag k=\"name\" v=\"Ring\"/>\n"
+              "  </relation>\n"));
+  auto r = import({roads, "-o", dir + "/net", "--border", border, "--no-osm-border"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("no features"), std::string::npos) << r.out;
+  EXPECT_EQ(summary_line(r.out, "border").find("border     0 segments"), std::string::npos) << r.out;
+  auto n = read_network(dir + "/net", "net.qvl");
+  expect_valid(n);
+  std::set<int> vertical, horizontal;
+  for (const auto& b : n.border) {
+    if (b.x1 == b.x2) vertical.insert(b.x1 - n.nodes[0].x);
+    if (b.y1 == b.y2) horizontal.insert(b.y1 - n.nodes[0].y);
+  }
+  // The outline's sides at 10.004 and 10.008 E, the ring's at 10.012 and 10.016 E.
+  ASSERT_EQ(vertical.size(), 4u) << r.out;
+  const int east[] = {3, 6, 9, 11};
+  int i = 0;
+  for (int x : vertical) EXPECT_NEAR(x, east[i++], 1);
+  EXPECT_GE(horizontal.size(), 2u) << "the shapes' north and south sides and the line";
+}
+
 // A file from an editor, not yet uploaded, numbers its new objects
 // negatively: its roads are read as those of any other file.
 TEST(ImportOsm, NegativeIdsAreNodesLikeAnyOther) {

@@ -190,7 +190,13 @@ void read_ways(const reading& how, const node_locations& locations,
     const way_tags tags = pick_tags(w.tags(), way_keys);
     ++b.features;
     kept_way k{false, {}, 0, 0, {}, {}, b.nodes.size(), 0};
-    if (how.borders)
+    // A border file is read whole: its every line, closed way and ring of a
+    // multipolygon (rings are made of its ways), tagged or not, as the
+    // outlines editors ship are. Of a roads file only its coastlines and
+    // administrative boundaries are border.
+    if (how.role == osm_role::border)
+      k.border = true;
+    else if (how.borders)
       k.border = is(tags[way_key::natural], "coastline") || boundary_ways.count(w.id()) ||
                  (is(tags[way_key::boundary], "administrative") &&
                   admin_level_within(tags[way_key::admin_level], how.opt.admin_level));
@@ -468,7 +474,8 @@ void read_osm(const options& opt, const std::string& path, osm_role role, data& 
     const bool no_relations = file.buffer() && file.format() == osmium::io::file_format::xml &&
                               file.compression() == osmium::io::file_compression::none &&
                               contents.find("<relation") == std::string::npos;
-    if (how.borders && !no_relations)
+    // Only a roads file's borders are chosen by the relations they are in.
+    if (how.borders && role == osm_role::roads && !no_relations)
       boundaries = std::async(std::launch::async, [&file, &boundary_ways, level = opt.admin_level] {
         osmium::io::Reader reader{file, osmium::osm_entity_bits::relation, osmium::io::read_meta::no};
         boundary_handler handler(level, boundary_ways);
