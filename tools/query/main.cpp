@@ -117,7 +117,7 @@ const char* const help_tail =
     "  quorvel-query --format gpx gothenburg.qvl route -o trip.gpx Majorna Angered\n"
     "  quorvel-query gothenburg.qvl nearest 11.97,57.70 --count 5\n"
     "  quorvel-query gothenburg.qvl matrix --from 'Majorna;Angered;11.97,57.70'\n"
-    "  quorvel-query --block 116-117 --format geojson gothenburg.qvl route 15 433 232\n"
+    "  quorvel-query --block 307-308 --format geojson gothenburg.qvl route 15 433 232\n"
     "  quorvel-query --format csv gothenburg.qvl isochrones --by time 15 433\n"
     "  quorvel-query --format geojson gothenburg.qvl isochrones --by time --bands 5,10,20 12\n";
 
