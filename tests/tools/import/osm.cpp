@@ -540,27 +540,27 @@ TEST(ImportOsm, BorderFileOfMultipolygonsGivesABorder) {
   std::string roads = fixture(dir, "roads.osm",
                               osm_xml({{1, 50.0, 10.00}, {2, 50.0, 10.02}, {3, 49.999, 10.01}},
                                       {{10, {1, 3, 2}, {{"highway", "primary"}}}}));
-  std::string border = fixture(
-      dir, "outlines.osm",
-      osm_xml({{-1, 49.996, 10.004},
-               {-2, 49.996, 10.008},
-               {-3, 50.003, 10.008},
-               {-4, 50.003, 10.004},
-               {-11, 49.996, 10.012},
-               {-12, 49.996, 10.016},
-               {-13, 50.003, 10.016},
-               {-14, 50.003, 10.012},
-               {-21, 50.004, 9.99},
-               {-22, 50.004, 10.03}},
-              {{-10, {-1, -2, -3, -4, -1}, {{"name", "Outline"}, {"ISO3166-1", "XA"}}},
-               {-20, {-11, -12, -13}, {}},
-               {-30, {-13, -14, -11}, {}},
-               {-40, {-21, -22}, {}}},
-              "  <relation id=\"-1\" version=\"1\">\n"
-              "    <member type=\"way\" ref=\"-20\" role=\"outer\"/>\n"
-              "    <member type=\"way\" ref=\"-30\" role=\"outer\"/>\n"
-              "    <tag k=\"type\" v=\"multipolygon\"/>\n    <tag k=\"name\" v=\"Ring\"/>\n"
-              "  </relation>\n"));
+  std::string border =
+      fixture(dir, "outlines.osm",
+              osm_xml({{-1, 49.996, 10.004},
+                       {-2, 49.996, 10.008},
+                       {-3, 50.003, 10.008},
+                       {-4, 50.003, 10.004},
+                       {-11, 49.996, 10.012},
+                       {-12, 49.996, 10.016},
+                       {-13, 50.003, 10.016},
+                       {-14, 50.003, 10.012},
+                       {-21, 50.004, 9.99},
+                       {-22, 50.004, 10.03}},
+                      {{-10, {-1, -2, -3, -4, -1}, {{"name", "Outline"}, {"ISO3166-1", "XA"}}},
+                       {-20, {-11, -12, -13}, {}},
+                       {-30, {-13, -14, -11}, {}},
+                       {-40, {-21, -22}, {}}},
+                      "  <relation id=\"-1\" version=\"1\">\n"
+                      "    <member type=\"way\" ref=\"-20\" role=\"outer\"/>\n"
+                      "    <member type=\"way\" ref=\"-30\" role=\"outer\"/>\n"
+                      "    <tag k=\"type\" v=\"multipolygon\"/>\n    <tag k=\"name\" v=\"Ring\"/>\n"
+                      "  </relation>\n"));
   auto r = import({roads, "-o", dir + "/net", "--border", border, "--no-osm-border"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find("no features"), std::string::npos) << r.out;
