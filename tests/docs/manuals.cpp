@@ -29,6 +29,9 @@ std::vector<program> programs() {
 #ifdef QUORVEL_QUERY_BIN
   list.push_back({"quorvel-query", QUORVEL_QUERY_BIN});
 #endif
+#ifdef QUORVEL_SERVE_BIN
+  list.push_back({"quorvel-serve", QUORVEL_SERVE_BIN});
+#endif
   return list;
 }
 
@@ -175,7 +178,7 @@ TEST_F(ManPages, FileNames) {
       "METRES",  "NAME",   "ORIGIN", "OUTPUT",  "PARAMFILE", "PERCENT", "PROJ", "QVL",   "SIGINT",
       "SIGTERM", "SOURCE", "SPEED",  "COLOR",   "TEXT",      "TO",      "VIA",  "WKT",   "SPEED/COLOR",
       "GPX",     "JSON",   "HTTP",   "GIS",     "LON",       "LAT",     "WGS",  "UTF",   "URL",
-      "CORS",    "GET",    "HEAD",   "ADDRESS", "PORT",      "GEOJSON",
+      "CORS",    "GET",    "HEAD",   "ADDRESS", "PORT",      "GEOJSON", "KB",
   };
   const std::regex capitals("\\b[A-Z][A-Z0-9_/]+\\b");
   const std::regex named("\\b(NAME[A-Za-z]*(\\.[A-Za-z]+)+|hlpidx\\.dat)\\b");
