@@ -130,6 +130,7 @@ enum colour_entry : int16_t {
   colour_annotation = 32,      // the scale bar, the added places' names, the node label
   colour_border = 33,          // BORDER lines
   colour_crosshair = 34,       // the keyboard pointer's arrow
+  colour_block_pick = 35,      // the link Block would toggle (0: as after the toggle)
 };
 // The colour number of an entry (1 to 40).
 inline int16_t colour_of(int entry) { return static_cast<int16_t>(colour_table[entry]); }

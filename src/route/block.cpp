@@ -8,6 +8,7 @@
 #include "platform/graphics.h"
 #include "pointer/pointer.h"
 #include "route/route.h"
+#include "state/screen.h"
 
 namespace {
 
@@ -24,6 +25,25 @@ void draw_neighbour_link(uint16_t origin, uint16_t neighbour, uint16_t colour) {
   const coord_record& b = pointer_coord[smaller - 1];
   gfx_set_colour(static_cast<int16_t>(colour));
   draw_clipped_line(a.x, a.y, b.x, b.y);
+}
+
+// The link that the buttons would toggle, in the pick colour: on a
+// two-colour screen dashed in it over black, so that it stands apart from
+// an open road (solid white) and from a closed one (black) alike. With no
+// pick colour (entry 0, as in files written before it had one) the link is
+// shown as it will be after the toggle.
+void draw_pick(uint16_t origin, uint16_t neighbour) {
+  const int16_t pick = colour_of(colour_block_pick);
+  if (pick == 0) {
+    draw_neighbour_link(origin, neighbour, highlight_colour);
+  } else if (video_config.colours == 2) {
+    draw_neighbour_link(origin, neighbour, 0);
+    gfx_set_line_style(0xF0F0);  // four pixels on, four off
+    draw_neighbour_link(origin, neighbour, static_cast<uint16_t>(pick));
+    gfx_set_line_style(0xFFFF);
+  } else {
+    draw_neighbour_link(origin, neighbour, static_cast<uint16_t>(pick));
+  }
 }
 
 // Every node joined to the origin by a link: first the second nodes of the
@@ -105,15 +125,19 @@ void block_command() {
     mark_link(origin, nearest, mark_find);
     highlighted_neighbour = nearest;
     choose_colours(found_link_type);
-    draw_neighbour_link(origin, nearest, highlight_colour);
+    draw_pick(origin, nearest);
     pointer_show();
   }
 
   if (confirmed) {
     while (left_button_down()) {
     }
-    if (highlighted_neighbour != 0) mark_link(origin, highlighted_neighbour, mark_toggle_block);
     pointer_hide();
+    // The toggled link as the map now shows it.
+    if (highlighted_neighbour != 0) {
+      mark_link(origin, highlighted_neighbour, mark_toggle_block);
+      draw_neighbour_link(origin, highlighted_neighbour, highlight_colour);
+    }
     return;
   }
   while (right_button_down()) {

@@ -98,7 +98,8 @@ void paint_isochrone_cell(int16_t mode, uint16_t node);
 
 // Block: the neighbours of the picked node (every one, a neighbour joined by
 // two links twice), the one whose link is highlighted (0 = none) and the
-// colours that draw that link highlighted and as it was.
+// colours that draw that link as it will be after the toggle and as it was.
+// While picked it is drawn in colour entry colour_block_pick.
 extern std::vector<uint16_t> neighbour_list;
 extern uint16_t highlighted_neighbour;
 extern uint16_t highlight_colour, restore_colour;

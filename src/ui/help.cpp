@@ -13,7 +13,8 @@
 // two-colour screen, where every colour but 0 shows white, a box of colour
 // 0 is hatched (one pixel in three along its diagonals), so that what the
 // map draws black (closed roads, the dotted route) stands apart from the
-// background.
+// background; the box of Block's pick is black with a dashed line across, as
+// Block draws the pick there.
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -162,6 +163,18 @@ void draw_swatch(int16_t row, int16_t column, int entry) {
     for (int16_t y = static_cast<int16_t>(y1 + 1); y < y2; ++y)
       for (int16_t x = static_cast<int16_t>(x1 + 1); x < x2; ++x)
         if ((x + y) % 3 == 0) gfx_set_pixel(x, y);
+  if (video_config.colours == 2 && colour != 0 && entry == colour_block_pick) {
+    // Black with a dashed line across, as Block draws its pick there.
+    gfx_set_colour(0);
+    gfx_rectangle(true, static_cast<int16_t>(x1 + 1), static_cast<int16_t>(y1 + 1),
+                  static_cast<int16_t>(x2 - 1), static_cast<int16_t>(y2 - 1));
+    gfx_set_colour(colour);
+    gfx_set_line_style(0xF0F0);
+    const int16_t middle = static_cast<int16_t>((y1 + y2) / 2);
+    gfx_move_to(static_cast<int16_t>(x1 + 1), middle);
+    gfx_line_to(static_cast<int16_t>(x2 - 1), middle);
+    gfx_set_line_style(0xFFFF);
+  }
 }
 
 }  // namespace

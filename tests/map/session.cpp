@@ -14,6 +14,7 @@
 #include "network_writer.h"
 #include "screen_text.h"
 #include "support.h"
+#include "write/palette.h"
 
 namespace {
 
@@ -320,14 +321,14 @@ TEST(BlockSession, ToggleALink) {
   script += route_to(view, net, 3) + snap(dir, "route-open.png") + right_click + menu(QUIT);
   run_session(dir, qvl, script);
 
-  const int kind = colour(net, 7), blocked = colour(net, 22);
+  const int kind = colour(net, 7), blocked = colour(net, 22), pick = colour(net, 35);
   point detour_mid = view.at(200, 250);
   indexed_png p = snapshot(dir, "highlight.png");
-  EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), blocked);
+  EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), pick);
   EXPECT_EQ(p.at(detour_mid.x, detour_mid.y), kind);
   p = snapshot(dir, "other.png");
   EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), kind);
-  EXPECT_EQ(p.at(detour_mid.x, detour_mid.y), blocked);
+  EXPECT_EQ(p.at(detour_mid.x, detour_mid.y), pick);
   p = snapshot(dir, "left.png");
   EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), kind);
   EXPECT_EQ(p.at(detour_mid.x, detour_mid.y), kind);
@@ -339,9 +340,9 @@ TEST(BlockSession, ToggleALink) {
   EXPECT_EQ(screen_text(p, 1, 50, 16), "  100.0 Km  2: 0");
   p = snapshot(dir, "redrawn.png");
   EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), blocked);
-  // A closed link is highlighted in the colour it will have when opened.
+  // A closed link is picked in the same colour.
   p = snapshot(dir, "highlight-closed.png");
-  EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), kind);
+  EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), pick);
   p = snapshot(dir, "left-closed.png");
   EXPECT_EQ(p.at(direct_mid.x, direct_mid.y), blocked);
 
@@ -383,7 +384,7 @@ TEST(BlockSession, EveryNeighbourOfABusyNode) {
   indexed_png p = snapshot(dir, "highlight.png");
   const net_node& r = net.nodes[rightmost - 1];
   point mid = view.at((30000 + r.x) / 2, (30000 + r.y) / 2);
-  EXPECT_EQ(p.at(mid.x, mid.y), colour(net, 22));
+  EXPECT_EQ(p.at(mid.x, mid.y), colour(net, 35));
 }
 
 // Distances from the pointer are compared whole: a neighbour 92539 units
@@ -401,6 +402,84 @@ TEST(BlockSession, FarNeighboursDoNotWrap) {
                   snap(dir, "highlight.png") + right_click + menu(QUIT));
   indexed_png p = snapshot(dir, "highlight.png");
   point near_mid = view.at(100, 15000), far_mid = view.at(32817, 32817);
-  EXPECT_EQ(p.at(near_mid.x, near_mid.y), colour(net, 22));
+  EXPECT_EQ(p.at(near_mid.x, near_mid.y), colour(net, 35));
   EXPECT_EQ(p.at(far_mid.x, far_mid.y), colour(net, 7));
+}
+
+// The picked link in the pick colour (entry 35), apart from an open road and
+// a closed one, on every screen: solid on 16 colours; dashed white on black
+// on two colours (MCGA: the geometry of VGA), over a white road and over a
+// black closed one. A network whose SPEED/COLOR file has 0 at entry 35 (as
+// files written before the pick had a colour) shows the pick as the link will
+// be after the toggle. The buttons end as always: the left one leaves the
+// link drawn closed (or open), the right one as it was.
+TEST(BlockSession, PickColourOnEveryScreen) {
+  struct pick_case {
+    const char* name;
+    const char* adapter;
+    bool two_colours;
+    int pick_entry;  // colour_table[35]
+  };
+  const pick_case cases[] = {
+      {"vga", "vga", false, 6},
+      {"vga, file without a pick colour", "vga", false, 0},
+      {"mcga, two colours", "mcga", true, 1},
+  };
+  for (const pick_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    network_description net = triangle_network();
+    if (c.two_colours) {
+      const palette::colours mono = palette::default_colours(true);
+      for (int n = 1; n <= palette::entry_count; ++n) net.colours[n - 1] = static_cast<uint16_t>(mono[n]);
+    }
+    net.colours[colour_block_pick - 1] = static_cast<uint16_t>(c.pick_entry);
+    std::string dir = make_test_dir(std::string("pick-") + c.adapter + std::to_string(c.pick_entry));
+    std::string qvl = write_network(dir, net);
+    write_file(dir + "/netBW.qvl", read_file(qvl));
+    vga_first_map view(net);
+    point start_node = view.node(net, 1), goal = view.node(net, 3);
+    const std::string pick_it = menu(BLOCK) + click_at(start_node) + move_to(goal) + "wait 5\n";
+    run_session(dir, qvl,
+                start + pick_it + snap(dir, "pick.png") + right_click + snap(dir, "left.png") + pick_it +
+                    "click left\nwait 10\n" + snap(dir, "closed.png") + pick_it +
+                    snap(dir, "pick-closed.png") + right_click + menu(QUIT),
+                c.adapter);
+
+    const int kind = colour(net, 7), blocked = colour(net, 22);
+    // 32 pixels of the direct link (a row of the screen) about its middle.
+    point mid = view.at(300, 100);
+    auto row = [&](const char* name) {
+      indexed_png p = snapshot(dir, name);
+      std::vector<int> pixels;
+      for (int x = mid.x - 16; x < mid.x + 16; ++x) pixels.push_back(p.at(x, mid.y));
+      return pixels;
+    };
+    auto all = [](int colour) { return std::vector<int>(32, colour); };
+    EXPECT_EQ(row("left.png"), all(kind));
+    EXPECT_EQ(row("closed.png"), all(blocked));
+    for (const char* picked : {"pick.png", "pick-closed.png"}) {
+      SCOPED_TRACE(picked);
+      std::vector<int> pixels = row(picked);
+      if (!c.two_colours) {
+        EXPECT_EQ(pixels, all(c.pick_entry != 0                   ? c.pick_entry
+                              : std::string(picked) == "pick.png" ? blocked
+                                                                  : kind));
+        continue;
+      }
+      // Dashes of four white pixels and four black ones.
+      int runs = 0, run = 0;
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        EXPECT_TRUE(pixels[i] == 0 || pixels[i] == 1) << i;
+        if (i > 0 && pixels[i] != pixels[i - 1]) {
+          if (runs > 0) {
+            EXPECT_EQ(run, 4) << "a dash of " << run << " at " << i;
+          }
+          ++runs;
+          run = 0;
+        }
+        ++run;
+      }
+      EXPECT_GE(runs, 6) << "not dashed";
+    }
+  }
 }

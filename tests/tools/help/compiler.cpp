@@ -255,18 +255,18 @@ TEST(HelpCompiler, OurLegendPage) {
   for (const auto& line : page_lines(h, 5)) legend += line + "\n";
   std::vector<int> entries;
   for (int n = 1; n <= 16; ++n) entries.push_back(n);
-  for (int n : {18, 19, 21, 22, 25, 26, 27, 28, 29, 30, 31, 32, 33}) entries.push_back(n);
+  for (int n : {18, 19, 21, 22, 25, 26, 27, 28, 29, 30, 31, 32, 33, 35}) entries.push_back(n);
   for (int n : entries) {
     char token[8];
     std::snprintf(token, sizeof token, "[#%02d]", n);
     EXPECT_NE(legend.find(token), std::string::npos) << token;
   }
   for (const char* words :
-       {"LEGEND", "[#01][#02] motorway, link", "[#18] the route", "[#22] a closed road", "[#21] place names",
-        "[#33] border and coast", "[#09][#10] tertiary, link", "[#16] ferry", "[#25] to 400 km, 4 h",
-        "[#30] to 4000 km, 40 h", "[#31] beyond", "colours of the network loaded", "Two colours",
-        "v 407 x 6300 y 3400", "[#18] are the leg to the pointer", "[#19] the whole trip", "F11 or Alt+Enter",
-        "With a mouse the keys\nof page 1 do nothing"})
+       {"LEGEND", "[#01][#02] motorway, link", "[#18] the route", "[#22] closed [#35] pick",
+        "[#21] place names", "[#33] border and coast", "[#09][#10] tertiary, link", "[#16] ferry",
+        "[#25] to 400 km, 4 h", "[#30] to 4000 km, 40 h", "[#31] beyond", "colours of the network loaded",
+        "Two colours", "Block's pick dashed", "v 407 x 6300 y 3400", "[#18] are the leg to the pointer",
+        "[#19] the whole trip", "F11 or Alt+Enter", "With a mouse the keys\nof page 1 do nothing"})
     EXPECT_NE(legend.find(words), std::string::npos) << words;
   // The node's name is written beside it; there is no box around it.
   for (int p = 0; p < h.page_count; ++p)

@@ -69,8 +69,9 @@ int entry_by_name(const char* what) {
 
 }  // namespace
 
-// Route, blocked links and place names stand at least 40 ΔE from every road
-// kind's colour, from the background and from each other; the more
+// Route, blocked links, Block's pick and place names stand at least 40 ΔE
+// from every road kind's colour, from the background and from each other;
+// the more
 // important a road, the brighter its colour; the border is dimmer than any
 // road.
 TEST(Palette, ContrastInCielab) {
@@ -82,8 +83,10 @@ TEST(Palette, ContrastInCielab) {
     const char* what;
     int entry;
   };
-  const mark marks[] = {
-      {"route", colour_route}, {"blocked link", colour_blocked}, {"place names", colour_place_list}};
+  const mark marks[] = {{"route", colour_route},
+                        {"blocked link", colour_blocked},
+                        {"Block's pick", colour_block_pick},
+                        {"place names", colour_place_list}};
   for (const mark& m : marks) {
     double nearest = 1e9;
     for (int kind = 1; kind <= palette::kind_count; ++kind) {
@@ -144,7 +147,8 @@ TEST(Palette, ContrastInCielab) {
 }
 
 // Two colours: white roads on black, the route colour 0 so that its preview
-// is drawn dotted over them, closed roads black.
+// is drawn dotted over them, closed roads black, Block's pick white (drawn
+// dashed on black).
 TEST(Palette, TwoColours) {
   const palette::colours c = palette::default_colours(true);
   for (int n = 1; n <= palette::entry_count; ++n) EXPECT_TRUE(c[n] == 0 || c[n] == 1) << n;
@@ -152,6 +156,7 @@ TEST(Palette, TwoColours) {
   EXPECT_EQ(c[colour_background], 0);
   EXPECT_EQ(c[colour_route], 0);
   EXPECT_EQ(c[colour_blocked], 0);
+  EXPECT_EQ(c[colour_block_pick], 1);
   EXPECT_EQ(c[colour_place_list], 1);
 }
 

@@ -9,13 +9,17 @@
 // the brighter its colour (white, light cyan, light green, light grey, cyan
 // for motorway to tertiary; the minor kinds darker); the border is dark grey,
 // dimmer than any road, so that a coast never looks like a motorway; place
-// names are yellow. The test of the palette holds these figures.
+// names are yellow. The link that Block is about to toggle is brown, apart
+// from the roads, closed roads, the route and the names alike. The test of
+// the palette holds these figures.
 //
 // On two-colour screens the roads are white on black. The planner draws every
 // road as a solid line and only a route preview in colour 0 as a dotted one
 // (one pixel in three), so the route colour is 0: the preview shows as a
 // broken line over the white roads. A solid route in white would vanish into
-// them, and on a white background it would only erase them.
+// them, and on a white background it would only erase them. Block draws its
+// pick there as a dashed line in the pick colour on black, so that it shows
+// over a white road and over a closed (black) one.
 #include "write/palette.h"
 
 #include <sys/stat.h>
@@ -68,7 +72,7 @@ const entry entries[entry_count + 1] = {
     {"scale bar and labels", 14, 1},  // 32: yellow: scale bar, added places, node label
     {"border", 8, 1},                 // 33: dark grey, dimmer than any road
     {"pointer", 15, 1},               // 34: white, the keyboard's arrow
-    {"not used", 0, 0},               // 35
+    {"block pick", 6, 1},             // 35: brown; in two colours dashed white on black
     {"not used", 0, 0},               // 36
     {"not used", 0, 0},               // 37
     {"not used", 0, 0},               // 38
