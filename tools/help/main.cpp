@@ -19,73 +19,22 @@
 // that a short page never shows the beginning of the next one. The output is
 // written to a temporary file beside it and renamed into place, so that a
 // failed run leaves an existing help file as it was.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "help_file.h"
 #include "latin1.h"
 #include "options.h"
 #include "tool.h"
 
 namespace {
 
-constexpr int max_lines = 21;
-constexpr int max_columns = 78;
-constexpr int max_pages = 32767;
-constexpr int max_colour_entry = 40;  // entries of a SPEED/COLOR file
-
-void put16(std::string* out, uint16_t v) {
-  out->push_back(static_cast<char>(v & 0xFF));
-  out->push_back(static_cast<char>(v >> 8));
-}
-
-void put32(std::string* out, uint32_t v) {
-  for (int k = 0; k < 4; ++k) out->push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-}
-
-bool write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes beside the target and renames; the target is replaced whole or not at all.
-void write_atomically(const std::string& path, const std::string& header, const std::string& body) {
-  std::string temp = path + ".tmpXXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) tool_fail("cannot create a temporary file beside " + path + ": " + std::strerror(errno));
-  bool ok = write_all(fd, header) && write_all(fd, body) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && std::rename(name.data(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(name.data());
-    tool_fail("cannot write " + path + ": " + std::strerror(saved));
-  }
-}
+constexpr int max_lines = help_max_lines;
+constexpr int max_columns = help_max_columns;
 
 // The most of a line that is kept: a UTF-8 line of max_columns characters
 // takes at most four times as many bytes.
@@ -154,9 +103,7 @@ int compile(int argc, char** argv) {
 
   // The help file's text grows page by page; a page is padded when the next
   // one starts, so that only the offsets and the text are kept.
-  std::string body;
-  std::vector<uint32_t> offsets{0};
-  int lines_on_page = 0;
+  help_pages pages;
   int number = 0;
   std::string raw;
   for (long rest; (rest = read_line(in, &raw)) >= 0;) {
@@ -166,55 +113,15 @@ int compile(int argc, char** argv) {
     std::string line = utf8_to_latin1(raw);
     if (rest == 0 && !line.empty() && line.back() == '\r') line.pop_back();
     if (line == "\f") {
-      if (lines_on_page == 0)
-        tool_fail(source_path + ": page " + std::to_string(offsets.size()) + " is empty");
-      body.append(static_cast<size_t>(max_lines - lines_on_page), '\n');
-      offsets.push_back(static_cast<uint32_t>(body.size()));
-      lines_on_page = 0;
+      help_next_page(pages, source_path);
       continue;
     }
-    std::string where = source_path + ":" + std::to_string(number) + ": ";
-    for (unsigned char c : line)
-      if (latin1_is_control(c)) {
-        char code[8];
-        std::snprintf(code, sizeof code, "0x%02X", c);
-        tool_fail(where + "control character " + code +
-                  (c == '\f' ? " (a page break must stand alone on its line)" : "") +
-                  (c == '\t' ? " (tabs are not expanded; use blanks)" : ""));
-      }
-    for (size_t at = line.find("[#"); at != std::string::npos; at = line.find("[#", at + 2)) {
-      const std::string token = line.substr(at, 5);
-      const bool digits = token.size() == 5 && token[2] >= '0' && token[2] <= '9' && token[3] >= '0' &&
-                          token[3] <= '9' && token[4] == ']';
-      const int entry = digits ? (token[2] - '0') * 10 + (token[3] - '0') : 0;
-      if (entry < 1 || entry > max_colour_entry)
-        tool_fail(where + "\"" + token + "\" is no colour swatch: write [#NN], NN from 01 to 40");
-    }
-    const size_t length = line.size() + static_cast<size_t>(rest);
-    if (length > static_cast<size_t>(max_columns))
-      tool_fail(where + "line of " + std::to_string(length) + " characters; at most " +
-                std::to_string(max_columns) + " fit on a help page");
-    if (offsets.size() > static_cast<size_t>(max_pages))
-      tool_fail(where + "more than " + std::to_string(max_pages) + " pages");
-    if (++lines_on_page > max_lines)
-      tool_fail(where + "page " + std::to_string(offsets.size()) + " has more than " +
-                std::to_string(max_lines) + " lines");
-    body += line + "\n";
+    help_add_line(pages, line, line.size() + static_cast<size_t>(rest),
+                  source_path + ":" + std::to_string(number));
   }
   if (std::ferror(in)) tool_fail("cannot read " + source_path);
-  // A page break at the very end starts no page.
-  if (lines_on_page == 0 && offsets.size() > 1) {
-    offsets.pop_back();
-  } else if (lines_on_page == 0) {
-    tool_fail(source_path + ": page 1 is empty");
-  } else {
-    body.append(static_cast<size_t>(max_lines - lines_on_page), '\n');
-  }
-
-  std::string header;
-  put16(&header, static_cast<uint16_t>(offsets.size()));
-  for (uint32_t o : offsets) put32(&header, o);
-  write_atomically(output_path, header, body);
+  help_end(pages, source_path);
+  help_write(output_path, pages);
   return 0;
 }
 

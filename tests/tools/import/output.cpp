@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "import_support.h"
+#include "screen_text.h"
 
 using namespace import_test;
 namespace fs = std::filesystem;
@@ -311,4 +312,45 @@ TEST(ImportOutput, PlacesWithNamesOnlyAreListedInStep) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names[0], "Eastby              ");
   EXPECT_EQ(names[1], "Westby              ");
+}
+
+// The network's own help file: the build's pages, then "About this network"
+// with the sources, the licence and the figures, read back from the screen
+// of the planner run headless on the network, on the help's last page.
+TEST(ImportOutput, NetworkHelpFileHasTheAttribution) {
+  std::string dir = make_test_dir();
+  auto r = import({cross(dir), "-o", dir + "/net"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The build's pages come first, byte for byte.
+  const std::string standard = read_file(QUORVEL_HELP_FILE), own = read_file(dir + "/net/hlpidx.dat");
+  auto u16 = [](const std::string& b) {
+    return static_cast<unsigned char>(b[0]) | static_cast<unsigned char>(b[1]) << 8;
+  };
+  const int pages = u16(standard);
+  ASSERT_EQ(u16(own), pages + 1);
+  const size_t standard_text = 2 + 4 * static_cast<size_t>(pages);
+  EXPECT_EQ(own.substr(2 + 4 * static_cast<size_t>(pages + 1), standard.size() - standard_text),
+            standard.substr(standard_text));
+
+  // Right button on the menu bar: the help; then Last.
+  write_file(dir + "/net/session.txt",
+             "press right\nwait 1\nrelease right\nwait 5\n"
+             "move 28 8\nwait 3\nclick right\nwait 5\n"
+             "move 196 8\nwait 3\nclick left\nwait 5\nsnap about.png\n"
+             "move 252 8\nwait 3\nclick left\nwait 5\nmove 532 8\nwait 3\nclick left\nwait 5\n");
+  run_result planner =
+      run_program(QUORVEL_BIN, {"--headless", "--script", "session.txt", "net.qvl"}, dir + "/net");
+  ASSERT_EQ(planner.status, 0) << planner.err;
+  indexed_png about;
+  std::string error;
+  ASSERT_TRUE(read_indexed_png(dir + "/net/about.png", &about, &error)) << error;
+  char counter[20];
+  std::snprintf(counter, sizeof counter, " Page %2d/%2d ", pages + 1, pages + 1);
+  EXPECT_EQ(screen_text(about, 1, 50, 12), counter);
+  std::string page;
+  for (int row = 4; row < 4 + 21; ++row) page += screen_text(about, row, 3, 78) + "\n";
+  EXPECT_EQ(page.find("ABOUT THIS NETWORK"), 0u) << page;
+  EXPECT_NE(page.find("\xA9 OpenStreetMap contributors, ODbL 1.0"), std::string::npos) << page;
+  EXPECT_NE(page.find("roads   cross.osm"), std::string::npos) << page;
+  EXPECT_NE(page.find("5 nodes, 4 links"), std::string::npos) << page;
 }

@@ -304,6 +304,63 @@ TEST(ImportRealData, NoNodeMovesFurtherThanACellDiagonal) {
   EXPECT_LE(sidecar_of(on)["positions"]["largest_distance_m"].get<double>(), 141.5);
 }
 
+// A region too dense for 100 m cells: 60 service roads that end, each on
+// its own, within 40 m of one point, more ends than there are cells within
+// a cell's diagonal. They are thinned (least important kind first) and the
+// summary says so; the primary road through them is kept, every node on a
+// cell of its own. Where thinning leaves no road, the import fails and says
+// why: never an empty network, never a hairball.
+TEST(ImportRealData, TooDenseRegionIsThinnedAndSaysSo) {
+  std::string dir = make_test_dir();
+  std::vector<osm_node> nodes;
+  std::vector<osm_way> ways;
+  const double lat0 = 50.0, lon0 = 10.0, pi = 3.14159265358979;
+  for (int i = 0; i < 60; ++i) {
+    const double a = 2 * pi * i / 60, lat_per_m = 1 / 111320.0,
+                 lon_per_m = lat_per_m / std::cos(lat0 * pi / 180);
+    const double inner = 10 + (i % 4) * 10, outer = 1500;
+    nodes.push_back(
+        {100 + 2 * i, lat0 + inner * std::sin(a) * lat_per_m, lon0 + inner * std::cos(a) * lon_per_m});
+    nodes.push_back(
+        {101 + 2 * i, lat0 + outer * std::sin(a) * lat_per_m, lon0 + outer * std::cos(a) * lon_per_m});
+    ways.push_back({1000 + i, {100 + 2 * i, 101 + 2 * i}, {{"highway", "service"}}});
+  }
+  std::string service_only = fixture(dir, "service.osm", osm_xml(nodes, ways));
+  nodes.push_back({1, lat0 + 0.0001, lon0 - 0.03});
+  nodes.push_back({2, lat0 + 0.0001, lon0 + 0.03});
+  ways.push_back({10, {1, 2}, {{"highway", "primary"}, {"name", "Main"}}});
+  std::string with_main = fixture(dir, "dense.osm", osm_xml(nodes, ways));
+
+  struct case_ {
+    const char* what;
+    std::string input;
+    int status;
+  };
+  for (const case_& c :
+       {case_{"a primary road through", with_main, 0}, case_{"service roads only", service_only, 1}}) {
+    SCOPED_TRACE(c.what);
+    const std::string out = dir + "/" + (c.status ? "none" : "thinned");
+    auto r = import({c.input, "-o", out, "--roads", "all"});
+    ASSERT_EQ(r.status, c.status) << r.out << r.err;
+    if (c.status) {
+      EXPECT_NE(r.err.find("too dense for 100 m cells"), std::string::npos) << r.err;
+      EXPECT_FALSE(fs::exists(out + "/none.qvl"));
+      continue;
+    }
+    EXPECT_NE(summary_line(r.out, "fitted").find("too dense for 100 m cells: dropped service"),
+              std::string::npos)
+        << r.out;
+    auto n = read_network(out, "thinned.qvl");
+    expect_valid(n);
+    EXPECT_GE(n.nodes.size(), 2u);
+    EXPECT_LT(n.nodes.size(), 60u) << "the service roads' ends are thinned";
+    std::set<std::pair<int, int>> cells;
+    for (const file_node& node : n.nodes)
+      EXPECT_TRUE(cells.insert({node.x, node.y}).second) << node.x << " " << node.y;
+    EXPECT_LE(sidecar_of(n)["positions"]["largest_distance_m"].get<double>(), 141.5);
+  }
+}
+
 // Labels by importance: population (a typical one of the kind when it is
 // not known), then city > town > village > suburb; a smaller place yields
 // to a larger one whose label it would overlap; a district is no

@@ -2,11 +2,16 @@
 // temporary directory that replace.cpp swaps into place when complete.
 #include <array>
 #include <cctype>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "gdal.h"
+#include "help_file.h"
 #include "import.h"
+#include "latin1.h"
 #include "network/files.h"
 #include "write/lines_file.h"
 
@@ -32,6 +37,14 @@ std::string colour_file(const options& opt, const network& net, bool mono) {
   std::array<int, kind_count + 1> speed{};
   for (int k = 1; k <= kind_count; ++k) speed[k] = net.speed[k];
   return palette::colour_file_text(mono ? palette::default_colours(true) : opt.colours, speed);
+}
+
+// The data's attributions: the sources' own, then those of --attribution.
+std::vector<std::string> attribution_of(const options& opt, const data& d) {
+  std::vector<std::string> attribution = d.attribution;
+  for (const std::string& a : opt.attribution)
+    if (std::find(attribution.begin(), attribution.end(), a) == attribution.end()) attribution.push_back(a);
+  return attribution;
 }
 
 std::string parameter_file(const options& opt, const network& net, bool mono) {
@@ -109,10 +122,7 @@ std::string sidecar(const options& opt, const network& net, const data& d, const
   j["tolerance_m"] = net.tolerance;
   j["notes"] = net.notes;
   j["sources"] = d.sources;
-  std::vector<std::string> attribution = d.attribution;
-  for (const std::string& a : opt.attribution)
-    if (std::find(attribution.begin(), attribution.end(), a) == attribution.end()) attribution.push_back(a);
-  j["attribution"] = attribution;
+  j["attribution"] = attribution_of(opt, d);
   nlohmann::ordered_json places = nlohmann::ordered_json::array();
   for (const named_place& p : net.named_places) {
     nlohmann::ordered_json e = {{"name", p.name},
@@ -149,6 +159,82 @@ fs::path find_help_file(const options& opt) {
   tool_fail(
       "the help file hlpidx.dat was not found beside quorvel-import or in the build; name it "
       "with --help-file");
+}
+
+// The text of `text` in lines of a help page, the first begun with `first`,
+// the others indented as far; a word too long for a line is cut.
+std::vector<std::string> help_paragraph(const std::string& first, const std::string& text) {
+  std::vector<std::string> lines;
+  const std::string indent(first.size(), ' ');
+  std::string line = first;
+  bool empty = true;
+  // Names from the command line may hold what a page may not: control
+  // characters and the opening of a colour swatch.
+  std::string clean = utf8_to_latin1(text);
+  for (char& c : clean)
+    if (latin1_is_control(static_cast<unsigned char>(c))) c = '?';
+  for (size_t at = clean.find("[#"); at != std::string::npos; at = clean.find("[#", at)) clean[at] = '(';
+  std::istringstream words(clean);
+  for (std::string w; words >> w;) {
+    if (!empty && line.size() + 1 + w.size() > static_cast<size_t>(help_max_columns)) {
+      lines.push_back(line);
+      line = indent, empty = true;
+    }
+    line += (empty ? "" : " ") + w;
+    empty = false;
+    if (line.size() > static_cast<size_t>(help_max_columns)) line.resize(help_max_columns);
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+// The network's own last help page: where its data came from, under which
+// licences, when it was made and the summary's main figures. Lines beyond
+// the page's 21 are left out, the licences coming before the figures.
+void add_about_page(help_pages& pages, const options& opt, const network& net, const data& d) {
+  const std::string number = "Help, page " + std::to_string(pages.offsets.size());
+  std::string head = "ABOUT THIS NETWORK";
+  head += std::string(std::max<size_t>(1, help_max_columns - head.size() - number.size()), ' ') + number;
+  char date[16] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm day{};
+  if (gmtime_r(&now, &day)) std::strftime(date, sizeof date, "%Y-%m-%d", &day);
+  std::vector<std::string> lines = {head, ""};
+  auto add = [&lines](const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+  };
+  add(help_paragraph("", opt.name + ", made by quorvel-import " + QUORVEL_VERSION + " on " + date + "."));
+  lines.push_back("");
+  auto sources = [&](const char* role, const std::vector<source_spec>& list) {
+    for (const source_spec& s : list) {
+      std::string name = fs::path(s.path).filename().string();
+      if (!s.layer.empty()) name += ":" + s.layer;
+      add(help_paragraph(std::string("  ") + role, name));
+    }
+  };
+  lines.push_back("Sources:");
+  sources("roads   ", opt.inputs);
+  sources("places  ", opt.places);
+  sources("border  ", opt.borders);
+  lines.push_back("Licences:");
+  const std::vector<std::string> attribution = attribution_of(opt, d);
+  if (attribution.empty()) lines.push_back("  none given (name them with --attribution)");
+  for (const std::string& a : attribution) add(help_paragraph("  ", a));
+  lines.push_back("Figures:");
+  char figures[400];
+  std::snprintf(figures, sizeof figures, "%zu nodes, %zu links, %zu places listed, %zu border segments.",
+                net.nodes.size(), net.links.size(), net.place_list.size(), net.border.size());
+  add(help_paragraph("  ", figures));
+  std::snprintf(
+      figures, sizeof figures,
+      "%llu nodes merged into %llu junctions, %llu moved to a free cell; from the true place "
+      "at most %.0f m, mean %.0f m.",
+      static_cast<unsigned long long>(net.merged_nodes), static_cast<unsigned long long>(net.junctions),
+      static_cast<unsigned long long>(net.moved_nodes), net.largest_distance_m, net.mean_distance_m);
+  add(help_paragraph("  ", figures));
+  if (lines.size() > static_cast<size_t>(help_max_lines)) lines.resize(help_max_lines);
+  const std::string where = help_file_name + std::string(": the page about the network");
+  for (const std::string& l : lines) help_add_line(pages, l, l.size(), where);
 }
 
 // Removes the temporary directory unless it was moved into place.
@@ -228,9 +314,12 @@ void write_network(const options& opt, const network& net, const data& d, const 
   put(opt.name + ".geo.json", sidecar(opt, net, d, proj));
   {
     std::lock_guard<std::mutex> hold(output_directory_lock());
-    fs::copy_file(help, dir / help_file_name, fs::copy_options::overwrite_existing, ec);
+    // The standard pages, then the network's own.
+    help_pages pages = help_read(help.string());
+    add_about_page(pages, opt, net, d);
+    help_end(pages, help.string());
+    help_write((dir / help_file_name).string(), pages);
   }
-  if (ec) tool_fail(help.string() + ": cannot be copied: " + ec.message());
   bar.done();
 
   move_into_place(dir.string());
