@@ -117,7 +117,8 @@ const char* const help_head =
     "BORDER, NAME.qvl and NAMEBW.QVL (the parameter files for colour and\n"
     "two-colour screens), NAME.geo.json (projection, offsets, units, sources,\n"
     "attribution and the named places), NAME.lines.fgb (the links' road geometry,\n"
-    "for quorvel-query) and the help file hlpidx.dat.\n"
+    "for quorvel-query) and the help file hlpidx.dat: the standard pages and a\n"
+    "last page about the network (sources, licences, date and figures).\n"
     "\n"
     "INPUT is an OpenStreetMap file (.osm.pbf, .osm, .osm.bz2, .osm.gz) or any line\n"
     "source that GDAL reads (GeoJSON, Shapefile, GeoPackage, FlatGeobuf, CSV with\n"
@@ -168,7 +169,9 @@ std::vector<tool_option> option_table(options& o, bool& help_wanted, bool& versi
          o.name = v;
        }},
       {"--force", nullptr, "replace DIR when it exists and is not empty", on(o.force, true)},
-      {"--help-file", "FILE", "the help file to copy (default: the one the build made)", set(o.help_file)},
+      {"--help-file", "FILE",
+       "the standard help pages (default: the build's);\nthe page about the network is added",
+       set(o.help_file)},
       {"--colours", "FILE",
        "the colours of COLOURS from FILE: 40 lines as the\n"
        "importer writes COLOURS, each a speed, a colour 0 to\n"

@@ -104,7 +104,8 @@ help_pages help_read(const std::string& path) {
   if (count < 1 || count > static_cast<uint32_t>(help_max_pages))
     tool_fail(path + ": no help file: page count " + std::to_string(count));
   const size_t text = 2 + 4 * static_cast<size_t>(count);
-  if (bytes.size() < text) tool_fail(path + ": no help file: index of " + std::to_string(count) + " pages cut short");
+  if (bytes.size() < text)
+    tool_fail(path + ": no help file: index of " + std::to_string(count) + " pages cut short");
   help_pages pages;
   pages.offsets.clear();
   pages.body = bytes.substr(text);

@@ -749,8 +749,9 @@ TEST(ImportOsm, PbfOfManyBlocksReadInParallelGivesTheSameFiles) {
     ASSERT_EQ(got.size(), expected.size());
     for (const auto& [name, bytes] : expected) {
       ASSERT_TRUE(got.count(name)) << name;
-      // The sidecar names its source file: it is compared between the PBF runs.
-      if (name != "net.geo.json") {
+      // The sidecar and the help file's page about the network name the
+      // source file: they are compared between the PBF runs.
+      if (name != "net.geo.json" && name != "hlpidx.dat") {
         EXPECT_EQ(got.at(name), bytes) << name;
       }
     }
