@@ -27,9 +27,15 @@ inline int64_t divide_toward_zero(int64_t n, const exact_divisor& v) {
   const uint64_t sign = static_cast<uint64_t>(n >> 63);  // all ones when n < 0
   const uint64_t a = (static_cast<uint64_t>(n) ^ sign) - sign;
   uint64_t q;
+#if defined(__wasm__)
+  // WebAssembly divides 64-bit numbers in one instruction but has no 64 x 64
+  // -> 128-bit multiplication (a library call): the division is the quicker.
+  q = a / v.d;
+#else
   if (__builtin_expect(a <= v.limit, 1))
     q = static_cast<uint64_t>((static_cast<unsigned __int128>(a) * v.m) >> 64);
   else
     q = a / v.d;
+#endif
   return static_cast<int64_t>((q ^ sign) - sign);
 }
