@@ -10,8 +10,8 @@
 //   bench_web_timing ROUNDS PARAMETER_FILE...
 //
 // Prints one line per network and case: its name, the median and the least
-// of ROUNDS times in microseconds (of all 32 searches, or of one drawing), and a checksum of what the case computed (the settled costs, the
-// framebuffer), which must be the same in both builds.
+// of ROUNDS times in microseconds (of all 32 searches, or of one drawing), and a checksum of what the case
+// computed (the settled costs, the framebuffer), which must be the same in both builds.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -45,8 +45,8 @@ double median(std::vector<double> v) {
 }
 
 void report(const std::string& network, const char* name, const std::vector<double>& us, uint32_t checksum) {
-  std::printf("%s %s %.1f %.1f %08x\n", network.c_str(), name, median(us), *std::min_element(us.begin(), us.end()),
-              checksum);
+  std::printf("%s %s %.1f %.1f %08x\n", network.c_str(), name, median(us),
+              *std::min_element(us.begin(), us.end()), checksum);
 }
 
 // All 32 searches of one cost mix, `rounds` times.
@@ -104,12 +104,13 @@ void middle_window() {
 // short ones would be lost in the clock's own cost); menu_choice 1 refits the
 // view as a redraw after Shrink does, 2 keeps it.
 constexpr int draws_per_round = 20;
-void time_drawing(const std::string& network, const char* name, void (*window)(), int16_t choice, int rounds) {
+void time_drawing(const std::string& network, const char* name, void (*window)(), int16_t choice,
+                  int rounds) {
   menu_choice = choice;
   window();
   draw_map();
-  const uint32_t checksum =
-      fnv(2166136261u, gfx_framebuffer(), static_cast<size_t>(gfx_width()) * static_cast<size_t>(gfx_height()));
+  const uint32_t checksum = fnv(2166136261u, gfx_framebuffer(),
+                                static_cast<size_t>(gfx_width()) * static_cast<size_t>(gfx_height()));
   std::vector<double> us;
   for (int r = 0; r < rounds; r++) {
     const auto begin = clock_type::now();
@@ -117,7 +118,8 @@ void time_drawing(const std::string& network, const char* name, void (*window)()
       window();
       draw_map();
     }
-    us.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - begin).count() / draws_per_round);
+    us.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - begin).count() /
+                 draws_per_round);
   }
   report(network, name, us, checksum);
 }
