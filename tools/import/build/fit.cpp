@@ -288,6 +288,7 @@ void thin_dense_regions(const options& opt, const data& d, const int* speed, att
 void build_and_check(const options& opt, const data& d, const int* speed, attempt& a, fit_counts& counts) {
   {
     progress_bar bar(opt, "building", a.chains.size());
+    a.g = graph{};  // a graph built before goes first, not beside the new one
     a.g = make_graph(opt, d, a.chains, a.f, a.tolerance, bar);
   }
   ++counts.built;
@@ -605,6 +606,9 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
     build_and_check(opt, d, speed, base, counts);
   }
   const way_nodes wn = nodes_of_ways(d, base.chains, base.g);
+  // The build of every way has given what the choice needs: its chains and
+  // graph, the largest of all, go before the tries are built.
+  base = attempt{};
   std::vector<int> units;
   {
     bool present[kind_count + 1] = {};

@@ -314,13 +314,15 @@ std::vector<raw_link> chain_links(const data& d, const std::vector<chain>& chain
 }
 
 // Nodes: the roots of the vertices the links use; a link whose ends became
-// one node is a self-loop and left out.
-graph make_nodes(const data& d, const std::vector<raw_link>& chained, union_find& uf, const frame& f) {
+// one node is a self-loop and left out. The links kept are moved up in
+// `chained` itself, which becomes the graph's: one copy of them, not two.
+graph make_nodes(const data& d, std::vector<raw_link>&& chained, union_find& uf, const frame& f) {
   graph g;
-  g.links.reserve(chained.size());
   constexpr uint32_t none = UINT32_MAX;
   std::vector<uint32_t> node_of(d.vertices.size(), none);  // vertex -> node
-  for (raw_link l : chained) {
+  size_t kept = 0;
+  for (size_t i = 0; i < chained.size(); ++i) {
+    raw_link l = chained[i];
     l.a = uf.find(l.a), l.b = uf.find(l.b);
     if (l.a == l.b) {
       ++g.self_loops;
@@ -337,8 +339,10 @@ graph make_nodes(const data& d, const std::vector<raw_link>& chained, union_find
       }
       *end = node_of[v];
     }
-    g.links.push_back(l);
+    chained[kept++] = l;
   }
+  chained.resize(kept);
+  g.links = std::move(chained);
   return g;
 }
 
@@ -403,7 +407,7 @@ graph make_graph(const options& opt, const data& d, const std::vector<chain>& ch
                  double tol, progress_bar& bar) {
   union_find uf(d.vertices.size());
   std::vector<raw_link> chained = chain_links(d, chains, f, tol, uf, bar);
-  graph g = make_nodes(d, chained, uf, f);
+  graph g = make_nodes(d, std::move(chained), uf, f);
   generalise_junctions(g, f);
   if (!g.links.empty()) {
     uint32_t best = 0;
