@@ -576,7 +576,9 @@ std::vector<uint32_t> drop_shape_points(graph& g, const std::vector<char>& drop)
   for (raw_link& l : links) l.a = number[l.a], l.b = number[l.b];
   // (A shape point beside a dropped dead end ends its line.)
   std::erase_if(links, [](const raw_link& l) { return l.a == UINT32_MAX || l.b == UINT32_MAX; });
+  // A merged junction dropped as a dead end takes its members along.
   for (merged_member& m : g.members) m.node = number[m.node];
+  std::erase_if(g.members, [](const merged_member& m) { return m.node == UINT32_MAX; });
   g.links = std::move(links);
   return number;
 }
