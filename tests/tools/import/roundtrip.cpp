@@ -488,3 +488,24 @@ TEST_F(Roundtrip, ContractedLengthsKeepRouteDistances) {
   EXPECT_NEAR(shortest_between(map_x_min, cy, map_x_max, cy), across, across * 0.01);
   EXPECT_NEAR(shortest_between(map_x_max, cy, map_x_min, cy), across, across * 0.01);
 }
+
+// The sample's roads with --roads all, a city too dense for 100 m cells
+// in places: a network every node of which lies within a cell's diagonal
+// of its true place, or status 1 and the reason; never a crash (a merged
+// junction dropped as a dead end once left its members behind), never a
+// hairball reported as a success.
+TEST(ImportSample, RoadsAllIsLegibleOrRefusedWithTheReason) {
+  NEED_SAMPLE();
+  const std::string dir = make_test_dir();
+  auto r = import({s.modules + "/geojson-path-finder/test/large-network.json", "-o", dir + "/all", "--roads",
+                   "all", "--name", "all"});
+  ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << r.err;
+  if (r.status == 1) {
+    EXPECT_NE(r.err.find("too dense for 100 m cells"), std::string::npos) << r.err;
+    return;
+  }
+  auto n = read_network(dir + "/all", "all.qvl");
+  expect_valid(n);
+  EXPECT_LE(nlohmann::json::parse(n.sidecar)["positions"]["largest_distance_m"].get<double>(), 141.5)
+      << r.out;
+}
