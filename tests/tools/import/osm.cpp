@@ -601,18 +601,29 @@ TEST(ImportOsm, NegativeIdsAreNodesLikeAnyOther) {
 
 // Files are sorted by id as a rule; one that is not (nodes in falling
 // order, in one block as XML and in many as PBF) gives the same network.
+// So do ids far apart (2^33 between neighbours, so that one block's ids
+// span more than 32 bits), in order and not.
 TEST(ImportOsm, NodesOutOfOrderGiveTheSameNetwork) {
   std::string dir = make_test_dir();
   std::vector<osm_node> nodes;
   std::vector<osm_way> ways;
   grid(12, 4, 20000, nodes, ways);
   std::string sorted = fixture(dir, "sorted.osm", osm_xml(nodes, ways));
+  auto spread = [](int64_t id) { return id * (int64_t{1} << 33) + 7; };
+  std::vector<osm_node> far_nodes = nodes;
+  std::vector<osm_way> far_ways = ways;
+  for (osm_node& n : far_nodes) n.id = spread(n.id);
+  for (osm_way& w : far_ways)
+    for (int64_t& r : w.refs) r = spread(r);
+  std::string far = fixture(dir, "far.osm", osm_xml(far_nodes, far_ways));
   std::reverse(nodes.begin(), nodes.end());
+  std::reverse(far_nodes.begin(), far_nodes.end());
   std::string falling = fixture(dir, "falling.osm", osm_xml(nodes, ways));
+  std::string far_falling = fixture(dir, "far_falling.osm", osm_xml(far_nodes, far_ways));
   auto cat = pbf_from_osm_xml(falling, dir + "/falling.osm.pbf");
   ASSERT_EQ(cat.status, 0) << cat.err;
   ASSERT_EQ(import({sorted, "-o", dir + "/sorted", "--name", "net"}).status, 0);
-  for (const std::string& in : {falling, dir + "/falling.osm.pbf"}) {
+  for (const std::string& in : {falling, dir + "/falling.osm.pbf", far, far_falling}) {
     SCOPED_TRACE(in);
     std::string out = dir + "/" + fs::path(in).filename().string() + ".out";
     auto r = import({in, "-o", out, "--name", "net"});

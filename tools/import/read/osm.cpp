@@ -119,7 +119,7 @@ void cut_into_segments(const reading& how, buffer_ptr buffer, std::vector<segmen
     for (; it != end && it->type() == s.type; ++it) ++items;
     s.end = it;
     if (s.type == osmium::item_type::node) {
-      // The run is made to measure: it is kept for the whole reading.
+      // The run is made to measure; the locations keep it packed (osm_nodes.h).
       if (how.locations) s.nodes.reserve(items);
       osmium::object_id_type last = std::numeric_limits<osmium::object_id_type>::min();
       for (auto n_it = s.begin; n_it != s.end; ++n_it) {

@@ -1,5 +1,5 @@
 // The node locations of an OpenStreetMap file as the importer reads them,
-// by id, in runs of one block each.
+// by id, in runs of one block each, 12 bytes a node.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -40,18 +40,30 @@ struct road_node {
   node_place place;
 };
 
-inline bool by_id(const node_entry& a, const node_entry& b) { return a.id < b.id; }
+// A run as it is kept: ids as 32-bit offsets from the run's base, so that
+// an entry takes 12 bytes, not 16. A block whose ids span 2^32 or more is
+// kept as several runs.
+struct packed_entry {
+  uint32_t offset;
+  osmium::Location location;
+};
+struct packed_run {
+  osmium::object_id_type base;  // the least id of the run
+  std::vector<packed_entry> entries;
+  osmium::object_id_type id(size_t i) const { return base + entries[i].offset; }
+  size_t size() const { return entries.size(); }
+};
 
 class node_locations {
  public:
   // A run in its block's order; `sorted` when its ids do not go down.
   void add(node_run&& run, bool sorted) {
     if (run.empty()) return;
-    if (!sorted || (!runs_.empty() && run.front().id <= runs_.back().back().id)) sorted_ = false;
+    if (!sorted || (!runs_.empty() && run.front().id <= runs_.back().id(runs_.back().size() - 1)))
+      sorted_ = false;
     count_ += run.size();
-    firsts_.push_back(run.front().id);
-    runs_.push_back(std::move(run));
-    vertices_.emplace_back();
+    pack(run.begin(), run.end());
+    node_run().swap(run);
   }
 
   size_t count() const { return count_; }
@@ -68,15 +80,24 @@ class node_locations {
     all.reserve(n);
     for (size_t r = 0; r < runs_.size(); ++r)
       for (size_t i = 0; i < runs_[r].size(); ++i)
-        all.push_back({runs_[r][i], vertices_[r].empty() ? no_vertex : vertices_[r][i]});
+        all.push_back({{runs_[r].id(i), runs_[r].entries[i].location},
+                       vertices_[r].empty() ? no_vertex : vertices_[r][i]});
     std::stable_sort(all.begin(), all.end(),
                      [](const numbered& a, const numbered& b) { return a.node.id < b.node.id; });
-    node_run nodes(n);
-    std::vector<uint32_t> vertices(n);
-    for (size_t i = 0; i < n; ++i) nodes[i] = all[i].node, vertices[i] = all[i].vertex;
-    runs_.assign(1, std::move(nodes));
-    vertices_.assign(1, std::move(vertices));
-    firsts_.assign(1, runs_.front().front().id);
+    runs_.clear();
+    vertices_.clear();
+    firsts_.clear();
+    {
+      node_run nodes(n);
+      for (size_t i = 0; i < n; ++i) nodes[i] = all[i].node;
+      pack(nodes.begin(), nodes.end());
+    }
+    size_t i = 0;
+    for (size_t r = 0; r < runs_.size(); ++r) {
+      std::vector<uint32_t>& v = vertices_[r];
+      v.resize(runs_[r].size());
+      for (uint32_t& x : v) x = all[i++].vertex;
+    }
     sorted_ = true;
   }
 
@@ -99,13 +120,13 @@ class node_locations {
     bool hit = false;
     for (osmium::NodeRef& nr : w.nodes()) {
       const osmium::object_id_type id = nr.ref();
-      if (!hit || runs_[run][at].id != id) {
-        if (hit && at + 1 < runs_[run].size() && runs_[run][at + 1].id == id)
+      if (!hit || runs_[run].id(at) != id) {
+        if (hit && at + 1 < runs_[run].size() && runs_[run].id(at + 1) == id)
           ++at;
         else
           hit = find(id, run, at);
       }
-      nr.set_location(hit ? runs_[run][at].location : osmium::Location{});
+      nr.set_location(hit ? runs_[run].entries[at].location : osmium::Location{});
       if (road)
         road->push_back(
             {nr.location(), hit ? node_place{static_cast<uint32_t>(run), static_cast<uint32_t>(at)}
@@ -114,19 +135,44 @@ class node_locations {
   }
 
  private:
+  // Nodes in order into runs whose ids span less than 2^32 each.
+  void pack(node_run::const_iterator begin, node_run::const_iterator end) {
+    constexpr osmium::object_id_type span = osmium::object_id_type{1} << 32;
+    while (begin != end) {
+      osmium::object_id_type low = begin->id, high = begin->id;
+      auto stop = begin;
+      for (; stop != end; ++stop) {
+        const osmium::object_id_type l = std::min(low, stop->id), h = std::max(high, stop->id);
+        if (h - l >= span) break;
+        low = l, high = h;
+      }
+      packed_run r{low, {}};
+      r.entries.reserve(static_cast<size_t>(stop - begin));
+      for (auto it = begin; it != stop; ++it)
+        r.entries.push_back({static_cast<uint32_t>(it->id - low), it->location});
+      firsts_.push_back(low);
+      runs_.push_back(std::move(r));
+      vertices_.emplace_back();
+      begin = stop;
+    }
+  }
+
   bool find(osmium::object_id_type id, size_t& run, size_t& at) const {
     auto r = std::upper_bound(firsts_.begin(), firsts_.end(), id);
     if (r == firsts_.begin()) return false;
     run = static_cast<size_t>(r - firsts_.begin()) - 1;
-    const node_run& nodes = runs_[run];
-    auto it = std::lower_bound(nodes.begin(), nodes.end(), node_entry{id, osmium::Location{}}, by_id);
-    if (it == nodes.end() || it->id != id) return false;
-    at = static_cast<size_t>(it - nodes.begin());
+    const packed_run& nodes = runs_[run];
+    if (id - nodes.base >= (osmium::object_id_type{1} << 32)) return false;
+    const uint32_t offset = static_cast<uint32_t>(id - nodes.base);
+    auto it = std::lower_bound(nodes.entries.begin(), nodes.entries.end(), offset,
+                               [](const packed_entry& e, uint32_t o) { return e.offset < o; });
+    if (it == nodes.entries.end() || it->offset != offset) return false;
+    at = static_cast<size_t>(it - nodes.entries.begin());
     return true;
   }
 
-  std::vector<node_run> runs_;
-  std::vector<osmium::object_id_type> firsts_;   // each run's first id
+  std::vector<packed_run> runs_;
+  std::vector<osmium::object_id_type> firsts_;   // each run's least id
   std::vector<std::vector<uint32_t>> vertices_;  // each run's vertex numbers, made when one is needed
   size_t count_ = 0;                             // nodes in all runs
   bool sorted_ = true;
