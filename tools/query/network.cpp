@@ -320,4 +320,9 @@ void query_apply_blocks(const std::vector<query_block>& blocks) {
       tool_fail("--block " + std::to_string(block.a) + "-" + std::to_string(block.b) +
                 ": no link joins these nodes");
   }
+  // The search's copy of the road types is brought up to date here, on this
+  // thread, before any search runs: left to the searches, the threads of a
+  // matrix would each write the shared copy at once, and one could read a
+  // link as open while another was closing it.
+  refresh_link_adjacency_types();
 }

@@ -246,7 +246,6 @@ void serve_open(const std::string& parameter_file, const serve_settings& given) 
   settings = given;
   query_open_network(parameter_file);
   query_apply_blocks(settings.blocks);
-  refresh_link_adjacency_types();
   query_prepare();
   query_gdal_start();
 }

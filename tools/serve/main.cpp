@@ -200,8 +200,11 @@ int serve(int argc, char** argv) {
                     .count()
               : 0.0;
     request_start = {};
-    std::fprintf(stderr, "%s %s %d %.1f ms\n", tool_excerpt(req.method).c_str(),
-                 tool_excerpt(req.path).c_str(), res.status, ms);
+    // A request the library refused before reading its request line (414)
+    // or that it could not parse (400) has no method or path: "-" stands in.
+    const std::string method = req.method.empty() ? "-" : tool_excerpt(req.method);
+    const std::string path = req.path.empty() ? "-" : tool_excerpt(req.path);
+    std::fprintf(stderr, "%s %s %d %.1f ms\n", method.c_str(), path.c_str(), res.status, ms);
   });
 
   if (o.port == 0) {

@@ -143,15 +143,16 @@ TEST(Serve, ServeAnswersAsTheCommandLine) {
   ASSERT_TRUE(headers);
   EXPECT_EQ(headers->status, 431);
 
-  // Still serving, and every request in the log.
+  // Still serving, and every request in the log. A line is written once its
+  // answer has gone out, so the log is read when the server has stopped.
   auto health = server.client()->Get("/health");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
-  const std::string log = server.log();
-  EXPECT_NE(log.find("GET /route 200 "), std::string::npos) << log;
-  EXPECT_NE(log.find("GET /nope 404 "), std::string::npos) << log;
-  EXPECT_NE(log.find("POST /route 405 "), std::string::npos) << log;
   EXPECT_EQ(server.stop(SIGTERM, std::chrono::seconds(2)), 0) << server.log();
+  const std::string log = server.log();
+  for (const char* line : {"GET /route 200 ", "GET /nope 404 ", "POST /route 405 ", "HEAD /info 200 ",
+                           "- - 414 ", "GET /health 431 ", "GET /health 200 "})
+    EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
 
   // --quiet leaves the log out; --cors adds its header.
   running_server quiet(dir, {"--quiet", "--cors", "https://maps.example", "net.qvl"});
