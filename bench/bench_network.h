@@ -53,9 +53,11 @@ inline const char* prepare_bench_network() {
 }
 
 // The roads of the sample's OpenStreetMap export of Gothenburg, every road
-// kind, imported once by quorvel-import into QUORVEL_TEST_TMP/`name`: its
-// parameter file, "" where the sample's data is not at hand (scripts/sample
-// fetches it).
+// kind but service roads, imported once by quorvel-import into
+// QUORVEL_TEST_TMP/`name`: its parameter file, "" where the sample's data is
+// not at hand (scripts/sample fetches it) or the import fails. With service
+// roads too the city is too dense for the 100 m cells, and the importer
+// refuses it; without them it thins the densest places and says so.
 inline std::string all_roads_network(const std::string& name) {
   namespace fs = std::filesystem;
   const std::string roads = std::string(QUORVEL_SOURCE_DIR) +
@@ -63,9 +65,10 @@ inline std::string all_roads_network(const std::string& name) {
   if (!fs::exists(roads)) return "";
   const std::string dir = std::string(QUORVEL_TEST_TMP) + "/" + name;
   fs::create_directories(fs::path(dir).parent_path());
-  const std::string command = std::string("'") + QUORVEL_IMPORT_BIN + "' '" + roads +
-                              "' --roads all --tolerance 5 --strongly-connected --force --name real -o '" +
-                              dir + "' > /dev/null";
+  const std::string command =
+      std::string("'") + QUORVEL_IMPORT_BIN + "' '" + roads +
+      "' --roads all,-service --tolerance 5 --strongly-connected --force --name real -o '" + dir +
+      "' > /dev/null";
   if (std::system(command.c_str()) != 0) return "";
   return dir + "/real.qvl";
 }
