@@ -3,8 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "support.h"
@@ -43,9 +45,12 @@ run_result run_program(const std::string& program, const std::vector<std::string
   run_result result;
   std::string base = make_test_dir() + "/.run";
   fs::create_directories(base);
-  static int counter = 0;
-  std::string out_path = base + "/out" + std::to_string(counter) + ".txt";
-  std::string err_path = base + "/err" + std::to_string(counter++) + ".txt";
+  // Programs may be run from several threads at once (a test or a
+  // benchmark asking many questions in parallel): each run has files of its own.
+  static std::atomic<int> counter{0};
+  const int run = counter++;
+  std::string out_path = base + "/out" + std::to_string(run) + ".txt";
+  std::string err_path = base + "/err" + std::to_string(run) + ".txt";
 
   pid_t pid = fork();
   if (pid == 0) exec_program_in_child(program, args, directory, env, out_path, err_path);
@@ -67,6 +72,8 @@ std::string make_test_dir(const std::string& name) {
       if (c == '/') c = '_';
   }
   fs::path dir = fs::path(QUORVEL_TEST_TMP) / leaf;
+  static std::mutex guard;
+  const std::lock_guard<std::mutex> lock(guard);
   static std::string last;
   if (dir.string() != last) {
     fs::remove_all(dir);
