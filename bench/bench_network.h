@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_views.h"
 #include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
@@ -93,12 +94,4 @@ inline void prepare_bench_map_screen() {
   gfx_get_video_config(&video_config);
   vga_bar_geometry();
   done = true;
-}
-
-// The window of Clear: the whole network, raised for the menu bar.
-inline void bench_full_window() {
-  view_x_min = map_x_min;
-  view_y_min = map_y_min;
-  view_x_max = map_x_max;
-  view_y_max = map_y_max + (map_y_max - map_y_min) * cell_height / video_config.y_pixels;
 }

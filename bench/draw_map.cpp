@@ -22,23 +22,6 @@
 
 namespace {
 
-// A 256th of the network's width and height, just left of its first nodes.
-void empty_window() {
-  const int32_t w = (map_x_max - map_x_min) / 256, h = (map_y_max - map_y_min) / 256;
-  view_x_max = map_x_min - 20;
-  view_x_min = view_x_max - w;
-  view_y_min = (map_y_min + map_y_max) / 2;
-  view_y_max = view_y_min + h;
-}
-// A sixteenth of the width and height, in the middle of the network.
-void middle_window() {
-  const int32_t w = (map_x_max - map_x_min) / 16, h = (map_y_max - map_y_min) / 16;
-  view_x_min = (map_x_min + map_x_max) / 2;
-  view_x_max = view_x_min + w;
-  view_y_min = (map_y_min + map_y_max) / 2;
-  view_y_max = view_y_min + h;
-}
-
 // The plain renderer.
 struct plain_screen {
   int width = 640, height = 480;
@@ -165,10 +148,10 @@ void BM_planner_links_full(benchmark::State& state) {
 }
 
 void BM_plain_full(benchmark::State& state) { time_plain(state, bench_full_window, 1); }
-void BM_planner_empty_zoom(benchmark::State& state) { time_planner(state, empty_window, 2); }
-void BM_plain_empty_zoom(benchmark::State& state) { time_plain(state, empty_window, 2); }
-void BM_planner_middle_zoom(benchmark::State& state) { time_planner(state, middle_window, 2); }
-void BM_plain_middle_zoom(benchmark::State& state) { time_plain(state, middle_window, 2); }
+void BM_planner_empty_zoom(benchmark::State& state) { time_planner(state, bench_empty_window, 2); }
+void BM_plain_empty_zoom(benchmark::State& state) { time_plain(state, bench_empty_window, 2); }
+void BM_planner_middle_zoom(benchmark::State& state) { time_planner(state, bench_middle_window, 2); }
+void BM_plain_middle_zoom(benchmark::State& state) { time_plain(state, bench_middle_window, 2); }
 
 }  // namespace
 

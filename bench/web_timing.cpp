@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_views.h"
 #include "in_process.h"
 #include "map/map.h"
 #include "network/network.h"
@@ -78,28 +79,6 @@ void time_searches(const std::string& network, const char* name, int32_t time_pe
   report(network, name, us, checksum);
 }
 
-// The windows of bench_draw_map.
-void full_window() {
-  view_x_min = map_x_min;
-  view_y_min = map_y_min;
-  view_x_max = map_x_max;
-  view_y_max = map_y_max + (map_y_max - map_y_min) * cell_height / video_config.y_pixels;
-}
-void empty_window() {
-  const int32_t w = (map_x_max - map_x_min) / 256, h = (map_y_max - map_y_min) / 256;
-  view_x_max = map_x_min - 20;
-  view_x_min = view_x_max - w;
-  view_y_min = (map_y_min + map_y_max) / 2;
-  view_y_max = view_y_min + h;
-}
-void middle_window() {
-  const int32_t w = (map_x_max - map_x_min) / 16, h = (map_y_max - map_y_min) / 16;
-  view_x_min = (map_x_min + map_x_max) / 2;
-  view_x_max = view_x_min + w;
-  view_y_min = (map_y_min + map_y_max) / 2;
-  view_y_max = view_y_min + h;
-}
-
 // draw_map from `window`, `rounds` times draws_per_round drawings (the
 // short ones would be lost in the clock's own cost); menu_choice 1 refits the
 // view as a redraw after Shrink does, 2 keeps it.
@@ -147,9 +126,9 @@ int main(int argc, char** argv) {
     network = network.substr(network.find_last_of('/') + 1);
     time_searches(network, "search_distance", 0, rounds);
     time_searches(network, "search_time", 100, rounds);
-    time_drawing(network, "draw_full", full_window, 1, rounds);
-    time_drawing(network, "draw_empty_zoom", empty_window, 2, rounds);
-    time_drawing(network, "draw_middle_zoom", middle_window, 2, rounds);
+    time_drawing(network, "draw_full", bench_full_window, 1, rounds);
+    time_drawing(network, "draw_empty_zoom", bench_empty_window, 2, rounds);
+    time_drawing(network, "draw_middle_zoom", bench_middle_window, 2, rounds);
   }
   return 0;
 }
