@@ -15,9 +15,9 @@
 namespace importer {
 
 struct gdal_functions {
-  void (*read_roads)(const options&, const source_spec&, data&, source_count&);
-  void (*read_places)(const options&, const source_spec&, data&, source_count&);
-  void (*read_border)(const options&, const source_spec&, data&, source_count&);
+  void (*read_roads)(const options&, const source_spec&, source_data&, source_count&);
+  void (*read_places)(const options&, const source_spec&, source_data&, source_count&);
+  void (*read_border)(const options&, const source_spec&, source_data&, source_count&);
   // GDAL's SimplifyPreserveTopology of one line: true, with `out` filled,
   // when the result is a line of at least two points.
   bool (*simplify_preserve_topology)(const std::vector<line_point>& pts, double tolerance,
@@ -25,9 +25,9 @@ struct gdal_functions {
 };
 
 // Defined in the module only (the importer reaches them through gdal()).
-void read_ogr_roads(const options& opt, const source_spec& src, data& d, source_count& count);
-void read_ogr_places(const options& opt, const source_spec& src, data& d, source_count& count);
-void read_ogr_border(const options& opt, const source_spec& src, data& d, source_count& count);
+void read_ogr_roads(const options& opt, const source_spec& src, source_data& d, source_count& count);
+void read_ogr_places(const options& opt, const source_spec& src, source_data& d, source_count& count);
+void read_ogr_border(const options& opt, const source_spec& src, source_data& d, source_count& count);
 bool simplify_preserve_topology(const std::vector<line_point>& pts, double tolerance,
                                 std::vector<line_point>& out);
 

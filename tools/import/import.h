@@ -170,7 +170,7 @@ struct source_count {
   uint64_t points = 0;   // point features of a roads source (no lines)
   bool osm = false;      // read with libosmium
 };
-struct data {
+struct source_data {
   std::vector<vertex> vertices;
   std::vector<way> ways;
   std::vector<place> places;
@@ -191,7 +191,7 @@ struct data {
 };
 
 // Reads every input, place and border source; fails when no road is left.
-data read_sources(const options& opt);
+source_data read_sources(const options& opt);
 // Refuses inputs that do not exist, may not be read or are no files.
 void check_inputs(const options& opt);
 bool is_osm_file(const std::string& path);
@@ -199,7 +199,8 @@ bool is_osm_file(const std::string& path);
 // boundaries and coastlines that the options take from road inputs), or
 // only places (--places), or only border lines (--border).
 enum class osm_role { roads, places, border };
-void read_osm(const options& opt, const std::string& path, osm_role role, data& d, source_count& count);
+void read_osm(const options& opt, const std::string& path, osm_role role, source_data& d,
+              source_count& count);
 // Sources that GDAL reads: see gdal.h.
 
 // ---------------------------------------------------------------- projection
@@ -213,7 +214,7 @@ struct projection {
   std::string crs_name, crs_org, crs_code, crs_wkt;
 };
 // Chooses the target projection and fills x, y of every vertex, place and border point.
-projection project_all(const options& opt, data& d);
+projection project_all(const options& opt, source_data& d);
 // Geodesic distance in metres on the WGS 84 ellipsoid.
 double geodesic_metres(double lon1, double lat1, double lon2, double lat2);
 
@@ -289,7 +290,7 @@ struct network {
   // --strongly-connected (nodes), and the nodes before it was applied.
   uint64_t strong_nodes = 0, nodes_before_strong = 0;
 };
-network build_network(const options& opt, data& d, const projection& proj);
+network build_network(const options& opt, source_data& d, const projection& proj);
 
 // ---------------------------------------------------------------- names
 // UTF-8 to Latin-1, characters outside it transliterated (or '?');
@@ -303,7 +304,7 @@ std::string fit(const std::string& latin1, size_t n);
 void check_output(const options& opt);
 // NAME.lines.fgb, the longest name among the files of a network.
 std::string lines_file_name(const options& opt);
-void write_network(const options& opt, const network& net, const data& d, const projection& proj);
+void write_network(const options& opt, const network& net, const source_data& d, const projection& proj);
 // The lock of the output directory: the writers make their files under it,
 // and the signal thread takes it for good before it removes the temporary
 // directory (replace.cpp).

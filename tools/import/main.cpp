@@ -19,7 +19,7 @@ struct timings {
 
 // Plain warnings about a network that routes poorly: sources whose roads
 // came out mostly one-way, and a strongly connected part of less than half.
-void print_warnings(const options& opt, const network& net, const data& d) {
+void print_warnings(const options& opt, const network& net, const source_data& d) {
   for (const source_count& c : d.counts)
     if (c.role == std::string("roads") && c.items && c.one_way * 2 > c.items)
       std::printf("  one-way    %s: %.0f %% of its roads are one-way (%llu of %llu)%s\n", c.name.c_str(),
@@ -81,7 +81,7 @@ void print_places(const network& net) {
   }
 }
 
-void print_summary(const options& opt, const network& net, const data& d, const projection& proj,
+void print_summary(const options& opt, const network& net, const source_data& d, const projection& proj,
                    const timings& t, const std::vector<std::string>& recovered) {
   std::printf("%s: wrote %s (%s.qvl, %sBW.QVL)\n", program_name, opt.output.c_str(), opt.name.c_str(),
               opt.name.c_str());
@@ -187,7 +187,7 @@ int run(int argc, char** argv) {
     ~wait_at_the_end() { wait_for_background_work(); }
   } wait;
 
-  data d = read_sources(opt);
+  source_data d = read_sources(opt);
   t.reading = since(start);
   auto phase = std::chrono::steady_clock::now();
   projection proj = project_all(opt, d);

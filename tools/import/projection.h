@@ -12,7 +12,7 @@ struct projection_functions {
   // Checks the CRS of --crs and makes its operation, if one is named.
   void (*prepare)(const options&);
   // Chooses the target projection and fills x, y of every vertex, place and border point.
-  projection (*project_all)(const options&, data&);
+  projection (*project_all)(const options&, source_data&);
   // Geodesic distance in metres on the WGS 84 ellipsoid.
   double (*geodesic_metres)(double lon1, double lat1, double lon2, double lat2);
 };

@@ -25,7 +25,7 @@ void start_loading_projection(const options& opt) {
   });
 }
 
-projection project_all(const options& opt, data& d) {
+projection project_all(const options& opt, source_data& d) {
   start_loading_projection(opt);
   return functions().project_all(opt, d);
 }

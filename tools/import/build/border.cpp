@@ -9,7 +9,7 @@
 
 namespace importer {
 
-void trace_border(const data& d, const frame& f, double tol, network& net) {
+void trace_border(const source_data& d, const grid_extent& f, double tol, network& net) {
   std::set<std::array<uint16_t, 4>> seen_segments;
   auto add = [&](int x1, int y1, int x2, int y2) {
     if (x1 == x2 && y1 == y2) return;

@@ -9,7 +9,7 @@
 
 namespace importer {
 
-way_nodes nodes_of_ways(const data& d, const std::vector<chain>& chains, const graph& g) {
+way_nodes nodes_of_ways(const source_data& d, const std::vector<chain>& chains, const grid_graph& g) {
   constexpr uint32_t none = UINT32_MAX;
   // The node of every vertex that ends a link (and of every node's own vertex).
   std::vector<uint32_t> node_of(d.vertices.size(), none);
@@ -57,16 +57,16 @@ way_nodes nodes_of_ways(const data& d, const std::vector<chain>& chains, const g
   return wn;
 }
 
-double way_metres(const data& d, uint32_t w) {
+double way_metres(const source_data& d, uint32_t w) {
   double m = 0;
   const size_t steps = d.ways[w].vertices.size() - 1;
   for (size_t k = 0; k < steps; ++k) m += d.steps[d.first_step[w] + k];
   return m;
 }
 
-budget_use keep_within_budget(const data& d, const way_nodes& wn, const std::vector<uint32_t>& candidates,
-                              budget_use limit, budget_use& used, std::vector<char>& node_kept,
-                              std::vector<char>& way_kept) {
+budget_use keep_within_budget(const source_data& d, const way_nodes& wn,
+                              const std::vector<uint32_t>& candidates, budget_use limit, budget_use& used,
+                              std::vector<char>& node_kept, std::vector<char>& way_kept) {
   budget_use added;
   const size_t count = candidates.size();
   if (count == 0) return added;

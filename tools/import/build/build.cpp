@@ -8,7 +8,7 @@
 
 namespace importer {
 
-uint32_t data::intern(const std::string& s) {
+uint32_t source_data::intern(const std::string& s) {
   if (s.empty()) return 0;
   auto [it, inserted] = string_index.try_emplace(s, static_cast<uint32_t>(strings.size()));
   if (inserted) strings.push_back(s);
@@ -25,7 +25,7 @@ namespace {
 
 // The extent of what was kept (pieces may have been dropped) decides the
 // first view, which places and border fill.
-void frame_what_was_kept(const options& opt, const graph& g, frame& f) {
+void frame_what_was_kept(const options& opt, const grid_graph& g, grid_extent& f) {
   int x0 = 65535, y0 = 65535, x1 = 0, y1 = 0;
   for (size_t i = 0; i < g.node_x.size(); ++i) {
     x0 = std::min(x0, g.node_x[i]), x1 = std::max(x1, g.node_x[i]);
@@ -50,7 +50,7 @@ int coordinate_factor_for(const network& net) {
 
 // The source geometry and the road of every link in LINKS order, the line
 // from its first node to its second; blocks of links on the worker threads.
-void link_geometry(const data& d, const fitted_graph& fit, const std::vector<numbered_link>& links,
+void link_geometry(const source_data& d, const fitted_graph& fit, const std::vector<numbered_link>& links,
                    const std::vector<uint32_t>& number, network& net) {
   net.link_geometry.assign(links.size(), {});
   net.link_roads.assign(links.size(), {});
@@ -75,7 +75,7 @@ void link_geometry(const data& d, const fitted_graph& fit, const std::vector<num
 // Nodes numbered in ascending x (then y, then the order they were made);
 // links with the larger node first, the direction class turned to match,
 // sorted as the LINKS file needs them.
-std::vector<numbered_link> number_network(const graph& g, double unit_m, network& net,
+std::vector<numbered_link> number_network(const grid_graph& g, double unit_m, network& net,
                                           std::vector<uint32_t>& number) {
   const uint32_t n = static_cast<uint32_t>(g.node_vertex.size());
   std::vector<uint32_t> order(n);
@@ -117,7 +117,7 @@ std::vector<numbered_link> number_network(const graph& g, double unit_m, network
 
 }  // namespace
 
-network build_network(const options& opt, data& d, const projection& proj) {
+network build_network(const options& opt, source_data& d, const projection& proj) {
   (void)proj;
   network net;
   for (int k = 1; k <= kind_count; ++k) net.speed[k] = opt.speed[k];

@@ -67,7 +67,7 @@ struct raw_link {
 
 // Where the network lies: the roads' box, the box that border and places
 // are kept inside, and the offset of coordinate 0, all in projected metres.
-struct frame {
+struct grid_extent {
   double min_x, min_y, max_x, max_y;          // the roads, metres
   double clip_x0, clip_y0, clip_x1, clip_y1;  // border and places are kept inside
   double off_x, off_y;
@@ -93,7 +93,7 @@ struct merged_member {
 };
 
 // The network in metres with nodes as union-find roots of vertices.
-struct graph {
+struct grid_graph {
   std::vector<raw_link> links;
   std::vector<uint32_t> node_vertex;   // node index -> representative vertex
   std::vector<int> node_x, node_y;     // grid
@@ -121,23 +121,24 @@ void simplify(const std::vector<vertex>& vs, const std::vector<uint32_t>& pts, d
 // Splits the roads of the kept kinds at shared vertices and merges runs
 // that agree; with `ways_kept`, only the ways it marks (by way index).
 // Needs the ways measured (measure_ways).
-std::vector<chain> make_chains(const data& d, const bool* kept, const std::vector<char>* ways_kept = nullptr);
-// The frame of the chains' vertices; fails when they do not fit 16-bit coordinates.
-frame make_frame(const options& opt, const data& d, const std::vector<chain>& chains);
+std::vector<chain> make_chains(const source_data& d, const bool* kept,
+                               const std::vector<char>* ways_kept = nullptr);
+// The extent of the chains' vertices; fails when they do not fit 16-bit coordinates.
+grid_extent make_extent(const options& opt, const source_data& d, const std::vector<chain>& chains);
 // Border and places fill the planner's first view: the roads' box widened
 // to the screen's 4:3 shape, plus the margin.
-void set_clip(const options& opt, frame& f);
+void set_clip(const options& opt, grid_extent& f);
 // A projected coordinate on the grid, kept to 0..65535, and the projected
 // coordinate of a grid cell's centre.
 int cell(double metres, double offset);
 inline double cell_centre(int cell, double offset) { return offset + cell * grid_m; }
-// Keeps the box of border and places within the 16-bit grid at the frame's
+// Keeps the box of border and places within the 16-bit grid at the extent's
 // offset: the padding is cut, the offset stays.
-void clip_to_grid(frame& f);
+void clip_to_grid(grid_extent& f);
 // Links and nodes of the chains at tolerance `tol`, without self-loops, and
 // with --strongly-connected and --min-component applied.
-graph make_graph(const options& opt, const data& d, const std::vector<chain>& chains, const frame& f,
-                 double tol, progress_bar& bar);
+grid_graph make_graph(const options& opt, const source_data& d, const std::vector<chain>& chains,
+                      const grid_extent& f, double tol, progress_bar& bar);
 // The arcs out of every node, in the order of the links (a link both ways
 // gives its first node's arc, then its second's), all in one array.
 struct arc_table {
@@ -145,12 +146,12 @@ struct arc_table {
   std::vector<uint32_t> to;
   std::vector<double> d, t;  // metres, and metres at 50 km/h: only with `speed`
 };
-arc_table make_arc_table(const graph& g, const int* speed = nullptr);
+arc_table make_arc_table(const grid_graph& g, const int* speed = nullptr);
 // The strongly connected components (Tarjan's algorithm without
 // recursion): the component of every node and the largest component.
-std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* largest);
+std::vector<uint32_t> strongly_connected_components(const grid_graph& g, uint32_t* largest);
 // The source geometry of a link from its vertex a to b, projected metres.
-std::vector<point_m> link_points(const data& d, const std::vector<chain>& chains, const raw_link& l);
+std::vector<point_m> link_points(const source_data& d, const std::vector<chain>& chains, const raw_link& l);
 // The point at `share` (0 to 1) of a line's length.
 point_m point_along(const std::vector<point_m>& line, double share);
 
@@ -165,13 +166,13 @@ constexpr double max_node_shift_m = 141.43;
 // any other node whose cell is taken moves to the nearest free cell within
 // max_node_shift_m of its true place. Nodes that find none are counted in
 // g.positions.too_dense and left where they are.
-void generalise_junctions(graph& g, const frame& f);
+void generalise_junctions(grid_graph& g, const grid_extent& f);
 // Nodes added after generalising (the pieces of long links) on free cells:
 // the nearest free cell, however far.
-void place_new_nodes(graph& g, const frame& f, size_t first_new);
+void place_new_nodes(grid_graph& g, const grid_extent& f, size_t first_new);
 // The summary's figures of the nodes' places: `net` gets the counts and the
 // largest and mean distance of every node from its true place.
-void position_figures(const graph& g, const frame& f, network& net);
+void position_figures(const grid_graph& g, const grid_extent& f, network& net);
 
 // ---------------------------------------------------------------- budget.cpp
 // Keeping the most important ways within a budget: the one mechanism for
@@ -202,21 +203,21 @@ struct way_nodes {
   std::vector<uint32_t> node;   // graph nodes along each way, in its order (none twice in a row)
   size_t nodes = 0;             // nodes of the graph
 };
-way_nodes nodes_of_ways(const data& d, const std::vector<chain>& chains, const graph& g);
+way_nodes nodes_of_ways(const source_data& d, const std::vector<chain>& chains, const grid_graph& g);
 struct budget_use {
   uint64_t nodes = 0, links = 0;
 };
-budget_use keep_within_budget(const data& d, const way_nodes& wn, const std::vector<uint32_t>& candidates,
-                              budget_use limit, budget_use& used, std::vector<char>& node_kept,
-                              std::vector<char>& way_kept);
+budget_use keep_within_budget(const source_data& d, const way_nodes& wn,
+                              const std::vector<uint32_t>& candidates, budget_use limit, budget_use& used,
+                              std::vector<char>& node_kept, std::vector<char>& way_kept);
 // A way's length in metres, from the measured steps.
-double way_metres(const data& d, uint32_t w);
+double way_metres(const source_data& d, uint32_t w);
 
 // ---------------------------------------------------------------- fit.cpp
 struct fitted_graph {
   std::vector<chain> chains;  // the links' source geometry
-  graph g;
-  frame f;
+  grid_graph g;
+  grid_extent f;
   double tolerance = 0;
   int distance_factor = 1;
   std::vector<std::string> dropped;    // kinds given up to fit
@@ -228,44 +229,45 @@ struct fitted_graph {
   std::vector<std::string> partial;  // "kinds: share"
 };
 // The metres between the vertices of every way, once (data::steps).
-void measure_ways(data& d);
+void measure_ways(source_data& d);
 // Speeds from a speed field: the length-weighted mean per kind.
-void mean_speeds(const options& opt, const data& d, network& net);
+void mean_speeds(const options& opt, const source_data& d, network& net);
 // The network of every kept kind, built once; where it does not fit the
 // limits, a higher tolerance on the same chains where that can pay, else
 // the kinds kept whole that fit, the most important ways of the next kind
 // (keep_within_budget) and the rest given up. Refuses a network that keeps
 // less than half the limit it had to meet. Sets the longest path figures
 // of `net`.
-fitted_graph fit_graph(const options& opt, const data& d, network& net);
+fitted_graph fit_graph(const options& opt, const source_data& d, network& net);
 // What cut the largest strongly connected part below 95 % of the nodes
 // ("" when it is not).
-std::string strong_part_note(const graph& g);
+std::string strong_part_note(const grid_graph& g);
 // Cuts links too long for the LINKS file into equal pieces; the nodes
 // between them lie on the road.
-void split_long_links(const data& d, const std::vector<chain>& chains, const frame& f, graph& g,
-                      double unit_m, network& net);
+void split_long_links(const source_data& d, const std::vector<chain>& chains, const grid_extent& f,
+                      grid_graph& g, double unit_m, network& net);
 
 // ---------------------------------------------------------------- ferries.cpp
 // Car ferries: a landing on no kept road joined to the nearest kept road
 // point within 1.5 km; ferries that then reach roads at fewer than two
 // points left out (before the ways are measured).
-void join_ferries(data& d, network& net);
+void join_ferries(source_data& d, network& net);
 // The ferries of the network fitted, for the summary.
-void list_ferries(const data& d, const fitted_graph& fit, network& net);
+void list_ferries(const source_data& d, const fitted_graph& fit, network& net);
 
 // ---------------------------------------------------------------- places.cpp
 // PLACES: the road number, then the names of the roads meeting at the node.
-void name_nodes(const data& d, const graph& g, const std::vector<numbered_link>& links, network& net);
+void name_nodes(const source_data& d, const grid_graph& g, const std::vector<numbered_link>& links,
+                network& net);
 // The place list: the settlements inside the first view by importance
 // (population, then kind), a label that would overlap a more important
 // one's on the full map left out; every named place within the network
 // goes to net.named_places with its nearest node.
-void list_places(const options& opt, const data& d, const frame& f, network& net);
+void list_places(const options& opt, const source_data& d, const grid_extent& f, network& net);
 
 // ---------------------------------------------------------------- border.cpp
 // Border lines clipped to the first view, simplified, on the grid.
-void trace_border(const data& d, const frame& f, double tol, network& net);
+void trace_border(const source_data& d, const grid_extent& f, double tol, network& net);
 
 std::string join(const std::vector<std::string>& v, const char* sep);
 

@@ -16,7 +16,7 @@ namespace {
 constexpr double reach_m = 1500;  // how far a landing may lie from a kept road
 }  // namespace
 
-void join_ferries(data& d, network& net) {
+void join_ferries(source_data& d, network& net) {
   std::vector<uint32_t> ferries;
   for (uint32_t w = 0; w < d.ways.size(); ++w)
     if (d.ways[w].kind == kind_ferry) ferries.push_back(w);
@@ -106,7 +106,7 @@ void join_ferries(data& d, network& net) {
   d.ways = std::move(kept);
 }
 
-void list_ferries(const data& d, const fitted_graph& fit, network& net) {
+void list_ferries(const source_data& d, const fitted_graph& fit, network& net) {
   // Metres per name, in the order first met; unnamed ferries by themselves.
   std::vector<std::pair<uint32_t, double>> named;
   double unnamed = 0;

@@ -65,7 +65,7 @@ struct node_heap {
 // The longest distance and time (metres, and metres at 50 km/h) of the
 // paths the planner's search finds, estimated from searches out of the
 // outermost nodes and out of the farthest nodes those reach.
-void longest_paths(const graph& g, const int* speed, int time_percentage, double& max_d, double& max_t) {
+void longest_paths(const grid_graph& g, const int* speed, int time_percentage, double& max_d, double& max_t) {
   size_t n = g.node_vertex.size();
   max_d = max_t = 0;
   if (n == 0) return;
@@ -146,7 +146,7 @@ void longest_paths(const graph& g, const int* speed, int time_percentage, double
 }
 
 // Why no chain is left: the kinds kept and the class values that have none.
-std::string no_roads_message(const options& opt, const data& d) {
+std::string no_roads_message(const options& opt, const source_data& d) {
   std::vector<std::string> names;
   for (int k = 1; k <= kind_count; ++k)
     if (opt.kept[k]) names.push_back(kind_of(k).name);
@@ -161,7 +161,7 @@ std::string no_roads_message(const options& opt, const data& d) {
 }
 
 // The nodes and links that cutting the long links would add.
-uint64_t pieces_beyond(const graph& g, double unit_m) {
+uint64_t pieces_beyond(const grid_graph& g, double unit_m) {
   uint64_t extra = 0;
   for (const raw_link& l : g.links) {
     long units = std::lround(l.metres / unit_m);
@@ -173,7 +173,7 @@ uint64_t pieces_beyond(const graph& g, double unit_m) {
 
 }  // namespace
 
-void mean_speeds(const options& opt, const data& d, network& net) {
+void mean_speeds(const options& opt, const source_data& d, network& net) {
   double sum[kind_count + 1] = {}, len[kind_count + 1] = {};
   for (uint32_t i = 0; i < d.ways.size(); ++i) {
     const way& w = d.ways[i];
@@ -188,7 +188,7 @@ void mean_speeds(const options& opt, const data& d, network& net) {
       net.speed[k] = std::max(1, static_cast<int>(std::lround(sum[k] / len[k])));
 }
 
-void measure_ways(data& d) {
+void measure_ways(source_data& d) {
   d.first_step.assign(d.ways.size() + 1, 0);
   for (size_t w = 0; w < d.ways.size(); ++w)
     d.first_step[w + 1] = d.first_step[w] + (d.ways[w].vertices.size() - 1);
@@ -217,12 +217,12 @@ struct fit_counts {
   uint64_t measured = 0, chained = 0, built = 0;
 };
 
-// One network tried: the chains of the ways taken, its frame and graph,
+// One network tried: the chains of the ways taken, its extent and graph,
 // and what it needs of the planner's limits.
 struct attempt {
   std::vector<chain> chains;
-  frame f{};
-  graph g;
+  grid_extent f{};
+  grid_graph g;
   double tolerance = 0;
   int distance_factor = 1;
   double max_d = 0, max_t = 0;
@@ -230,7 +230,7 @@ struct attempt {
   bool fits = false;
 };
 
-void fail_without_links(const graph& g) {
+void fail_without_links(const grid_graph& g) {
   if (g.links.empty() && g.cut_off)
     tool_fail(
         "--strongly-connected leaves no link: no two nodes can be reached from each other both ways "
@@ -240,13 +240,14 @@ void fail_without_links(const graph& g) {
   if (g.links.empty()) tool_fail("the roads make no link: every road lies within one 100 m cell");
 }
 
-void build_and_check(const options& opt, const data& d, const int* speed, attempt& a, fit_counts& counts);
+void build_and_check(const options& opt, const source_data& d, const int* speed, attempt& a,
+                     fit_counts& counts);
 
 // Thins the regions too dense for the 100 m cells (nodes that found no
 // free cell within max_node_shift_m): the ways of the least important kind
 // near them go, and the graph is built again, until every node has a cell.
-void thin_dense_regions(const options& opt, const data& d, const int* speed, attempt& a, fit_counts& counts,
-                        std::vector<std::string>& dropped) {
+void thin_dense_regions(const options& opt, const source_data& d, const int* speed, attempt& a,
+                        fit_counts& counts, std::vector<std::string>& dropped) {
   constexpr double near_m = 2 * grid_m;
   std::vector<char> way_kept(d.ways.size(), 1);
   for (int round = 0; a.g.positions.too_dense && round < 16; ++round) {
@@ -271,7 +272,7 @@ void thin_dense_regions(const options& opt, const data& d, const int* speed, att
     a.chains = make_chains(d, opt.kept, &way_kept);
     ++counts.chained;
     if (a.chains.empty()) break;
-    a.f = make_frame(opt, d, a.chains);
+    a.f = make_extent(opt, d, a.chains);
     build_and_check(opt, d, speed, a, counts);
   }
   if (a.g.positions.too_dense) {
@@ -285,15 +286,16 @@ void thin_dense_regions(const options& opt, const data& d, const int* speed, att
 }
 
 // The graph of `a.chains` at `a.tolerance`, and whether it fits.
-void build_and_check(const options& opt, const data& d, const int* speed, attempt& a, fit_counts& counts) {
+void build_and_check(const options& opt, const source_data& d, const int* speed, attempt& a,
+                     fit_counts& counts) {
   {
     progress_bar bar(opt, "building", a.chains.size());
-    a.g = graph{};  // a graph built before goes first, not beside the new one
+    a.g = grid_graph{};  // a graph built before goes first, not beside the new one
     a.g = make_graph(opt, d, a.chains, a.f, a.tolerance, bar);
   }
   ++counts.built;
   fail_without_links(a.g);
-  const graph& g = a.g;
+  const grid_graph& g = a.g;
   a.fits = static_cast<int64_t>(g.node_vertex.size()) <= opt.max_nodes &&
            static_cast<int64_t>(g.links.size()) <= opt.max_links;
   a.max_d = a.max_t = 0;
@@ -314,7 +316,8 @@ void build_and_check(const options& opt, const data& d, const int* speed, attemp
 // The points every chain keeps between its ends at tolerance `tol` (the
 // nodes of degree two that a higher tolerance can save), as chain_links
 // keeps them.
-uint64_t inner_points(const data& d, const std::vector<chain>& chains, const frame& f, double tol) {
+uint64_t inner_points(const source_data& d, const std::vector<chain>& chains, const grid_extent& f,
+                      double tol) {
   std::vector<uint64_t> per_block((chains.size() + 255) / 256, 0);
   run_in_blocks(chains.size(), 256, [&](size_t begin, size_t end) {
     std::vector<char> keep;
@@ -357,8 +360,9 @@ bool is_ramp(int kind) { return unit_of(kind) != kind; }
 // The ramps of a unit kept in part: each group of ramps that meet one
 // another, when every node where it meets other roads is kept (a ramp
 // joins kept roads, it does not lead off them) and it fits the budget.
-void keep_ramps(const data& d, const way_nodes& wn, const std::vector<uint32_t>& ramps, budget_use limit,
-                budget_use& used, std::vector<char>& node_kept, std::vector<char>& way_kept) {
+void keep_ramps(const source_data& d, const way_nodes& wn, const std::vector<uint32_t>& ramps,
+                budget_use limit, budget_use& used, std::vector<char>& node_kept,
+                std::vector<char>& way_kept) {
   if (ramps.empty()) return;
   // Nodes of the ramps, and whether anything else than a ramp lies there.
   std::vector<uint32_t> ramps_at(wn.nodes, 0);
@@ -449,8 +453,8 @@ struct selection {
   bool passed_over = false;           // some way did not fit the budget
 };
 
-selection select_ways(const data& d, const way_nodes& wn, const std::vector<int>& units, budget_use limit,
-                      size_t whole_cap) {
+selection select_ways(const source_data& d, const way_nodes& wn, const std::vector<int>& units,
+                      budget_use limit, size_t whole_cap) {
   selection s;
   s.way_kept.assign(d.ways.size(), 0);
   std::vector<char> node_kept(wn.nodes, 0);
@@ -540,7 +544,7 @@ selection select_ways(const data& d, const way_nodes& wn, const std::vector<int>
 
 }  // namespace
 
-fitted_graph fit_graph(const options& opt, const data& d, network& net) {
+fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
   fit_counts counts;
   const bool trace = std::getenv("QUORVEL_IMPORT_FIT_TRACE") != nullptr;
   counts.measured = d.steps.size();
@@ -550,7 +554,7 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
   base.chains = make_chains(d, opt.kept);
   ++counts.chained;
   if (base.chains.empty()) tool_fail(no_roads_message(opt, d));
-  base.f = make_frame(opt, d, base.chains);
+  base.f = make_extent(opt, d, base.chains);
   base.tolerance = opt.tolerance;
   build_and_check(opt, d, speed, base, counts);
   fitted_graph fit;
@@ -648,7 +652,7 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
         attempt a;
         a.chains = make_chains(d, kinds);
         ++counts.chained;
-        a.f = make_frame(opt, d, a.chains);
+        a.f = make_extent(opt, d, a.chains);
         a.tolerance = select_tol;
         build_and_check(opt, d, speed, a, counts);
         n = std::make_unique<way_nodes>(nodes_of_ways(d, a.chains, a.g));
@@ -667,7 +671,7 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
     a.chains = make_chains(d, s.kept_kinds, &s.way_kept);
     ++counts.chained;
     if (a.chains.empty()) break;
-    a.f = make_frame(opt, d, a.chains);
+    a.f = make_extent(opt, d, a.chains);
     a.tolerance = select_tol;
     build_and_check(opt, d, speed, a, counts);
     const uint64_t n = a.nodes, l = a.links;
@@ -742,7 +746,7 @@ fitted_graph fit_graph(const options& opt, const data& d, network& net) {
   return finish(best);
 }
 
-std::string strong_part_note(const graph& g) {
+std::string strong_part_note(const grid_graph& g) {
   if (!g.nodes_before_strong || g.strong_nodes * 100 >= g.nodes_before_strong * 95) return "";
   // The pieces the links make, whichever way they run.
   union_find pieces(g.node_vertex.size());
@@ -772,8 +776,8 @@ std::string strong_part_note(const graph& g) {
   return buf;
 }
 
-void split_long_links(const data& d, const std::vector<chain>& chains, const frame& f, graph& g,
-                      double unit_m, network& net) {
+void split_long_links(const source_data& d, const std::vector<chain>& chains, const grid_extent& f,
+                      grid_graph& g, double unit_m, network& net) {
   std::vector<raw_link> links;
   links.reserve(g.links.size());
   for (const raw_link& l : g.links) {

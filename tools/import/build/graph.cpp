@@ -67,7 +67,8 @@ struct piece_ends {
 
 // The pieces of the roads of the kept kinds, split at shared vertices and
 // at the ends of ways.
-std::vector<way_piece> split_ways(const data& d, const bool* kept, const std::vector<char>* ways_kept) {
+std::vector<way_piece> split_ways(const source_data& d, const bool* kept,
+                                  const std::vector<char>* ways_kept) {
   size_t nv = d.vertices.size();
   std::vector<uint8_t> occ(nv, 0);
   std::vector<char> end(nv, 0);
@@ -100,7 +101,7 @@ std::vector<way_piece> split_ways(const data& d, const bool* kept, const std::ve
 }  // namespace
 
 // Splits the roads at shared vertices and merges runs that agree.
-std::vector<chain> make_chains(const data& d, const bool* kept, const std::vector<char>* ways_kept) {
+std::vector<chain> make_chains(const source_data& d, const bool* kept, const std::vector<char>* ways_kept) {
   const std::vector<way_piece> pieces = split_ways(d, kept, ways_kept);
   auto vertex_at = [&](const way_piece& p, bool last) {
     return d.ways[p.way].vertices[last ? p.last : p.first];
@@ -190,7 +191,7 @@ std::vector<chain> make_chains(const data& d, const bool* kept, const std::vecto
   return chains;
 }
 
-void set_clip(const options& opt, frame& f) {
+void set_clip(const options& opt, grid_extent& f) {
   double w = f.max_x - f.min_x, h = f.max_y - f.min_y;
   double cx = (f.min_x + f.max_x) / 2, cy = (f.min_y + f.max_y) / 2;
   double vw = std::max(w, h * 4 / 3), vh = std::max(h, w * 3 / 4);
@@ -199,8 +200,8 @@ void set_clip(const options& opt, frame& f) {
   f.clip_x0 = cx - vw, f.clip_x1 = cx + vw, f.clip_y0 = cy - vh, f.clip_y1 = cy + vh;
 }
 
-frame make_frame(const options& opt, const data& d, const std::vector<chain>& chains) {
-  frame f{1e18, 1e18, -1e18, -1e18, 0, 0, 0, 0, 0, 0};
+grid_extent make_extent(const options& opt, const source_data& d, const std::vector<chain>& chains) {
+  grid_extent f{1e18, 1e18, -1e18, -1e18, 0, 0, 0, 0, 0, 0};
   for (const chain& c : chains)
     for (uint32_t v : c.vertices) {
       f.min_x = std::min(f.min_x, d.vertices[v].x), f.max_x = std::max(f.max_x, d.vertices[v].x);
@@ -239,7 +240,7 @@ int cell(double metres, double offset) {
   return static_cast<int>(std::clamp(std::lround((metres - offset) / grid_m), 0L, 65535L));
 }
 
-void clip_to_grid(frame& f) {
+void clip_to_grid(grid_extent& f) {
   const double limit = 65535 * grid_m;
   f.clip_x0 = std::max(f.clip_x0, f.off_x), f.clip_y0 = std::max(f.clip_y0, f.off_y);
   f.clip_x1 = std::min(f.clip_x1, f.off_x + limit), f.clip_y1 = std::min(f.clip_y1, f.off_y + limit);
@@ -250,8 +251,8 @@ namespace {
 // The links of the chains between their kept points (in vertices and metres
 // along the road); chain ends that meet on the grid with nothing between
 // them are joined in `uf` instead.
-std::vector<raw_link> chain_links(const data& d, const std::vector<chain>& chains, const frame& f, double tol,
-                                  union_find& uf, progress_bar& bar) {
+std::vector<raw_link> chain_links(const source_data& d, const std::vector<chain>& chains,
+                                  const grid_extent& f, double tol, union_find& uf, progress_bar& bar) {
   // Every chain on threads first: the points it keeps, none when its ends
   // become one node.
   std::vector<std::vector<uint32_t>> emitted_of(chains.size());
@@ -316,8 +317,9 @@ std::vector<raw_link> chain_links(const data& d, const std::vector<chain>& chain
 // Nodes: the roots of the vertices the links use; a link whose ends became
 // one node is a self-loop and left out. The links kept are moved up in
 // `chained` itself, which becomes the graph's: one copy of them, not two.
-graph make_nodes(const data& d, std::vector<raw_link>&& chained, union_find& uf, const frame& f) {
-  graph g;
+grid_graph make_nodes(const source_data& d, std::vector<raw_link>&& chained, union_find& uf,
+                      const grid_extent& f) {
+  grid_graph g;
   constexpr uint32_t none = UINT32_MAX;
   std::vector<uint32_t> node_of(d.vertices.size(), none);  // vertex -> node
   size_t kept = 0;
@@ -348,7 +350,7 @@ graph make_nodes(const data& d, std::vector<raw_link>&& chained, union_find& uf,
 
 // Only the largest part in which every node reaches every other: `best`
 // in `component`, as strongly_connected_components found them.
-void keep_strongly_connected(graph& g, const std::vector<uint32_t>& component, uint32_t best) {
+void keep_strongly_connected(grid_graph& g, const std::vector<uint32_t>& component, uint32_t best) {
   std::vector<raw_link> kept_links;
   for (const raw_link& l : g.links) {
     if (component[l.a] == best && component[l.b] == best)
@@ -361,7 +363,7 @@ void keep_strongly_connected(graph& g, const std::vector<uint32_t>& component, u
 
 // Pieces of network with fewer than --min-component nodes are dropped and
 // the nodes still used are numbered anew.
-void drop_small_pieces(const options& opt, graph& g) {
+void drop_small_pieces(const options& opt, grid_graph& g) {
   union_find comp(g.node_vertex.size());
   for (const raw_link& l : g.links) comp.unite(l.a, l.b);
   std::vector<uint32_t> size(g.node_vertex.size(), 0);
@@ -375,7 +377,7 @@ void drop_small_pieces(const options& opt, graph& g) {
   }
   // Renumber the nodes still used.
   std::vector<int64_t> renum(g.node_vertex.size(), -1);
-  graph h;
+  grid_graph h;
   for (raw_link& l : kept_links) {
     for (uint32_t* n : {&l.a, &l.b}) {
       if (renum[*n] < 0) {
@@ -403,11 +405,11 @@ void drop_small_pieces(const options& opt, graph& g) {
 
 }  // namespace
 
-graph make_graph(const options& opt, const data& d, const std::vector<chain>& chains, const frame& f,
-                 double tol, progress_bar& bar) {
+grid_graph make_graph(const options& opt, const source_data& d, const std::vector<chain>& chains,
+                      const grid_extent& f, double tol, progress_bar& bar) {
   union_find uf(d.vertices.size());
   std::vector<raw_link> chained = chain_links(d, chains, f, tol, uf, bar);
-  graph g = make_nodes(d, std::move(chained), uf, f);
+  grid_graph g = make_nodes(d, std::move(chained), uf, f);
   generalise_junctions(g, f);
   if (!g.links.empty()) {
     uint32_t best = 0;
@@ -420,7 +422,7 @@ graph make_graph(const options& opt, const data& d, const std::vector<chain>& ch
   return g;
 }
 
-arc_table make_arc_table(const graph& g, const int* speed) {
+arc_table make_arc_table(const grid_graph& g, const int* speed) {
   const size_t n = g.node_vertex.size();
   arc_table a;
   a.first.assign(n + 1, 0);
@@ -445,7 +447,7 @@ arc_table make_arc_table(const graph& g, const int* speed) {
   return a;
 }
 
-std::vector<uint32_t> strongly_connected_components(const graph& g, uint32_t* largest) {
+std::vector<uint32_t> strongly_connected_components(const grid_graph& g, uint32_t* largest) {
   const size_t n = g.node_vertex.size();
   const arc_table arcs = make_arc_table(g);
   // Tarjan's algorithm without recursion.
@@ -518,7 +520,7 @@ point_m point_along(const std::vector<point_m>& line, double share) {
   return line.back();
 }
 
-std::vector<point_m> link_points(const data& d, const std::vector<chain>& chains, const raw_link& l) {
+std::vector<point_m> link_points(const source_data& d, const std::vector<chain>& chains, const raw_link& l) {
   std::vector<point_m> whole;
   const std::vector<uint32_t>& pts = chains.at(l.chain).vertices;
   for (uint32_t i = l.from; i <= l.to && i < pts.size(); ++i)

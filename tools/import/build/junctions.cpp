@@ -138,7 +138,7 @@ struct taken_cells {
 struct cell_search {
   static constexpr double close = 1e-12;
   const taken_cells& taken;
-  double off_x, off_y;  // the frame's offset
+  double off_x, off_y;  // the extent's offset
   double px, py;        // the node, metres
   int x0, y0;           // its own cell
   double best_sq = INFINITY;
@@ -250,7 +250,9 @@ constexpr double way_back_m = 300;
 constexpr double merge_radius_m = max_node_shift_m / 2;
 
 double distance(point_m a, point_m b) { return std::hypot(a.x - b.x, a.y - b.y); }
-point_m centre_of(const frame& f, int x, int y) { return {cell_centre(x, f.off_x), cell_centre(y, f.off_y)}; }
+point_m centre_of(const grid_extent& f, int x, int y) {
+  return {cell_centre(x, f.off_x), cell_centre(y, f.off_y)};
+}
 bool same_road(const raw_link& a, const raw_link& b) {
   return a.kind == b.kind && a.name == b.name && a.ref == b.ref;
 }
@@ -259,7 +261,7 @@ uint32_t other_end(const raw_link& l, uint32_t n) { return l.a == n ? l.b : l.a;
 // The links at every node, all in one array.
 struct incidence {
   std::vector<uint32_t> first, link;
-  explicit incidence(const graph& g) : first(g.node_vertex.size() + 1, 0) {
+  explicit incidence(const grid_graph& g) : first(g.node_vertex.size() + 1, 0) {
     for (const raw_link& l : g.links) ++first[l.a + 1], ++first[l.b + 1];
     std::partial_sum(first.begin(), first.end(), first.begin());
     link.resize(first.back());
@@ -277,8 +279,8 @@ struct incidence {
 // joined only one way (a slip road, a one-way street meeting another) stay
 // apart: merged, they would let a route turn back where the road does not.
 // The strongly connected part of every node over the links `inside` marks.
-std::vector<uint32_t> parts_within(const graph& g, const std::vector<char>& inside) {
-  graph within;
+std::vector<uint32_t> parts_within(const grid_graph& g, const std::vector<char>& inside) {
+  grid_graph within;
   within.node_vertex.resize(g.node_vertex.size());
   for (uint32_t i = 0; i < g.links.size(); ++i)
     if (inside[i]) within.links.push_back(g.links[i]);
@@ -291,7 +293,7 @@ std::vector<uint32_t> parts_within(const graph& g, const std::vector<char>& insi
 // within merge_radius_m of its mean place, and each junction's short links
 // lead from every one of its nodes to every other (parts_within). The root
 // of every node (its junction's lowest node index).
-std::vector<uint32_t> junction_roots(const graph& g) {
+std::vector<uint32_t> junction_roots(const grid_graph& g) {
   const size_t n = g.node_vertex.size();
   struct pair {
     double metres;
@@ -359,7 +361,8 @@ std::vector<uint32_t> junction_roots(const graph& g) {
 // link leaves; the same for the ways from where the others enter, and the
 // mean of both for a link both ways. Routes along a road keep their length;
 // a route that turns is off by about half the way across the junction.
-std::vector<double> lengths_carried(const graph& g, const std::vector<uint32_t>& junction, uint32_t count) {
+std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint32_t>& junction,
+                                    uint32_t count) {
   const size_t n = g.node_vertex.size();
   std::vector<double> carried(g.links.size(), 0);
   std::vector<std::vector<uint32_t>> nodes(count);
@@ -447,7 +450,7 @@ std::vector<double> lengths_carried(const graph& g, const std::vector<uint32_t>&
 }
 
 // Where every node really lies: a merged junction's nodes, or its own place.
-std::vector<std::vector<point_m>> true_places(const graph& g) {
+std::vector<std::vector<point_m>> true_places(const grid_graph& g) {
   std::vector<std::vector<point_m>> places(g.node_vertex.size());
   for (const merged_member& m : g.members) places[m.node].push_back(m.at);
   for (uint32_t v = 0; v < g.node_vertex.size(); ++v)
@@ -459,7 +462,7 @@ std::vector<std::vector<point_m>> true_places(const graph& g) {
 // links within a junction contracted, their lengths carried into the links
 // that leave it (lengths_carried). Links that became equal (same ends,
 // kind and direction) are kept once, the shortest.
-void merge_junctions(graph& g, const frame& f, const std::vector<uint32_t>& root) {
+void merge_junctions(grid_graph& g, const grid_extent& f, const std::vector<uint32_t>& root) {
   const size_t n = g.node_vertex.size();
   std::vector<uint32_t> junction(n), size(n, 0);
   uint32_t count = 0;
@@ -475,7 +478,7 @@ void merge_junctions(graph& g, const frame& f, const std::vector<uint32_t>& root
   const std::vector<std::vector<point_m>> places = true_places(g);
   std::vector<uint32_t> place_count(count, 0);
   for (uint32_t v = 0; v < n; ++v) place_count[junction[v]] += static_cast<uint32_t>(places[v].size());
-  graph h;
+  grid_graph h;
   h.node_vertex.resize(count), h.node_x.resize(count), h.node_y.resize(count);
   h.node_m.assign(count, {0, 0}), h.node_merged.assign(count, 0);
   for (uint32_t v = 0; v < n; ++v) {
@@ -533,7 +536,7 @@ void merge_junctions(graph& g, const frame& f, const std::vector<uint32_t>& root
 
 // A shape point: a node of no junction between two links of one chain, one
 // after the other, to two different nodes. Dropping it joins the two links.
-bool is_shape_point(const graph& g, const incidence& at, uint32_t v) {
+bool is_shape_point(const grid_graph& g, const incidence& at, uint32_t v) {
   if (g.node_merged[v] || at.degree(v) != 2) return false;
   const raw_link &p = g.links[at.link[at.first[v]]], &q = g.links[at.link[at.first[v] + 1]];
   if (p.chain != q.chain || other_end(p, v) == other_end(q, v)) return false;
@@ -544,7 +547,7 @@ bool is_shape_point(const graph& g, const incidence& at, uint32_t v) {
 // Drops the nodes marked in `drop`: shape points (1), joining their links
 // into one along the chain, and the ends of dead-end links (2) with their
 // link; numbers the nodes left anew: the new number of every node.
-std::vector<uint32_t> drop_shape_points(graph& g, const std::vector<char>& drop) {
+std::vector<uint32_t> drop_shape_points(grid_graph& g, const std::vector<char>& drop) {
   const size_t n = g.node_vertex.size();
   // The link that leaves each dropped node along its chain.
   std::vector<uint32_t> leaving(n, UINT32_MAX);
@@ -584,7 +587,7 @@ std::vector<uint32_t> drop_shape_points(graph& g, const std::vector<char>& drop)
 }
 
 // The farthest a node would lie from its true places on cell (x, y).
-double farthest_on(const frame& f, const std::vector<point_m>& places, int x, int y) {
+double farthest_on(const grid_extent& f, const std::vector<point_m>& places, int x, int y) {
   const point_m c = centre_of(f, x, y);
   double d = 0;
   for (const point_m& p : places) d = std::max(d, distance(p, c));
@@ -592,7 +595,8 @@ double farthest_on(const frame& f, const std::vector<point_m>& places, int x, in
 }
 
 // The free cell nearest the node's place.
-void nearest_free_cell(const taken_cells& taken, const graph& g, const frame& f, uint32_t v, int& x, int& y) {
+void nearest_free_cell(const taken_cells& taken, const grid_graph& g, const grid_extent& f, uint32_t v,
+                       int& x, int& y) {
   cell_search c{taken, f.off_x, f.off_y, g.node_m[v].x, g.node_m[v].y, g.node_x[v], g.node_y[v]};
   c.bx = c.x0, c.by = c.y0;
   const double half = 0.5 * grid_m - 1e-6;
@@ -634,9 +638,9 @@ double distance_within(const arc_table& arcs, uint32_t from, uint32_t to, double
 // cell or of the cell of their mean place, and the roads leading from each
 // to the other within way_back_m, so that the way merging opens is one the
 // roads give nearby; the shortest round trip first. UINT32_MAX if none.
-uint32_t neighbour_to_join(const graph& g, const frame& f, const incidence& at, const arc_table& arcs,
-                           const std::vector<std::vector<point_m>>& places, const std::vector<char>& dropped,
-                           uint32_t v) {
+uint32_t neighbour_to_join(const grid_graph& g, const grid_extent& f, const incidence& at,
+                           const arc_table& arcs, const std::vector<std::vector<point_m>>& places,
+                           const std::vector<char>& dropped, uint32_t v) {
   uint32_t best = UINT32_MAX;
   double best_round = INFINITY;
   for (uint32_t k = at.first[v]; k < at.first[v + 1]; ++k) {
@@ -660,8 +664,8 @@ uint32_t neighbour_to_join(const graph& g, const frame& f, const incidence& at, 
 
 // The cells a node may take: those around the cell of its place whose
 // centre lies within max_node_shift_m of all its true places, nearest first.
-std::vector<uint32_t> cells_within_reach(const graph& g, const frame& f, const std::vector<point_m>& places,
-                                         uint32_t v) {
+std::vector<uint32_t> cells_within_reach(const grid_graph& g, const grid_extent& f,
+                                         const std::vector<point_m>& places, uint32_t v) {
   const int cx = cell(g.node_m[v].x, f.off_x), cy = cell(g.node_m[v].y, f.off_y);
   std::vector<std::pair<double, uint32_t>> found;
   for (int dx = -2; dx <= 2; ++dx)
@@ -686,7 +690,7 @@ std::vector<uint32_t> cells_within_reach(const graph& g, const frame& f, const s
 // node that finds no way stays; it is to join a neighbour on that
 // neighbour's cell if it can (`join` gets the pair), else it counts as too
 // dense.
-void settle_cells(graph& g, const frame& f, std::vector<std::pair<uint32_t, uint32_t>>& join,
+void settle_cells(grid_graph& g, const grid_extent& f, std::vector<std::pair<uint32_t, uint32_t>>& join,
                   std::vector<uint32_t>& dense) {
   const size_t n = g.node_vertex.size();
   const incidence at(g);
@@ -773,7 +777,7 @@ void settle_cells(graph& g, const frame& f, std::vector<std::pair<uint32_t, uint
 // nearest free cell if it lies within crowded_shift_m of their true
 // places: a few nodes in a crowded junction. The others are too dense for
 // the cells: g.positions.too_dense and g.dense_places.
-void place_crowded(graph& g, const frame& f, const std::vector<uint32_t>& dense) {
+void place_crowded(grid_graph& g, const grid_extent& f, const std::vector<uint32_t>& dense) {
   g.positions.too_dense = g.positions.crowded = 0;
   g.dense_places.clear();
   if (dense.empty()) return;
@@ -799,7 +803,7 @@ void place_crowded(graph& g, const frame& f, const std::vector<uint32_t>& dense)
 
 }  // namespace
 
-void generalise_junctions(graph& g, const frame& f) {
+void generalise_junctions(grid_graph& g, const grid_extent& f) {
   g.node_merged.assign(g.node_vertex.size(), 0);
   g.members.clear();
   g.positions = {};
@@ -825,7 +829,7 @@ void generalise_junctions(graph& g, const frame& f) {
   place_crowded(g, f, dense);
 }
 
-void place_new_nodes(graph& g, const frame& f, size_t first_new) {
+void place_new_nodes(grid_graph& g, const grid_extent& f, size_t first_new) {
   const size_t n = g.node_vertex.size();
   g.node_merged.resize(n, 0);
   if (first_new >= n) return;
@@ -840,7 +844,7 @@ void place_new_nodes(graph& g, const frame& f, size_t first_new) {
   }
 }
 
-void position_figures(const graph& g, const frame& f, network& net) {
+void position_figures(const grid_graph& g, const grid_extent& f, network& net) {
   double total = 0, largest = 0;
   uint64_t count = 0;
   auto add = [&](point_m at, uint32_t v) {

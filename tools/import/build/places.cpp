@@ -113,7 +113,8 @@ class node_finder {
 
 }  // namespace
 
-void name_nodes(const data& d, const graph& g, const std::vector<numbered_link>& links, network& net) {
+void name_nodes(const source_data& d, const grid_graph& g, const std::vector<numbered_link>& links,
+                network& net) {
   struct seen {
     uint8_t kind;
     uint32_t name, ref;
@@ -183,7 +184,7 @@ void name_nodes(const data& d, const graph& g, const std::vector<numbered_link>&
   }
 }
 
-void list_places(const options& opt, const data& d, const frame& f, network& net) {
+void list_places(const options& opt, const source_data& d, const grid_extent& f, network& net) {
   struct candidate {
     const place* p;
     std::string kind;

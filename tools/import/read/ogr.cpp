@@ -387,7 +387,7 @@ int road_direction_of(const options& opt, const road_fields& fields, OGRFeature&
 // Each curve of a road feature as a way of `base`, its points joined to
 // the vertices of the same coordinates.
 void add_road_ways(const std::vector<const OGRSimpleCurve*>& curves, const way& base, to_wgs84& transform,
-                   data& d, source_count& count) {
+                   source_data& d, source_count& count) {
   auto& index = vertex_index();
   std::vector<double> xs, ys, tx, ty;
   for (const OGRSimpleCurve* c : curves) {
@@ -422,7 +422,7 @@ void add_road_ways(const std::vector<const OGRSimpleCurve*>& curves, const way& 
 
 }  // namespace
 
-void read_ogr_roads(const options& opt, const source_spec& src, data& d, source_count& count) {
+void read_ogr_roads(const options& opt, const source_spec& src, source_data& d, source_count& count) {
   dataset ds = open_source(src, "roads");
   // The index points into d.vertices: a new data set starts a new index (an
   // importer run in-process more than once would otherwise join its roads
@@ -486,7 +486,7 @@ void read_ogr_roads(const options& opt, const source_spec& src, data& d, source_
   }
 }
 
-void read_ogr_places(const options& opt, const source_spec& src, data& d, source_count& count) {
+void read_ogr_places(const options& opt, const source_spec& src, source_data& d, source_count& count) {
   dataset ds = open_source(src, "places");
   for (OGRLayer* layer : layers_of(ds, src)) {
     int f_name = field(layer, opt.place_name_field), f_pop = field(layer, opt.place_population_field),
@@ -526,7 +526,7 @@ void read_ogr_places(const options& opt, const source_spec& src, data& d, source
   }
 }
 
-void read_ogr_border(const options& opt, const source_spec& src, data& d, source_count& count) {
+void read_ogr_border(const options& opt, const source_spec& src, source_data& d, source_count& count) {
   dataset ds = open_source(src, "border");
   for (OGRLayer* layer : layers_of(ds, src)) {
     to_wgs84 transform(opt, ds, layer);

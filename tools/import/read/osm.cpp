@@ -252,7 +252,7 @@ way_batch read_ways(const reading& how, const node_locations& locations,
 // of the blocks into the data.
 class collector {
  public:
-  collector(const reading& how, data& d, source_count& count, node_locations& locations)
+  collector(const reading& how, source_data& d, source_count& count, node_locations& locations)
       : how_(how), d_(d), count_(count), locations_(locations) {}
 
   void add_places(std::vector<place>& places) {
@@ -339,7 +339,7 @@ class collector {
   }
 
   const reading& how_;
-  data& d_;
+  source_data& d_;
   source_count& count_;
   node_locations& locations_;
   bool ways_seen_ = false;
@@ -461,7 +461,8 @@ osmium::io::File osm_file(const std::string& path, std::string& contents) {
 
 }  // namespace
 
-void read_osm(const options& opt, const std::string& path, osm_role role, data& d, source_count& count) {
+void read_osm(const options& opt, const std::string& path, osm_role role, source_data& d,
+              source_count& count) {
   try {
     std::string contents;
     const osmium::io::File file = osm_file(path, contents);

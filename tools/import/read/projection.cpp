@@ -113,7 +113,7 @@ void prepare(const options& opt) {
   if (!named.operation) tool_fail("cannot project into '" + opt.crs + "': " + proj_error(ctx));
 }
 
-projection project(const options& opt, data& d) {
+projection project(const options& opt, source_data& d) {
   PJ_CONTEXT* ctx = context.ctx;
   projection p;
   // Centre of the roads, rounded so that the projection reads well.

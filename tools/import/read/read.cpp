@@ -16,7 +16,7 @@ namespace {
 std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // The message for data without any road of the kinds kept.
-std::string no_roads_read(const data& d) {
+std::string no_roads_read(const source_data& d) {
   std::string msg = "no roads of the kinds kept in the input";
   if (!d.stats.unmapped_classes.empty()) {
     msg += "; class values without a kind:";
@@ -30,7 +30,7 @@ std::string no_roads_read(const data& d) {
 
 // The roads a GDAL source gave (ways from `first` on) cut where they leave
 // the area; the OpenStreetMap reader cuts its own while reading.
-void cut_to_area(const area& a, data& d, size_t first, source_count& c) {
+void cut_to_area(const area& a, source_data& d, size_t first, source_count& c) {
   std::vector<way> kept;
   for (size_t i = first; i < d.ways.size(); ++i) {
     const way& w = d.ways[i];
@@ -67,9 +67,9 @@ void check_inputs(const options& opt) {
   for (const source_spec& b : opt.borders) tool_check_input(b.path, true);
 }
 
-data read_sources(const options& opt) {
+source_data read_sources(const options& opt) {
   check_inputs(opt);
-  data d;
+  source_data d;
   auto count_for = [&d](const std::string& path, const char* role) -> source_count& {
     d.sources.push_back(base_name(path));
     d.counts.push_back({base_name(path), role});

@@ -40,7 +40,7 @@ std::string colour_file(const options& opt, const network& net, bool mono) {
 }
 
 // The data's attributions: the sources' own, then those of --attribution.
-std::vector<std::string> attribution_of(const options& opt, const data& d) {
+std::vector<std::string> attribution_of(const options& opt, const source_data& d) {
   std::vector<std::string> attribution = d.attribution;
   for (const std::string& a : opt.attribution)
     if (std::find(attribution.begin(), attribution.end(), a) == attribution.end()) attribution.push_back(a);
@@ -63,7 +63,7 @@ std::string parameter_file(const options& opt, const network& net, bool mono) {
   return parameter_file_text(c);
 }
 
-std::string sidecar(const options& opt, const network& net, const data& d, const projection& proj) {
+std::string sidecar(const options& opt, const network& net, const source_data& d, const projection& proj) {
   nlohmann::ordered_json j;
   j["format"] = "quorvel network geography";
   j["version"] = 1;
@@ -191,7 +191,7 @@ std::vector<std::string> help_paragraph(const std::string& first, const std::str
 // The network's own last help page: where its data came from, under which
 // licences, when it was made and the summary's main figures. Lines beyond
 // the page's 21 are left out, the licences coming before the figures.
-void add_about_page(help_pages& pages, const options& opt, const network& net, const data& d) {
+void add_about_page(help_pages& pages, const options& opt, const network& net, const source_data& d) {
   const std::string number = "Help, page " + std::to_string(pages.offsets.size());
   std::string head = "ABOUT THIS NETWORK";
   head += std::string(std::max<size_t>(1, help_max_columns - head.size() - number.size()), ' ') + number;
@@ -267,7 +267,7 @@ void check_output(const options& opt) {
   }
 }
 
-void write_network(const options& opt, const network& net, const data& d, const projection& proj) {
+void write_network(const options& opt, const network& net, const source_data& d, const projection& proj) {
   check_output(opt);
   temporary_output guard;
   const fs::path dir = make_temporary_output(opt);
