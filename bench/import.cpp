@@ -34,6 +34,7 @@
 #include <string>
 
 #include "gothenburg_osm.h"
+#include "installed.h"
 #include "support.h"
 #include "tools/import/import_support.h"
 
@@ -250,6 +251,10 @@ void import_against_osmium_cat(benchmark::State& state, const std::string& pbf, 
     state.SkipWithError("no sample data: run scripts/sample once");
     return;
   }
+  if (const std::string missing = installed_missing(installed_programs::osmium); !missing.empty()) {
+    state.SkipWithError(missing.c_str());
+    return;
+  }
   std::vector<double> import_s, cat_s, ratio;
   std::string error;
   const std::vector<std::string> import_args = {pbf, "--roads", "all", "--force", "--no-progress", "-o", out};
@@ -257,9 +262,9 @@ void import_against_osmium_cat(benchmark::State& state, const std::string& pbf, 
   for (auto _ : state) {
     bool cat_first = import_s.size() % 2 == 1;
     double c = 0, i = 0;
-    if (cat_first) c = seconds_of("/usr/bin/osmium", cat_args, &error);
+    if (cat_first) c = seconds_of(installed_programs::osmium.path, cat_args, &error);
     i = seconds_of(importer(), import_args, &error);
-    if (!cat_first) c = seconds_of("/usr/bin/osmium", cat_args, &error);
+    if (!cat_first) c = seconds_of(installed_programs::osmium.path, cat_args, &error);
     if (!error.empty()) {
       state.SkipWithError(error.c_str());
       return;

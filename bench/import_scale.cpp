@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "gothenburg_osm.h"
+#include "installed.h"
 #include "support.h"
 #include "tools/import/import_support.h"
 
@@ -59,7 +60,8 @@ const std::string& importer() {
 // Writes the tiling of k x k copies as PBF; false when osmium fails.
 bool write_tiles(int k, const std::string& out) {
   const sample_osm sample = read_sample_osm(sample_roads());
-  const std::string command = "/usr/bin/osmium cat -F xml - -o '" + out + ".tmp' -f pbf --overwrite";
+  const std::string command = std::string("'") + installed_programs::osmium.path + "' cat -F xml - -o '" +
+                              out + ".tmp' -f pbf --overwrite";
   FILE* f = popen(command.c_str(), "w");
   if (!f) return false;
   constexpr int buildings = 20000, columns = 200;
@@ -273,9 +275,13 @@ double strong_share(const import_test::network_files& n) {
 void BM_ImportScale(benchmark::State& state) {
   const int k = static_cast<int>(state.range(0));
   const bool all = state.range(1) != 0;
+  if (const std::string missing = installed_missing(installed_programs::osmium); !missing.empty()) {
+    state.SkipWithError(missing.c_str());
+    return;
+  }
   const std::string pbf = tiled_pbf(k);
   if (pbf.empty()) {
-    state.SkipWithError("no tiling: run scripts/sample once (and is osmium-tool installed?)");
+    state.SkipWithError("no tiling: run scripts/sample once");
     return;
   }
   const std::string net = bench_dir() + "/net-" + std::to_string(k) + (all ? "-all" : "");
@@ -286,9 +292,9 @@ void BM_ImportScale(benchmark::State& state) {
   for (auto _ : state) {
     const bool cat_first = wall.size() % 2 == 1;
     measured c, i;
-    if (cat_first) c = run_measured("/usr/bin/osmium", cat_args, bench_dir() + "/cat.out");
+    if (cat_first) c = run_measured(installed_programs::osmium.path, cat_args, bench_dir() + "/cat.out");
     i = run_measured(importer(), import_args, bench_dir() + "/import.out");
-    if (!cat_first) c = run_measured("/usr/bin/osmium", cat_args, bench_dir() + "/cat.out");
+    if (!cat_first) c = run_measured(installed_programs::osmium.path, cat_args, bench_dir() + "/cat.out");
     if (c.status != 0) {
       state.SkipWithError("osmium cat failed");
       return;

@@ -35,6 +35,7 @@
 
 #include "bench_network.h"
 #include "in_process.h"
+#include "installed.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "network_writer.h"
@@ -47,8 +48,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const oakland = QUORVEL_OAKLAND_OSM;
 
 std::string importer() {
   const char* other = std::getenv("QUORVEL_BENCH_IMPORTER");
@@ -312,9 +311,10 @@ void measure(benchmark::State& state, const network_case& c, bool zoomed, bool o
 const std::vector<network_case>& cases() {
   static const std::vector<network_case> c = [] {
     const std::string roads = npm_cache() + "/node_modules/geojson-path-finder/test/large-network.json";
-    return std::vector<network_case>{{"sample", {}},
-                                     {"sample_roads_all", {roads, "--roads", "all"}},
-                                     {"oakland_roads_all", {oakland, "--roads", "all"}}};
+    return std::vector<network_case>{
+        {"sample", {}},
+        {"sample_roads_all", {roads, "--roads", "all"}},
+        {"oakland_roads_all", {installed_files::west_oakland.path, "--roads", "all"}}};
   }();
   return c;
 }

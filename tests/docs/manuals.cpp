@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "installed.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -42,7 +43,7 @@ std::string man_page(const std::string& name) {
 // The page as man shows it, `width` columns wide, in a locale.
 std::string render(const std::string& name, const std::string& locale, int width = 80) {
   run_result r =
-      run_program("/usr/bin/man", {"-l", man_page(name)}, ".",
+      run_program(installed_programs::man, {"-l", man_page(name)}, ".",
                   {"LC_ALL=" + locale, "MANWIDTH=" + std::to_string(width), "MANPAGER=cat", "PAGER=cat"});
   EXPECT_EQ(r.status, 0) << r.err;
   return r.out;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "installed.h"
 #include "support.h"
 
 namespace {
@@ -49,8 +50,8 @@ TEST(Install, InstalledProgramsRunOnTheInstalledTinyNetwork) {
   EXPECT_EQ(icon.substr(0, 8), "\x89PNG\r\n\x1a\n");
   // The entry is valid, and the icon comes in every size desktops look up,
   // each PNG as wide and high as its directory says, none of them blank.
-  run_result valid =
-      run_program("/usr/bin/desktop-file-validate", {prefix + "/share/applications/quorvel.desktop"});
+  run_result valid = run_program(installed_programs::desktop_file_validate,
+                                 {prefix + "/share/applications/quorvel.desktop"});
   EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
   EXPECT_EQ(valid.out + valid.err, "");
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {

@@ -6,19 +6,16 @@
 #include <chrono>
 #include <thread>
 
+#include "installed.h"
 #include "platform/display.h"
 #include "session.h"
 #include "xvfb.h"
 
 namespace {
 
-bool have(const char* program) {
-  return run_program("/bin/sh", {"-c", std::string("command -v ") + program}).status == 0;
-}
-
 TEST(WindowSession, QuitWithTheWindowSystemsMouse) {
-  if (!have("Xvfb") || !have("xdotool"))
-    GTEST_SKIP() << "Xvfb or xdotool missing (scripts/setup installs them)";
+  namespace programs = installed_programs;
+  if (!installed_all({programs::sh, programs::xvfb, programs::xdotool, programs::timeout})) return;
   std::string dir = make_test_dir();
   write_network(dir, session_network());
   // Xvfb picks a free display number and writes it to descriptor 3. It
@@ -26,20 +23,21 @@ TEST(WindowSession, QuitWithTheWindowSystemsMouse) {
   // client, and a planner connecting during the reset finds no server.
   std::string script =
       "set -u\n"
-      "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>xvfb.display >xvfb.log 2>&1 &\n"
+      "Xvfb=$1 xdotool=$2 timeout=$3\n"
+      "\"$Xvfb\" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>xvfb.display >xvfb.log 2>&1 &\n"
       "xvfb=$!\n"
       "trap 'kill $xvfb 2>/dev/null' EXIT\n"
       "for i in $(seq 300); do [ -s xvfb.display ] && break; sleep 0.1; done\n"
       "export DISPLAY=:$(head -n 1 xvfb.display)\n"
-      "for i in $(seq 150); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done\n"
+      "for i in $(seq 150); do \"$xdotool\" getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done\n"
       // The system's display libraries keep a few blocks to the end; a
       // sanitizer build must not count them as the planner's leaks.
-      "ASAN_OPTIONS=detect_leaks=0 timeout 120 '" QUORVEL_BIN
+      "ASAN_OPTIONS=detect_leaks=0 \"$timeout\" 120 '" QUORVEL_BIN
       "' --scale 1 net.qvl >planner.out 2>planner.err &\n"
       "planner=$!\n"
       "window=''\n"
       "for i in $(seq 300); do\n"
-      "  window=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1)\n"
+      "  window=$(\"$xdotool\" search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1)\n"
       "  [ -n \"$window\" ] && break\n"
       "  kill -0 $planner 2>/dev/null || break\n"
       "  sleep 0.1\n"
@@ -52,11 +50,11 @@ TEST(WindowSession, QuitWithTheWindowSystemsMouse) {
       // planner may not have reached its wait or its menu yet: the click on
       // \" Quit  \" is repeated until the planner has ended (a click that
       // lands on the start pause only ends that pause).
-      "xdotool mousemove --window $window 300 300 mousedown 1 sleep 0.2 mouseup 1\n"
+      "\"$xdotool\" mousemove --window $window 300 300 mousedown 1 sleep 0.2 mouseup 1\n"
       "for i in $(seq 20); do\n"
       "  sleep 1\n"
       "  kill -0 $planner 2>/dev/null || break\n"
-      "  xdotool mousemove --window $window 532 8 sleep 0.5 mousemove --window $window 533 8 \\\n"
+      "  \"$xdotool\" mousemove --window $window 532 8 sleep 0.5 mousemove --window $window 533 8 \\\n"
       "    mousedown 1 sleep 0.2 mouseup 1 2>/dev/null\n"
       "done\n"
       "wait $planner\n"
@@ -64,7 +62,8 @@ TEST(WindowSession, QuitWithTheWindowSystemsMouse) {
       "cat planner.out\n"
       "exit $status\n";
   write_file(dir + "/window.sh", script);
-  run_result r = run_program("/bin/sh", {"window.sh"}, dir);
+  run_result r = run_program(
+      programs::sh, {"window.sh", programs::xvfb.path, programs::xdotool.path, programs::timeout.path}, dir);
   EXPECT_EQ(r.status, 0) << r.err << read_file(dir + "/planner.err") << read_file(dir + "/xvfb.log");
   EXPECT_EQ(r.out, exit_notice());
 }
@@ -174,8 +173,8 @@ struct picture_case {
 // Hercules modes, at scale 1 and 2, and in full screen and back.
 TEST(WindowPicture, TheWindowShowsExactlyTheFramebuffer) {
   xvfb_server server(1920, 1080);
+  if (!installed_all({installed_programs::xwd})) return;
   if (!server.ok()) GTEST_SKIP() << server.error();
-  if (!have("xwd")) GTEST_SKIP() << "xwd missing (package x11-apps; scripts/setup installs it)";
   const std::string hold = "snap ref.png\nwait 1000000000\n";
   const picture_case cases[] = {
       {"start", {}, true, "", "snap ref.png\n", false, false, 1280, 960, false},

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "installed.h"
 #include "network_writer.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
@@ -403,9 +404,10 @@ TEST(NoDisplay, ThePlannerWithoutAnyDisplaySaysSoAndEnds) {
   const std::string dir = make_test_dir();
   write_network(dir, net);
   write_file(dir + "/quit.txt", "wait 5\nclick left\nwait 20\nmove 530 8\nwait 20\nclick left\nwait 1000\n");
-  run_result r = run_program("/usr/bin/env",
-                             {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "timeout",
-                              "20", QUORVEL_BIN, "--script", "quit.txt", net.parameter_name},
+  run_result r = run_program(installed_programs::env,
+                             {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+                              installed_path(installed_programs::timeout), "20", QUORVEL_BIN, "--script",
+                              "quit.txt", net.parameter_name},
                              dir);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("cannot open a window: "), std::string::npos) << r.err;

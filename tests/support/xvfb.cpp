@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "installed.h"
 #include "support.h"
 
 // Last: the X headers' macros (None, Bool, Window) would clash with the rest.
@@ -20,6 +21,11 @@
 #include <SDL_syswm.h>
 
 xvfb_server::xvfb_server(int width, int height) {
+  // Not installed fails the running test (then skipped as not started).
+  if (!installed_all({installed_programs::xvfb})) {
+    error_ = installed_missing(installed_programs::xvfb);
+    return;
+  }
   int fds[2];
   if (pipe(fds) != 0) {
     error_ = "cannot make a pipe";
@@ -34,8 +40,8 @@ xvfb_server::xvfb_server(int width, int height) {
     dup2(null, 1);
     dup2(null, 2);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-           "-noreset", static_cast<char*>(nullptr));
+    execl(installed_programs::xvfb.path, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+          "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -73,7 +79,7 @@ xvfb_server::~xvfb_server() {
 }
 
 std::string xdotool(const xvfb_server& server, const std::vector<std::string>& args, int* status) {
-  run_result r = run_program("/usr/bin/xdotool", args, ".", {server.display_env()});
+  run_result r = run_program(installed_programs::xdotool, args, ".", {server.display_env()});
   if (status) *status = r.status;
   return r.out;
 }
@@ -112,7 +118,8 @@ uint32_t channel(uint32_t pixel, uint32_t mask) {
 // The XWD file: a header of 25 big-endian 32-bit fields and the window's
 // name, the colour map (12 bytes an entry), then the image in Z format.
 bool grab_window(const xvfb_server& server, const std::string& window, x_image* image, std::string* error) {
-  run_result r = run_program("/usr/bin/xwd", {"-silent", "-id", window}, ".", {server.display_env()});
+  run_result r =
+      run_program(installed_programs::xwd, {"-silent", "-id", window}, ".", {server.display_env()});
   const std::string& data = r.out;
   if (r.status != 0 || data.size() < 100) {
     *error = "xwd failed (status " + std::to_string(r.status) + "): " + r.err +

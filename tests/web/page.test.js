@@ -8,7 +8,7 @@
 // Environment: QUORVEL_WEB_DIR (the page; default build/web/web),
 // QUORVEL_WEB_SAMPLE (the sample the page preloads; default build/web/preload),
 // QUORVEL_BIN (the native planner; default build/default/quorvel),
-// QUORVEL_CHROMIUM (default /usr/bin/chromium).
+// QUORVEL_CHROMIUM (default: chromium on the PATH; scripts/setup installs it).
 "use strict";
 const { test, before, after } = require("node:test");
 const assert = require("node:assert");
@@ -23,8 +23,21 @@ const root = path.resolve(__dirname, "../..");
 const webDir = process.env.QUORVEL_WEB_DIR || path.join(root, "build/web/web");
 const sampleDir = process.env.QUORVEL_WEB_SAMPLE || path.join(root, "build/web/preload");
 const planner = process.env.QUORVEL_BIN || path.join(root, "build/default/quorvel");
-const chromium = process.env.QUORVEL_CHROMIUM || "/usr/bin/chromium";
+const chromium = process.env.QUORVEL_CHROMIUM || onPath("chromium");
 const sessionScript = path.join(__dirname, "session.script");
+
+// The first executable `name` in the PATH's directories; a missing one ends
+// the test at once, naming the package.
+function onPath(name) {
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    const file = path.join(dir || ".", name);
+    try {
+      fs.accessSync(file, fs.constants.X_OK);
+      return file;
+    } catch {}
+  }
+  throw new Error(name + " is not on the PATH: install the package chromium (scripts/setup installs it)");
+}
 
 let server, browser, address;
 

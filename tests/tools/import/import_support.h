@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "installed.h"
 #include "network/files.h"
 #include "network/network.h"
 #include "support.h"
@@ -71,7 +72,7 @@ inline std::string osm_xml(const std::vector<osm_node>& nodes, const std::vector
 // The PBF form of an OpenStreetMap XML file, written by osmium-tool (in
 // blocks of its own choosing).
 inline run_result pbf_from_osm_xml(const std::string& xml, const std::string& pbf) {
-  return run_program("/usr/bin/osmium", {"cat", xml, "-o", pbf, "--overwrite"});
+  return run_program(installed_programs::osmium, {"cat", xml, "-o", pbf, "--overwrite"});
 }
 
 struct file_link {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "import_support.h"
+#include "installed.h"
 #include "write/palette.h"
 
 using namespace import_test;
@@ -47,7 +48,9 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
   return a;
 }
 
-run_result ogr2ogr(const std::vector<std::string>& args) { return run_program("/usr/bin/ogr2ogr", args); }
+run_result ogr2ogr(const std::vector<std::string>& args) {
+  return run_program(installed_programs::ogr2ogr, args);
+}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "import_support.h"
+#include "installed.h"
 
 using namespace import_test;
 namespace fs = std::filesystem;
@@ -423,14 +424,14 @@ TEST(ImportOsm, HelpDocumentsEveryOption) {
 
 TEST(ImportOsm, DebianExtractsImport) {
   std::string dir = make_test_dir();
-  auto r = import({QUORVEL_OAKLAND_OSM, "-o", dir + "/oakland", "--roads", "all"});
+  auto r = import({installed_path(installed_files::west_oakland), "-o", dir + "/oakland", "--roads", "all"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto n = read_network(dir + "/oakland", "oakland.qvl");
   expect_valid(n);
   EXPECT_GT(n.links.size(), 20u);
   // The Karlsruhe extract holds boundaries and one place but no roads: it is
   // read whole and refused as an empty result with a clear message.
-  auto k = import({QUORVEL_KARLSRUHE_OSM, "-o", dir + "/karlsruhe", "--roads", "all"});
+  auto k = import({installed_path(installed_files::karlsruhe), "-o", dir + "/karlsruhe", "--roads", "all"});
   EXPECT_EQ(k.status, 1);
   EXPECT_NE(k.err.find("no roads of the kinds kept"), std::string::npos) << k.err;
 }
@@ -643,8 +644,8 @@ TEST(ImportOsm, BrokenPbfOfManyBlocksIsRefused) {
   std::string osm = fixture(dir, "grid.osm", osm_xml(nodes, ways));
   auto cat = pbf_from_osm_xml(osm, dir + "/grid.osm.pbf");
   ASSERT_EQ(cat.status, 0) << cat.err;
-  auto info =
-      run_program("/usr/bin/osmium", {"fileinfo", "-e", "-g", "data.buffers.count", dir + "/grid.osm.pbf"});
+  auto info = run_program(installed_programs::osmium,
+                          {"fileinfo", "-e", "-g", "data.buffers.count", dir + "/grid.osm.pbf"});
   ASSERT_GT(std::atoi(info.out.c_str()), 4) << "the PBF file should hold several blocks";
   const std::string pbf = read_file(dir + "/grid.osm.pbf");
   std::string spoilt = pbf;
@@ -665,8 +666,8 @@ TEST(ImportOsm, BrokenPbfOfManyBlocksIsRefused) {
 TEST(ImportOsm, EveryOsmFormatGivesTheSameNetwork) {
   std::string dir = make_test_dir();
   std::string osm = cross(dir);
-  ASSERT_EQ(run_program("/usr/bin/gzip", {"-k", osm}).status, 0);
-  ASSERT_EQ(run_program("/usr/bin/bzip2", {"-k", osm}).status, 0);
+  ASSERT_EQ(run_program(installed_programs::gzip, {"-k", osm}).status, 0);
+  ASSERT_EQ(run_program(installed_programs::bzip2, {"-k", osm}).status, 0);
   auto cat = pbf_from_osm_xml(osm, dir + "/cross.osm.pbf");
   ASSERT_EQ(cat.status, 0) << cat.err;
   ASSERT_EQ(import({osm, "-o", dir + "/xml", "--name", "net"}).status, 0);
@@ -727,8 +728,8 @@ TEST(ImportOsm, PbfOfManyBlocksReadInParallelGivesTheSameFiles) {
                   "  </relation>\n"));
   auto cat = pbf_from_osm_xml(osm, dir + "/blocks.osm.pbf");
   ASSERT_EQ(cat.status, 0) << cat.err;
-  auto info =
-      run_program("/usr/bin/osmium", {"fileinfo", "-e", "-g", "data.buffers.count", dir + "/blocks.osm.pbf"});
+  auto info = run_program(installed_programs::osmium,
+                          {"fileinfo", "-e", "-g", "data.buffers.count", dir + "/blocks.osm.pbf"});
   ASSERT_GT(std::atoi(info.out.c_str()), 2) << "the PBF file should hold several blocks";
 
   auto files_of = [](const std::string& out) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "import_support.h"
+#include "installed.h"
 #include "screen_text.h"
 
 using namespace import_test;
@@ -266,8 +267,8 @@ TEST(ImportOutput, SummaryThatCannotBeWrittenFails) {
   std::string dir = make_test_dir();
   std::string in = cross(dir), out = dir + "/net";
   run_result r = run_program(
-      "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", QUORVEL_IMPORT_BIN, in, "-o", out, "--no-progress"},
-      dir);
+      installed_programs::sh,
+      {"-c", "exec \"$0\" \"$@\" >/dev/full", QUORVEL_IMPORT_BIN, in, "-o", out, "--no-progress"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(last_line(r.err), "quorvel-import: cannot write standard output");
   EXPECT_EQ(read_network(out, "net.qvl").links.size(), 4u);

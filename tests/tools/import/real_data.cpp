@@ -13,16 +13,16 @@
 #include <sstream>
 
 #include "import_support.h"
+#include "installed.h"
 
 using namespace import_test;
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const karlsruhe = QUORVEL_KARLSRUHE_OSM;
-const char* const oakland = QUORVEL_OAKLAND_OSM;
-
-run_result ogr2ogr(const std::vector<std::string>& args) { return run_program("/usr/bin/ogr2ogr", args); }
+run_result ogr2ogr(const std::vector<std::string>& args) {
+  return run_program(installed_programs::ogr2ogr, args);
+}
 
 // A GeoJSON FeatureCollection of lines: properties as JSON text, coordinates
 // as pairs.
@@ -294,7 +294,7 @@ TEST(ImportRealData, NoNodeMovesFurtherThanACellDiagonal) {
   EXPECT_GT(geo["positions"]["merged_nodes"].get<int>(), 20);
   EXPECT_LE(geo["positions"]["largest_distance_m"].get<double>(), 141.5);
 
-  auto o = import({oakland, "-o", dir + "/oakland", "--roads", "all"});
+  auto o = import({installed_path(installed_files::west_oakland), "-o", dir + "/oakland", "--roads", "all"});
   ASSERT_EQ(o.status, 0) << o.err;
   auto on = read_network(dir + "/oakland", "oakland.qvl");
   expect_valid(on);
@@ -429,6 +429,7 @@ TEST(ImportRealData, OsmBorderFileGivesLines) {
   std::string roads = fixture(dir, "roads.osm",
                               osm_xml({{1, 48.99, 8.33}, {2, 49.01, 8.40}, {3, 49.03, 8.48}},
                                       {{10, {1, 2, 3}, {{"highway", "primary"}}}}));
+  const std::string karlsruhe = installed_path(installed_files::karlsruhe);
   auto r =
       import({roads, "-o", dir + "/k", "--border", karlsruhe, "--admin-level", "6", "--places", karlsruhe});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -509,7 +510,7 @@ TEST(ImportRealData, LinkGeometryFollowsTheRoads) {
   EXPECT_EQ(geo["geometry"]["format"], "FlatGeobuf");
   EXPECT_EQ(geo["geometry"]["link_field"], "link");
   std::string fgb = dir + "/net/net.lines.fgb";
-  auto info = run_program("/usr/bin/ogrinfo", {"-so", "-al", fgb});
+  auto info = run_program(installed_programs::ogrinfo, {"-so", "-al", fgb});
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("British National Grid"), std::string::npos) << info.out;
   auto dump = ogr2ogr({"-f", "GeoJSON", "/vsistdout/", fgb});

@@ -11,6 +11,7 @@
 
 #include "import_support.h"
 #include "in_process.h"
+#include "installed.h"
 #include "map/map.h"
 #include "network/network.h"
 #include "network_writer.h"
@@ -112,8 +113,8 @@ namespace {
 // The links' lines of an imported directory in longitude and latitude.
 std::vector<std::vector<std::pair<double, double>>> lines_lon_lat(const std::string& dir,
                                                                   const std::string& name) {
-  auto dump = run_program("/usr/bin/ogr2ogr", {"-f", "GeoJSON", "-t_srs", "EPSG:4326", "/vsistdout/",
-                                               dir + "/" + name + ".lines.fgb"});
+  auto dump = run_program(installed_programs::ogr2ogr, {"-f", "GeoJSON", "-t_srs", "EPSG:4326", "/vsistdout/",
+                                                        dir + "/" + name + ".lines.fgb"});
   EXPECT_EQ(dump.status, 0) << dump.err;
   std::vector<std::vector<std::pair<double, double>>> lines;
   const auto all = nlohmann::json::parse(dump.out);
@@ -185,9 +186,10 @@ TEST_F(Roundtrip, SampleKnownRoutesMatchTheSourceGeometry) {
   };
   for (const auto& r : routes) {
     SCOPED_TRACE(r.what);
-    auto ref = run_program("/usr/bin/env", {"node", QUORVEL_SOURCE_DIR "/tests/tools/import/known_route.js",
-                                            s.modules, roads, std::to_string(r.lon1), std::to_string(r.lat1),
-                                            std::to_string(r.lon2), std::to_string(r.lat2)});
+    auto ref = run_program(
+        installed_programs::node,
+        {QUORVEL_SOURCE_DIR "/tests/tools/import/known_route.js", s.modules, roads, std::to_string(r.lon1),
+         std::to_string(r.lat1), std::to_string(r.lon2), std::to_string(r.lat2)});
     ASSERT_EQ(ref.status, 0) << ref.err;
     auto j = nlohmann::json::parse(ref.out);
     // From the first point of the path that is a node to the last (a
@@ -329,8 +331,10 @@ TEST_F(Roundtrip, SampleRouteDistancesMatchTheSourceGeometry) {
       points += std::to_string(11.88 + 0.016 * i) + "," + std::to_string(57.645 + 0.01 * k) + "\n";
   std::string in = fixture(make_test_dir(), "points.txt", points);
   std::string roads = s.modules + "/geojson-path-finder/test/large-network.json";
-  auto ref = run_program("/bin/sh", {"-c", "node " QUORVEL_SOURCE_DIR "/tests/tools/import/known_route.js '" +
-                                               s.modules + "' '" + roads + "' pairs < '" + in + "'"});
+  // The points on standard input: the shell's $0 is their file.
+  auto ref = run_program(installed_programs::sh,
+                         {"-c", "exec \"$@\" pairs <\"$0\"", in, installed_path(installed_programs::node),
+                          QUORVEL_SOURCE_DIR "/tests/tools/import/known_route.js", s.modules, roads});
   ASSERT_EQ(ref.status, 0) << ref.err;
   auto j = nlohmann::json::parse(ref.out);
   const auto lines = lines_lon_lat(s.dir, "gothenburg");

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "installed.h"
 #include "network_writer.h"
 #include "query_support.h"
 #include "support.h"
@@ -330,7 +331,7 @@ TEST(QueryBands, BandsGivePolygons) {
 
   // The file opens with GDAL's own reader.
   write_file(dir + "/bands.geojson", r.out);
-  run_result info = run_program("/usr/bin/ogrinfo", {"-so", "-al", dir + "/bands.geojson"});
+  run_result info = run_program(installed_programs::ogrinfo, {"-so", "-al", dir + "/bands.geojson"});
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("Feature Count: 3"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("Geometry: Polygon"), std::string::npos) << info.out;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "installed.h"
 #include "network_writer.h"
 #include "support.h"
 
@@ -120,8 +121,8 @@ inline void write_line_file(const std::string& dir, const std::vector<test_line>
   }
   write_file(dir + "/lines.geojson", collection.dump());
   std::filesystem::remove(dir + "/" + name);
-  run_result made = run_program(
-      "/usr/bin/ogr2ogr", {"-f", "FlatGeobuf", "-a_srs", crs, dir + "/" + name, dir + "/lines.geojson"});
+  run_result made = run_program(installed_programs::ogr2ogr, {"-f", "FlatGeobuf", "-a_srs", crs,
+                                                              dir + "/" + name, dir + "/lines.geojson"});
   ASSERT_EQ(made.status, 0) << made.err;
 }
 
