@@ -21,8 +21,8 @@ struct installed {
 
 namespace installed_programs {
 inline constexpr installed bzip2{"bzip2", QUORVEL_PROGRAM_BZIP2, "bzip2"};
-inline constexpr installed desktop_file_validate{"desktop-file-validate", QUORVEL_PROGRAM_DESKTOP_FILE_VALIDATE,
-                                                 "desktop-file-utils"};
+inline constexpr installed desktop_file_validate{"desktop-file-validate",
+                                                 QUORVEL_PROGRAM_DESKTOP_FILE_VALIDATE, "desktop-file-utils"};
 inline constexpr installed env{"env", QUORVEL_PROGRAM_ENV, "coreutils"};
 inline constexpr installed gzip{"gzip", QUORVEL_PROGRAM_GZIP, "gzip"};
 inline constexpr installed man{"man", QUORVEL_PROGRAM_MAN, "man-db"};
@@ -39,7 +39,8 @@ inline constexpr installed xwd{"xwd", QUORVEL_PROGRAM_XWD, "x11-apps"};
 
 namespace installed_files {
 // Real OpenStreetMap extracts shipped as documentation examples.
-inline constexpr installed west_oakland{"West-Oakland.osm.bz2", QUORVEL_FILE_WEST_OAKLAND, "python-osmnx-doc"};
+inline constexpr installed west_oakland{"West-Oakland.osm.bz2", QUORVEL_FILE_WEST_OAKLAND,
+                                        "python-osmnx-doc"};
 inline constexpr installed karlsruhe{"karlsruhe.osm.bz2", QUORVEL_FILE_KARLSRUHE, "osmium-tool"};
 }  // namespace installed_files
 
