@@ -5,10 +5,12 @@
 // border lines), projected, turned into a network that fits the planner's
 // limits, and written to a temporary directory that is renamed when complete.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -128,12 +130,28 @@ options parse_options(int argc, char** argv);
 void print_help();
 
 // ---------------------------------------------------------------- the data read
-struct vertex {
-  double lon = 0, lat = 0;  // degrees, WGS 84
-  double x = 0, y = 0;      // projected metres, set by project_all
+// Where a road point lies on the ellipsoid, in fixed point: 1e-7 degrees,
+// as OpenStreetMap stores it (its points are kept exactly, and so is any
+// source's point given to 7 decimals or fewer; a finer one is rounded to
+// within 6 mm). Eight bytes a point, not sixteen.
+struct location {
+  int32_t lon_e7 = 0, lat_e7 = 0;
+  double lon() const { return lon_e7 / 1e7; }
+  double lat() const { return lat_e7 / 1e7; }
+  static location of(double lon, double lat) {
+    return {static_cast<int32_t>(std::lround(lon * 1e7)), static_cast<int32_t>(std::lround(lat * 1e7))};
+  }
 };
+// A road point in projected metres, set by project_all.
+struct vertex {
+  double x = 0, y = 0;
+};
+// A road as read: its vertices are source_data::way_vertices from `first`
+// on, `count` of them (at least two), so that a way holds no storage of
+// its own.
 struct way {
-  std::vector<uint32_t> vertices;
+  uint64_t first = 0;
+  uint32_t count = 0;
   uint8_t kind = 0;
   int8_t direction = 0;  // 0 both ways, +1 along the vertices, -1 against them
   uint32_t name = 0;     // index into data::strings (0 = none)
@@ -148,8 +166,13 @@ struct place {
   int64_t population = 0;  // 0: not known
   double lon = 0, lat = 0, x = 0, y = 0;
 };
+// A point of a border line: as read, then projected.
+struct border_point {
+  double lon = 0, lat = 0;  // degrees, WGS 84
+  double x = 0, y = 0;      // projected metres, set by project_all
+};
 struct line {
-  std::vector<vertex> points;
+  std::vector<border_point> points;
 };
 struct read_stats {
   uint64_t features = 0;          // features or ways looked at
@@ -171,8 +194,12 @@ struct source_count {
   bool osm = false;      // read with libosmium
 };
 struct source_data {
+  // Every road vertex read, where it lies (until the ways are measured:
+  // then it is let go) and, from project_all on, projected.
+  std::vector<location> locations;
   std::vector<vertex> vertices;
   std::vector<way> ways;
+  std::vector<uint32_t> way_vertices;  // the vertices of all ways (way::first)
   std::vector<place> places;
   std::vector<line> border;
   // The metres from each vertex of a way to the next, measured once on the
@@ -188,6 +215,17 @@ struct source_data {
   std::vector<std::string> attribution;  // collected from the sources
   bool osm_input = false;
   uint32_t intern(const std::string& s);
+  // The vertices of a way.
+  std::span<const uint32_t> vertices_of(const way& w) const {
+    return {way_vertices.data() + w.first, w.count};
+  }
+  std::span<const uint32_t> vertices_of(uint32_t w) const { return vertices_of(ways[w]); }
+  std::span<uint32_t> vertices_of(const way& w) { return {way_vertices.data() + w.first, w.count}; }
+  // A way with these vertices (two or more) after the ways read.
+  void add_way(way w, std::span<const uint32_t> vertices);
+  // Gives way `w` these vertices instead: they go after all others, its old
+  // ones are left unused.
+  void set_vertices(way& w, std::span<const uint32_t> vertices);
 };
 
 // Reads every input, place and border source; fails when no road is left.

@@ -36,7 +36,7 @@ void trace_border(const source_data& d, const grid_extent& f, double tol, networ
     }
   };
   // Liang-Barsky clipping of one segment to the view.
-  auto clip = [&](vertex a, vertex b, vertex& ca, vertex& cb) {
+  auto clip = [&](const border_point& a, const border_point& b, vertex& ca, vertex& cb) {
     double t0 = 0, t1 = 1, dx = b.x - a.x, dy = b.y - a.y;
     double p[4] = {-dx, dx, -dy, dy};
     double q[4] = {a.x - f.clip_x0, f.clip_x1 - a.x, a.y - f.clip_y0, f.clip_y1 - a.y};
@@ -52,9 +52,8 @@ void trace_border(const source_data& d, const grid_extent& f, double tol, networ
       }
     }
     if (t0 > t1) return false;
-    ca = a, cb = b;
-    ca.x = a.x + t0 * dx, ca.y = a.y + t0 * dy;
-    cb.x = a.x + t1 * dx, cb.y = a.y + t1 * dy;
+    ca = {a.x + t0 * dx, a.y + t0 * dy};
+    cb = {a.x + t1 * dx, a.y + t1 * dy};
     return true;
   };
   for (const line& l : d.border) {

@@ -40,7 +40,7 @@ way_nodes nodes_of_ways(const source_data& d, const std::vector<chain>& chains, 
       wn.node.push_back(n);
       last = n;
     };
-    const std::vector<uint32_t>& vs = d.ways[w].vertices;
+    const std::span<const uint32_t> vs = d.vertices_of(w);
     for (size_t k = 0; k < vs.size(); ++k) {
       const uint32_t v = vs[k];
       if (node_of[v] != none) {
@@ -59,7 +59,7 @@ way_nodes nodes_of_ways(const source_data& d, const std::vector<chain>& chains, 
 
 double way_metres(const source_data& d, uint32_t w) {
   double m = 0;
-  const size_t steps = d.ways[w].vertices.size() - 1;
+  const size_t steps = d.ways[w].count - 1;
   for (size_t k = 0; k < steps; ++k) m += d.steps[d.first_step[w] + k];
   return m;
 }

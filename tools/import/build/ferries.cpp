@@ -24,11 +24,11 @@ void join_ferries(source_data& d, network& net) {
   std::vector<char> on_road(d.vertices.size(), 0);
   for (const way& w : d.ways)
     if (w.kind != kind_ferry)
-      for (uint32_t v : w.vertices) on_road[v] = 1;
+      for (uint32_t v : d.vertices_of(w)) on_road[v] = 1;
   // How many ferry ways use each of their vertices.
   std::unordered_map<uint32_t, uint32_t> ferry_uses;
   for (uint32_t w : ferries)
-    for (uint32_t v : d.ways[w].vertices) ++ferry_uses[v];
+    for (uint32_t v : d.vertices_of(w)) ++ferry_uses[v];
   // The landings on no road, and the cells around them where a road point
   // may be near enough.
   struct landing {
@@ -45,7 +45,7 @@ void join_ferries(source_data& d, network& net) {
   std::unordered_map<uint64_t, std::vector<uint32_t>> near;  // cell -> road vertices
   for (uint32_t w : ferries)
     for (bool at_end : {false, true}) {
-      const std::vector<uint32_t>& vs = d.ways[w].vertices;
+      const std::span<const uint32_t> vs = d.vertices_of(w);
       const uint32_t v = at_end ? vs.back() : vs.front();
       if (on_road[v] || ferry_uses[v] > 1) continue;
       loose.push_back({w, at_end});
@@ -60,8 +60,9 @@ void join_ferries(source_data& d, network& net) {
       if (it != near.end()) it->second.push_back(v);
     }
     for (const landing& l : loose) {
-      std::vector<uint32_t>& vs = d.ways[l.way].vertices;
-      const vertex& p = d.vertices[l.at_end ? vs.back() : vs.front()];
+      way& w = d.ways[l.way];
+      const std::span<const uint32_t> old = d.vertices_of(w);
+      const vertex& p = d.vertices[l.at_end ? old.back() : old.front()];
       double best = reach_m;
       uint32_t to = UINT32_MAX;
       for (int dx = -1; dx <= 1; ++dx)
@@ -71,10 +72,12 @@ void join_ferries(source_data& d, network& net) {
             if (m < best || (m == best && v < to)) best = m, to = v;
           }
       if (to == UINT32_MAX) continue;
+      std::vector<uint32_t> vs(old.begin(), old.end());
       if (l.at_end)
         vs.push_back(to);
       else
         vs.insert(vs.begin(), to);
+      d.set_vertices(w, vs);
       ++net.ferries_joined;
     }
   }
@@ -83,13 +86,13 @@ void join_ferries(source_data& d, network& net) {
   union_find lines(ferries.size());
   std::unordered_map<uint32_t, uint32_t> first_at;
   for (uint32_t i = 0; i < ferries.size(); ++i)
-    for (uint32_t v : d.ways[ferries[i]].vertices) {
+    for (uint32_t v : d.vertices_of(ferries[i])) {
       auto [it, added] = first_at.try_emplace(v, i);
       if (!added) lines.unite(it->second, i);
     }
   std::unordered_map<uint32_t, std::vector<uint32_t>> landings;  // line -> road vertices it reaches
   for (uint32_t i = 0; i < ferries.size(); ++i)
-    for (uint32_t v : d.ways[ferries[i]].vertices)
+    for (uint32_t v : d.vertices_of(ferries[i]))
       if (on_road[v]) landings[lines.find(i)].push_back(v);
   std::vector<char> left_out(d.ways.size(), 0);
   for (uint32_t i = 0; i < ferries.size(); ++i) {
@@ -102,7 +105,7 @@ void join_ferries(source_data& d, network& net) {
   std::vector<way> kept;
   kept.reserve(d.ways.size() - net.ferries_left_out);
   for (uint32_t w = 0; w < d.ways.size(); ++w)
-    if (!left_out[w]) kept.push_back(std::move(d.ways[w]));
+    if (!left_out[w]) kept.push_back(d.ways[w]);
   d.ways = std::move(kept);
 }
 

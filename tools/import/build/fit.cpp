@@ -190,22 +190,24 @@ void mean_speeds(const options& opt, const source_data& d, network& net) {
 
 void measure_ways(source_data& d) {
   d.first_step.assign(d.ways.size() + 1, 0);
-  for (size_t w = 0; w < d.ways.size(); ++w)
-    d.first_step[w + 1] = d.first_step[w] + (d.ways[w].vertices.size() - 1);
+  for (size_t w = 0; w < d.ways.size(); ++w) d.first_step[w + 1] = d.first_step[w] + (d.ways[w].count - 1);
   d.steps.assign(d.first_step.back(), 0);
   // The geodesic lengths are most of the work before the graph: on threads.
   constexpr size_t per_job = 512;
   run_in_blocks(d.ways.size(), per_job, [&](size_t begin, size_t end) {
     for (size_t w = begin; w < end; ++w) {
-      const std::vector<uint32_t>& vs = d.ways[w].vertices;
+      const std::span<const uint32_t> vs = d.vertices_of(w);
       double* step = d.steps.data() + d.first_step[w];
       for (size_t k = 1; k < vs.size(); ++k) {
-        const vertex& a = d.vertices[vs[k - 1]];
-        const vertex& b = d.vertices[vs[k]];
-        step[k - 1] = geodesic_metres(a.lon, a.lat, b.lon, b.lat);
+        const location& a = d.locations[vs[k - 1]];
+        const location& b = d.locations[vs[k]];
+        step[k - 1] = geodesic_metres(a.lon(), a.lat(), b.lon(), b.lat());
       }
     }
   });
+  // Nothing after needs the longitudes and latitudes: the projected
+  // vertices and the steps have what the graph uses.
+  std::vector<location>().swap(d.locations);
 }
 
 namespace {
@@ -256,7 +258,7 @@ void thin_dense_regions(const options& opt, const source_data& d, const int* spe
     for (uint32_t w = 0; w < d.ways.size(); ++w) {
       if (!way_kept[w] || !opt.kept[d.ways[w].kind]) continue;
       bool close = false;
-      for (uint32_t v : d.ways[w].vertices)
+      for (uint32_t v : d.vertices_of(w))
         for (const point_m& p : a.g.dense_places)
           close = close || std::hypot(d.vertices[v].x - p.x, d.vertices[v].y - p.y) <= near_m;
       if (!close) continue;

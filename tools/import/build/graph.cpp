@@ -76,21 +76,21 @@ std::vector<way_piece> split_ways(const source_data& d, const bool* kept,
   auto taken = [&](uint32_t wi) { return kept[d.ways[wi].kind] && (!ways_kept || (*ways_kept)[wi]); };
   for (uint32_t wi = 0; wi < d.ways.size(); ++wi) {
     if (!taken(wi)) continue;
-    const way& w = d.ways[wi];
-    for (uint32_t v : w.vertices)
+    const std::span<const uint32_t> vs = d.vertices_of(wi);
+    for (uint32_t v : vs)
       if (occ[v] < 255) ++occ[v];
-    end[w.vertices.front()] = end[w.vertices.back()] = 1;
-    vertices += w.vertices.size();
+    end[vs.front()] = end[vs.back()] = 1;
+    vertices += vs.size();
   }
   std::vector<way_piece> pieces;
   pieces.reserve(vertices / 4 + 16);
   for (uint32_t wi = 0; wi < d.ways.size(); ++wi) {
     if (!taken(wi)) continue;
-    const way& w = d.ways[wi];
+    const std::span<const uint32_t> vs = d.vertices_of(wi);
     uint32_t first = 0;
-    for (uint32_t i = 1; i < w.vertices.size(); ++i) {
-      uint32_t v = w.vertices[i];
-      if (occ[v] >= 2 || end[v] || i + 1 == w.vertices.size()) {
+    for (uint32_t i = 1; i < vs.size(); ++i) {
+      uint32_t v = vs[i];
+      if (occ[v] >= 2 || end[v] || i + 1 == vs.size()) {
         pieces.push_back({wi, first, i});
         first = i;
       }
@@ -104,7 +104,7 @@ std::vector<way_piece> split_ways(const source_data& d, const bool* kept,
 std::vector<chain> make_chains(const source_data& d, const bool* kept, const std::vector<char>* ways_kept) {
   const std::vector<way_piece> pieces = split_ways(d, kept, ways_kept);
   auto vertex_at = [&](const way_piece& p, bool last) {
-    return d.ways[p.way].vertices[last ? p.last : p.first];
+    return d.vertices_of(p.way)[last ? p.last : p.first];
   };
   piece_ends at(d.vertices.size());
   for (uint32_t i = 0; i < pieces.size(); ++i) {
@@ -163,7 +163,7 @@ std::vector<chain> make_chains(const source_data& d, const bool* kept, const std
     // chain from the way's measured steps (the length between two vertices
     // is the same either way).
     auto append = [&](uint32_t p, bool backwards, bool skip_first) {
-      const std::vector<uint32_t>& vs = d.ways[pieces[p].way].vertices;
+      const std::span<const uint32_t> vs = d.vertices_of(pieces[p].way);
       const double* step = d.steps.data() + d.first_step[pieces[p].way];  // step k: vertex k to k + 1
       uint32_t lo = pieces[p].first, hi = pieces[p].last;
       if (skip_first) backwards ? --hi : ++lo;

@@ -390,29 +390,25 @@ void add_road_ways(const std::vector<const OGRSimpleCurve*>& curves, const way& 
                    source_data& d, source_count& count) {
   auto& index = vertex_index();
   std::vector<double> xs, ys, tx, ty;
+  std::vector<uint32_t> vs;
   for (const OGRSimpleCurve* c : curves) {
     int n = c->getNumPoints();
     xs.resize(n), ys.resize(n);
     for (int i = 0; i < n; ++i) xs[i] = c->getX(i), ys[i] = c->getY(i);
     tx = xs, ty = ys;
     transform.apply(tx, ty);
-    way w = base;
+    vs.clear();
     for (int i = 0; i < n; ++i) {
       if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) continue;
       auto [it, inserted] =
-          index.try_emplace({bits(xs[i]), bits(ys[i])}, static_cast<uint32_t>(d.vertices.size()));
-      if (inserted) {
-        vertex v;
-        v.lon = tx[i];
-        v.lat = ty[i];
-        d.vertices.push_back(v);
-      }
-      if (w.vertices.empty() || w.vertices.back() != it->second) w.vertices.push_back(it->second);
+          index.try_emplace({bits(xs[i]), bits(ys[i])}, static_cast<uint32_t>(d.locations.size()));
+      if (inserted) d.locations.push_back(location::of(tx[i], ty[i]));
+      if (vs.empty() || vs.back() != it->second) vs.push_back(it->second);
     }
-    if (w.vertices.size() >= 2) {
+    if (vs.size() >= 2) {
       ++count.items;
-      if (w.direction != 0) ++count.one_way;
-      d.ways.push_back(std::move(w));
+      if (base.direction != 0) ++count.one_way;
+      d.add_way(base, vs);
       ++d.stats.ways;
     } else if (n > 0) {
       ++d.stats.zero_length;  // every point of the line is the same
@@ -424,10 +420,10 @@ void add_road_ways(const std::vector<const OGRSimpleCurve*>& curves, const way& 
 
 void read_ogr_roads(const options& opt, const source_spec& src, source_data& d, source_count& count) {
   dataset ds = open_source(src, "roads");
-  // The index points into d.vertices: a new data set starts a new index (an
+  // The index points into d.locations: a new data set starts a new index (an
   // importer run in-process more than once would otherwise join its roads
   // to the vertices of an earlier run).
-  if (d.vertices.empty()) vertex_index().clear();
+  if (d.locations.empty()) vertex_index().clear();
   for (OGRLayer* layer : layers_of(ds, src)) {
     if (layer->GetFeatureCount(TRUE) == 0) continue;  // an empty layer has no fields to check
     const road_fields fields = road_fields_of(opt, src, layer);

@@ -172,10 +172,10 @@ void add_border_lines(const osmium::Way& w, std::vector<line>& lines) {
       l.points.clear();
       continue;
     }
-    vertex v;
-    v.lon = nr.location().lon();
-    v.lat = nr.location().lat();
-    l.points.push_back(v);
+    border_point p;
+    p.lon = nr.location().lon();
+    p.lat = nr.location().lat();
+    l.points.push_back(p);
   }
   if (l.points.size() >= 2) lines.push_back(std::move(l));
 }
@@ -285,7 +285,7 @@ class collector {
   void make_room_for_vertices() {
     if (how_.role != osm_role::roads) return;
     constexpr size_t most = size_t{1} << 22;
-    d_.vertices.reserve(d_.vertices.size() + std::min(locations_.count(), most));
+    d_.locations.reserve(d_.locations.size() + std::min(locations_.count(), most));
   }
 
   void add_road(const kept_way& k, const road_node* nodes) {
@@ -296,44 +296,39 @@ class collector {
     base.ref = d_.intern(k.ref);
     base.duration_min = k.duration_min;
     // Nodes missing from the file (an extract cut through the way) split it.
-    importer::way cur = base;
-    cur.vertices.reserve(k.nodes);
+    cur_.clear();
     uint64_t ways_before = d_.stats.ways;
     bool missing = false;
     for (const road_node* n = nodes; n != nodes + k.nodes; ++n) {
       if (!n->location.valid()) {
         ++(n->place.run == node_place::outside ? d_.stats.outside : d_.stats.missing_vertices);
         missing = true;  // (no zero-length line, whatever is left)
-        finish_way(cur, base);
+        finish_way(base);
         continue;
       }
       uint32_t v = vertex_of(*n);
-      if (cur.vertices.empty() || cur.vertices.back() != v) cur.vertices.push_back(v);
+      if (cur_.empty() || cur_.back() != v) cur_.push_back(v);
     }
-    finish_way(cur, base);
+    finish_way(base);
     if (d_.stats.ways == ways_before && !missing && k.nodes >= 2) ++d_.stats.zero_length;
   }
 
-  void finish_way(importer::way& cur, const importer::way& base) {
-    if (cur.vertices.size() >= 2) {
+  void finish_way(const importer::way& base) {
+    if (cur_.size() >= 2) {
       ++count_.items;
-      if (cur.direction != 0) ++count_.one_way;
-      d_.ways.push_back(std::move(cur));
+      if (base.direction != 0) ++count_.one_way;
+      d_.add_way(base, cur_);
       ++d_.stats.ways;
     }
-    cur = base;
-    cur.vertices.clear();
+    cur_.clear();
   }
 
   // A node with a location (so it was found).
   uint32_t vertex_of(const road_node& n) {
     uint32_t& number = locations_.vertex(n.place);
     if (number == node_locations::no_vertex) {
-      number = static_cast<uint32_t>(d_.vertices.size());
-      vertex v;
-      v.lon = n.location.lon();
-      v.lat = n.location.lat();
-      d_.vertices.push_back(v);
+      number = static_cast<uint32_t>(d_.locations.size());
+      d_.locations.push_back({n.location.x(), n.location.y()});
     }
     return number;
   }
@@ -343,6 +338,7 @@ class collector {
   source_count& count_;
   node_locations& locations_;
   bool ways_seen_ = false;
+  std::vector<uint32_t> cur_;  // the vertices of the way being added
 };
 
 // The buffers as they come from the reader, a block of them at a time: each

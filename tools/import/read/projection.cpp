@@ -119,10 +119,10 @@ projection project(const options& opt, source_data& d) {
   // Centre of the roads, rounded so that the projection reads well.
   double w = 1e9, s = 1e9, e = -1e9, n = -1e9;
   for (const way& wy : d.ways)
-    for (uint32_t v : wy.vertices) {
-      const vertex& x = d.vertices[v];
-      w = std::min(w, x.lon), e = std::max(e, x.lon);
-      s = std::min(s, x.lat), n = std::max(n, x.lat);
+    for (uint32_t v : d.vertices_of(wy)) {
+      const location& x = d.locations[v];
+      w = std::min(w, x.lon()), e = std::max(e, x.lon());
+      s = std::min(s, x.lat()), n = std::max(n, x.lat());
     }
   if (w > e) w = e = s = n = 0;
   p.centre_lon = std::round((w + e) / 2 * 100) / 100;
@@ -154,13 +154,15 @@ projection project(const options& opt, source_data& d) {
   // worker threads share them in blocks, each block with its own copy of the
   // operation (PROJ's objects are not to be shared between threads); the
   // first vertex outside the projection, in order, is the one reported.
-  std::vector<char> used(d.vertices.size(), 0);
+  const size_t count = d.locations.size();
+  std::vector<char> used(count, 0);
   for (const way& wy : d.ways)
-    for (uint32_t v : wy.vertices) used[v] = 1;
-  progress_bar bar(opt, "projecting", d.vertices.size());
+    for (uint32_t v : d.vertices_of(wy)) used[v] = 1;
+  d.vertices.assign(count, vertex{});
+  progress_bar bar(opt, "projecting", count);
   constexpr size_t block = 4096;
-  std::atomic<size_t> first_outside{d.vertices.size()};
-  run_in_blocks(d.vertices.size(), block, [&](size_t begin, size_t end) {
+  std::atomic<size_t> first_outside{count};
+  run_in_blocks(count, block, [&](size_t begin, size_t end) {
     struct own_context {
       PJ_CONTEXT* ctx = proj_context_create();
       ~own_context() { proj_context_destroy(ctx); }
@@ -169,8 +171,10 @@ projection project(const options& opt, source_data& d) {
     for (size_t i = begin; i < end; ++i) {
       if (!used[i]) continue;
       vertex& v = d.vertices[i];
+      const location& l = d.locations[i];
       // Without a copy this block is left to the check below.
-      const PJ_COORD r = copy ? proj_trans(copy.get(), PJ_FWD, proj_coord(v.lon, v.lat, 0, 0)) : PJ_COORD{};
+      const PJ_COORD r =
+          copy ? proj_trans(copy.get(), PJ_FWD, proj_coord(l.lon(), l.lat(), 0, 0)) : PJ_COORD{};
       if (!copy || !lies_inside(r)) {
         for (size_t seen = first_outside; i < seen && !first_outside.compare_exchange_weak(seen, i);) {
         }
@@ -181,13 +185,14 @@ projection project(const options& opt, source_data& d) {
   });
   // The blocks from the first vertex not projected on are done again here,
   // in order, and fail at the first vertex outside.
-  for (size_t i = first_outside; i < d.vertices.size(); ++i) {
+  for (size_t i = first_outside; i < count; ++i) {
     if (!used[i]) continue;
     vertex& v = d.vertices[i];
-    const PJ_COORD r = proj_trans(pj, PJ_FWD, proj_coord(v.lon, v.lat, 0, 0));
+    const location& l = d.locations[i];
+    const PJ_COORD r = proj_trans(pj, PJ_FWD, proj_coord(l.lon(), l.lat(), 0, 0));
     if (!lies_inside(r)) {
       char buf[200];
-      std::snprintf(buf, sizeof buf, "a road at %.6f, %.6f lies outside the projection %s", v.lon, v.lat,
+      std::snprintf(buf, sizeof buf, "a road at %.6f, %.6f lies outside the projection %s", l.lon(), l.lat(),
                     p.definition.c_str());
       tool_fail(buf);
     }
@@ -214,7 +219,7 @@ projection project(const options& opt, source_data& d) {
   std::vector<line> border;
   for (line& l : d.border) {
     line cur;
-    for (vertex& v : l.points) {
+    for (border_point& v : l.points) {
       if (near(v.lon, v.lat) && try_project(v.lon, v.lat, v.x, v.y)) {
         cur.points.push_back(v);
       } else {

@@ -11,6 +11,20 @@
 
 namespace importer {
 
+void source_data::add_way(way w, std::span<const uint32_t> vertices) {
+  w.first = way_vertices.size();
+  w.count = static_cast<uint32_t>(vertices.size());
+  way_vertices.insert(way_vertices.end(), vertices.begin(), vertices.end());
+  ways.push_back(w);
+}
+
+void source_data::set_vertices(way& w, std::span<const uint32_t> vertices) {
+  const uint64_t first = way_vertices.size();
+  way_vertices.insert(way_vertices.end(), vertices.begin(), vertices.end());
+  w.first = first;
+  w.count = static_cast<uint32_t>(vertices.size());
+}
+
 namespace {
 
 std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -31,25 +45,31 @@ std::string no_roads_read(const source_data& d) {
 // The roads a GDAL source gave (ways from `first` on) cut where they leave
 // the area; the OpenStreetMap reader cuts its own while reading.
 void cut_to_area(const area& a, source_data& d, size_t first, source_count& c) {
-  std::vector<way> kept;
-  for (size_t i = first; i < d.ways.size(); ++i) {
-    const way& w = d.ways[i];
-    way cur = w;
-    cur.vertices.clear();
-    for (uint32_t v : w.vertices) {
-      if (a.inside(d.vertices[v].lon, d.vertices[v].lat)) {
-        cur.vertices.push_back(v);
+  // The pieces inside go after the ways read, then take their place.
+  const size_t end = d.ways.size();
+  std::vector<uint32_t> cur;
+  for (size_t i = first; i < end; ++i) {
+    const way w = d.ways[i];
+    cur.clear();
+    auto keep = [&] {
+      if (cur.size() >= 2) d.add_way(w, cur);
+      cur.clear();
+    };
+    for (size_t k = 0; k < w.count; ++k) {
+      const uint32_t v = d.way_vertices[w.first + k];
+      if (a.inside(d.locations[v].lon(), d.locations[v].lat())) {
+        cur.push_back(v);
         continue;
       }
       ++d.stats.outside;
-      if (cur.vertices.size() >= 2) kept.push_back(cur);
-      cur.vertices.clear();
+      keep();
     }
-    if (cur.vertices.size() >= 2) kept.push_back(std::move(cur));
+    keep();
   }
-  const uint64_t before = d.ways.size() - first;
+  std::vector<way> kept(d.ways.begin() + static_cast<ptrdiff_t>(end), d.ways.end());
+  const uint64_t before = end - first;
   uint64_t one_way_before = 0, one_way = 0;
-  for (size_t i = first; i < d.ways.size(); ++i) one_way_before += d.ways[i].direction != 0;
+  for (size_t i = first; i < end; ++i) one_way_before += d.ways[i].direction != 0;
   for (const way& w : kept) one_way += w.direction != 0;
   d.ways.resize(first);
   for (way& w : kept) d.ways.push_back(std::move(w));
