@@ -225,53 +225,6 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// The share of the nodes in the largest strongly connected part of the
-// network written (Kosaraju's two passes, without recursion).
-double strong_share(const import_test::network_files& n) {
-  const size_t count = n.nodes.size();
-  if (count == 0) return 0;
-  std::vector<std::vector<uint32_t>> out(count + 1), in(count + 1);
-  for (const import_test::file_link& l : n.links) {
-    const int cls = l.cls();
-    if (cls == 0 || cls == 1) out[l.first].push_back(l.second), in[l.second].push_back(l.first);
-    if (cls == 2 || cls == 1) out[l.second].push_back(l.first), in[l.first].push_back(l.second);
-  }
-  std::vector<uint32_t> order;
-  std::vector<char> seen(count + 1, 0);
-  for (uint32_t s = 1; s <= count; ++s) {
-    if (seen[s]) continue;
-    std::vector<std::pair<uint32_t, size_t>> stack{{s, 0}};
-    seen[s] = 1;
-    while (!stack.empty()) {
-      auto& [v, i] = stack.back();
-      if (i < out[v].size()) {
-        const uint32_t w = out[v][i++];
-        if (!seen[w]) seen[w] = 1, stack.push_back({w, 0});
-      } else {
-        order.push_back(v);
-        stack.pop_back();
-      }
-    }
-  }
-  std::vector<char> done(count + 1, 0);
-  size_t largest = 0;
-  for (size_t o = order.size(); o-- > 0;) {
-    if (done[order[o]]) continue;
-    size_t size = 0;
-    std::vector<uint32_t> stack{order[o]};
-    done[order[o]] = 1;
-    while (!stack.empty()) {
-      const uint32_t v = stack.back();
-      stack.pop_back();
-      ++size;
-      for (uint32_t w : in[v])
-        if (!done[w]) done[w] = 1, stack.push_back(w);
-    }
-    largest = std::max(largest, size);
-  }
-  return 100.0 * largest / count;
-}
-
 void BM_ImportScale(benchmark::State& state) {
   const int k = static_cast<int>(state.range(0));
   const bool all = state.range(1) != 0;
@@ -324,7 +277,8 @@ void BM_ImportScale(benchmark::State& state) {
   state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
   state.counters["ratio_max"] = *std::max_element(ratio.begin(), ratio.end());
   state.counters["nodes"] = static_cast<double>(n.nodes.size());
-  state.counters["strong_pct"] = strong_share(n);
+  state.counters["strong_pct"] =
+      n.nodes.empty() ? 0 : 100.0 * import_test::largest_strong_part(n) / n.nodes.size();
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

@@ -129,6 +129,45 @@ TEST(ImportFit, RemnantIsRefused) {
   EXPECT_EQ(read_network(dir + "/net", "net.qvl").nodes.size(), 20u) << r.out;
 }
 
+// Two primary roads 70 km apart, joined only by a residential road; six
+// secondary spurs hang off the western one, more than the budget holds.
+// Kept in part, the secondary spurs fill the budget, and the choice does
+// not leave the eastern road as a piece of its own: the network written is
+// one strongly connected part, and the budget stays full.
+TEST(ImportFit, NetworkKeptInPartStaysWhole) {
+  std::string dir = make_test_dir();
+  std::vector<osm_node> nodes;
+  const std::vector<int64_t> west = zigzag(100, 10, 50.0, 10.0, nodes);
+  const std::vector<int64_t> east = zigzag(200, 10, 50.0, 11.0, nodes);
+  std::vector<osm_way> ways = {
+      {1, west, {{"highway", "primary"}, {"ref", "1"}}},
+      {2, east, {{"highway", "primary"}, {"ref", "2"}}},
+  };
+  // The join: east along 49.97 N, zigzagging so that every vertex stays.
+  std::vector<int64_t> join{west.front()};
+  for (int i = 1; i < 9; ++i) {
+    nodes.push_back({300 + i, 49.97 + (i % 2 ? 0.008 : -0.008), 10.0 + i * 0.1});
+    join.push_back(300 + i);
+  }
+  join.push_back(east.front());
+  ways.push_back({3, join, {{"highway", "residential"}}});
+  for (int j = 0; j < 6; ++j) {
+    std::vector<int64_t> spur{west[j]};
+    for (int64_t v : zigzag(400 + 100 * j, 8, 50.0, 9.9 - 0.1 * j, nodes)) spur.push_back(v);
+    ways.push_back({10 + j, spur, {{"highway", "secondary"}}});
+  }
+  std::string in = fixture(dir, "parts.osm", osm_xml(nodes, ways));
+  auto r = import({in, "-o", dir + "/net", "--roads", "all", "--max-nodes", "50"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto n = read_network(dir + "/net", "net.qvl");
+  expect_valid(n);
+  EXPECT_LE(n.nodes.size(), 50u);
+  EXPECT_GE(n.nodes.size(), 45u) << r.out;
+  EXPECT_EQ(largest_strong_part(n), n.nodes.size()) << r.out;
+  EXPECT_EQ(summary_lines(r.out, "fitted").find("strongly connected"), std::string::npos) << r.out;
+  EXPECT_EQ(summary_lines(r.out, "warning"), "") << r.out;
+}
+
 TEST(ImportFit, FittingRoundsReuseTheBuild) {
   std::string dir = make_test_dir();
   std::vector<osm_node> nodes;

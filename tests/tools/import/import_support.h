@@ -3,12 +3,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "installed.h"
@@ -191,6 +193,52 @@ inline void expect_valid(const network_files& n) {
     for (char c : r)
       EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << "control character in PLACES";
   for (int i = 1; i <= 40; ++i) EXPECT_GE(n.colour[i], 0) << "SPEED/COLOR entry " << i;
+}
+
+// The nodes in the largest strongly connected part of a network (Kosaraju's
+// two passes, without recursion), by the links' directions.
+inline size_t largest_strong_part(const network_files& n) {
+  const size_t count = n.nodes.size();
+  std::vector<std::vector<uint32_t>> out(count + 1), in(count + 1);
+  for (const file_link& l : n.links) {
+    const int cls = l.cls();
+    if (cls == 0 || cls == 1) out[l.first].push_back(l.second), in[l.second].push_back(l.first);
+    if (cls == 2 || cls == 1) out[l.second].push_back(l.first), in[l.first].push_back(l.second);
+  }
+  std::vector<uint32_t> order;
+  std::vector<char> seen(count + 1, 0);
+  for (uint32_t s = 1; s <= count; ++s) {
+    if (seen[s]) continue;
+    std::vector<std::pair<uint32_t, size_t>> stack{{s, 0}};
+    seen[s] = 1;
+    while (!stack.empty()) {
+      auto& [v, i] = stack.back();
+      if (i < out[v].size()) {
+        const uint32_t w = out[v][i++];
+        if (!seen[w]) seen[w] = 1, stack.push_back({w, 0});
+      } else {
+        order.push_back(v);
+        stack.pop_back();
+      }
+    }
+  }
+  std::vector<char> done(count + 1, 0);
+  size_t largest = 0;
+  for (size_t o = order.size(); o-- > 0;) {
+    if (done[order[o]]) continue;
+    size_t size = 0;
+    std::vector<uint32_t> stack{order[o]};
+    done[order[o]] = 1;
+    while (!stack.empty()) {
+      const uint32_t v = stack.back();
+      stack.pop_back();
+      ++size;
+      for (uint32_t w : in[v])
+        if (!done[w]) done[w] = 1, stack.push_back(w);
+    }
+    largest = std::max(largest, size);
+  }
+  return largest;
 }
 
 inline run_result import(const std::vector<std::string>& args) {

@@ -306,10 +306,10 @@ TEST(ImportRealData, NoNodeMovesFurtherThanACellDiagonal) {
 
 // A region too dense for 100 m cells: 60 service roads that end, each on
 // its own, within 40 m of one point, more ends than there are cells within
-// a cell's diagonal. They are thinned (least important kind first) and the
-// summary says so; the primary road through them is kept, every node on a
-// cell of its own. Where thinning leaves no road, the import fails and says
-// why: never an empty network, never a hairball.
+// a cell's diagonal. They are thinned as a network is fitted into the
+// node limit, with the cells there as the budget: the ends that fit are
+// kept, and the summary says so; the primary road beside them is kept,
+// every node on a cell of its own, never a hairball.
 TEST(ImportRealData, TooDenseRegionIsThinnedAndSaysSo) {
   std::string dir = make_test_dir();
   std::vector<osm_node> nodes;
@@ -334,26 +334,24 @@ TEST(ImportRealData, TooDenseRegionIsThinnedAndSaysSo) {
   struct case_ {
     const char* what;
     std::string input;
-    int status;
+    int primary_links;
   };
   for (const case_& c :
-       {case_{"a primary road through", with_main, 0}, case_{"service roads only", service_only, 1}}) {
+       {case_{"a primary road beside", with_main, 1}, case_{"service roads only", service_only, 0}}) {
     SCOPED_TRACE(c.what);
-    const std::string out = dir + "/" + (c.status ? "none" : "thinned");
+    const std::string out = dir + "/" + (c.primary_links ? "main" : "service");
     auto r = import({c.input, "-o", out, "--roads", "all"});
-    ASSERT_EQ(r.status, c.status) << r.out << r.err;
-    if (c.status) {
-      EXPECT_NE(r.err.find("too dense for 100 m cells"), std::string::npos) << r.err;
-      EXPECT_FALSE(fs::exists(out + "/none.qvl"));
-      continue;
-    }
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(summary_line(r.out, "fitted").find("too dense for 100 m cells: dropped service"),
               std::string::npos)
         << r.out;
-    auto n = read_network(out, "thinned.qvl");
+    auto n = read_network(out, c.primary_links ? "main.qvl" : "service.qvl");
     expect_valid(n);
-    EXPECT_GE(n.nodes.size(), 2u);
-    EXPECT_LT(n.nodes.size(), 60u) << "the service roads' ends are thinned";
+    int primary = 0, service = 0;
+    for (const file_link& l : n.links) (l.kind() == 5 ? primary : service) += 1;  // kind 5: primary
+    EXPECT_EQ(primary, c.primary_links);
+    EXPECT_GE(service, 2) << "the service roads that fit are kept";
+    EXPECT_LT(service, 30) << "the service roads' ends are thinned";
     std::set<std::pair<int, int>> cells;
     for (const file_node& node : n.nodes)
       EXPECT_TRUE(cells.insert({node.x, node.y}).second) << node.x << " " << node.y;

@@ -66,7 +66,8 @@ double way_metres(const source_data& d, uint32_t w) {
 
 budget_use keep_within_budget(const source_data& d, const way_nodes& wn,
                               const std::vector<uint32_t>& candidates, budget_use limit, budget_use& used,
-                              std::vector<char>& node_kept, std::vector<char>& way_kept) {
+                              std::vector<char>& node_kept, std::vector<char>& way_kept, growth grow,
+                              const std::vector<int>* rank) {
   budget_use added;
   const size_t count = candidates.size();
   if (count == 0) return added;
@@ -109,18 +110,22 @@ budget_use keep_within_budget(const source_data& d, const way_nodes& wn,
     for (uint64_t k = wn.start[candidates[i]]; k < wn.start[candidates[i] + 1]; ++k)
       touching[i] += node_kept[wn.node[k]] ? 1 : 0;
   struct item {
+    int rank;
     double road;
     bool joins;
     double own;
     uint32_t index;
     bool operator<(const item& o) const {  // the most important on top
+      if (rank != o.rank) return rank < o.rank;
       if (road != o.road) return road < o.road;
       if (joins != o.joins) return !joins;
       if (own != o.own) return own < o.own;
       return index > o.index;
     }
   };
-  auto item_of = [&](size_t i) { return item{road[i], touching[i] >= 2, own[i], static_cast<uint32_t>(i)}; };
+  auto item_of = [&](size_t i) {
+    return item{rank ? (*rank)[i] : 0, road[i], touching[i] >= 2, own[i], static_cast<uint32_t>(i)};
+  };
   // The candidates by importance alone: where nothing kept is reached, the
   // most important candidate left starts a new part.
   std::vector<uint32_t> order(count);
@@ -130,6 +135,15 @@ budget_use keep_within_budget(const source_data& d, const way_nodes& wn,
   std::priority_queue<item> reached;
   for (size_t i = 0; i < count; ++i)
     if (touching[i]) reached.push(item_of(i));
+  // Whether taking a candidate keeps what is kept one strongly connected
+  // part: a way both ways from a kept node, or one whose ends are both kept
+  // (its new nodes then lie on a path between two nodes of the part).
+  auto keeps_strong = [&](uint32_t w) {
+    const uint64_t b = wn.start[w], e = wn.start[w + 1];
+    if (d.ways[w].direction == 0) return true;  // reached: it touches a kept node
+    return node_kept[wn.node[b]] && node_kept[wn.node[e - 1]];
+  };
+  bool any_kept = std::find(node_kept.begin(), node_kept.end(), 1) != node_kept.end();
   size_t next_seed = 0;
   while (true) {
     uint32_t i;
@@ -137,7 +151,12 @@ budget_use keep_within_budget(const source_data& d, const way_nodes& wn,
       i = reached.top().index;
       reached.pop();
       if (decided[i]) continue;
+      // Not yet: it is pushed again when another of its nodes is kept.
+      if (grow == growth::strongly && wn.start[candidates[i]] < wn.start[candidates[i] + 1] &&
+          !keeps_strong(candidates[i]))
+        continue;
     } else {
+      if (grow != growth::anywhere && any_kept) break;
       while (next_seed < count && decided[order[next_seed]]) ++next_seed;
       if (next_seed == count) break;
       i = order[next_seed];
@@ -153,6 +172,7 @@ budget_use keep_within_budget(const source_data& d, const way_nodes& wn,
     used.nodes += cost.nodes, used.links += cost.links;
     added.nodes += cost.nodes, added.links += cost.links;
     way_kept[w] = 1;
+    any_kept = true;
     for (uint64_t k = b; k < e; ++k) {
       const uint32_t n = wn.node[k];
       if (node_kept[n]) continue;
@@ -166,6 +186,56 @@ budget_use keep_within_budget(const source_data& d, const way_nodes& wn,
     }
   }
   return added;
+}
+
+double strong_part_of_ways(const source_data& d, const way_nodes& wn, const std::vector<char>& way_kept,
+                           std::vector<char>& in_part) {
+  // The kept ways as links between their nodes, each with its way's direction.
+  grid_graph g;
+  g.node_vertex.assign(wn.nodes, 0);
+  std::vector<char> kept_node(wn.nodes, 0);
+  for (uint32_t w = 0; w < d.ways.size(); ++w) {
+    if (!way_kept[w]) continue;
+    for (uint64_t k = wn.start[w]; k < wn.start[w + 1]; ++k) {
+      kept_node[wn.node[k]] = 1;
+      if (k == wn.start[w]) continue;
+      raw_link l{};
+      l.a = wn.node[k - 1], l.b = wn.node[k], l.direction = d.ways[w].direction;
+      g.links.push_back(l);
+    }
+  }
+  const uint64_t kept = static_cast<uint64_t>(std::count(kept_node.begin(), kept_node.end(), 1));
+  in_part.assign(wn.nodes, 0);
+  if (kept == 0) return 1;
+  uint32_t best = 0;
+  // Nodes on no kept way are parts of their own: the largest among the
+  // kept nodes is the one asked for.
+  const std::vector<uint32_t> component = strongly_connected_components(g, &best);
+  std::vector<uint32_t> size(wn.nodes, 0);
+  for (uint32_t n = 0; n < wn.nodes; ++n)
+    if (kept_node[n]) ++size[component[n]];
+  best = static_cast<uint32_t>(std::max_element(size.begin(), size.end()) - size.begin());
+  for (uint32_t n = 0; n < wn.nodes; ++n) in_part[n] = kept_node[n] && component[n] == best;
+  return static_cast<double>(size[best]) / kept;
+}
+
+void keep_only_part(const source_data& d, const way_nodes& wn, const std::vector<char>& in_part,
+                    std::vector<char>& way_kept, std::vector<char>& node_kept, budget_use& used) {
+  used = {};
+  node_kept.assign(wn.nodes, 0);
+  for (uint32_t w = 0; w < d.ways.size(); ++w) {
+    const uint64_t b = wn.start[w], e = wn.start[w + 1];
+    if (!way_kept[w] || b == e) continue;
+    bool inside = true;
+    for (uint64_t k = b; k < e && inside; ++k) inside = in_part[wn.node[k]];
+    if (!inside) {
+      way_kept[w] = 0;
+      continue;
+    }
+    used.links += std::max<uint64_t>(1, e - b - 1);
+    for (uint64_t k = b; k < e; ++k)
+      if (!node_kept[wn.node[k]]) node_kept[wn.node[k]] = 1, ++used.nodes;
+  }
 }
 
 }  // namespace importer

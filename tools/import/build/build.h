@@ -184,9 +184,13 @@ void position_figures(const grid_graph& g, const grid_extent& f, network& net);
 // candidate ways, most important first: by the length of the road each
 // belongs to (the ways of one kind with one road number, else one name),
 // then whether it joins parts of what is kept (two or more of its nodes
-// kept already), then its own length. A way is taken from those that touch
-// a kept node while there are any, else the most important one left starts
-// a new part. A way is kept when the nodes it adds (those not kept yet)
+// kept already), then its own length; with `rank` (one per candidate,
+// higher first) that comes before all. A way is taken from those that touch
+// a kept node while there are any; else, with growth::anywhere, the most
+// important one left starts a new part (growth::joined starts none once
+// anything is kept; growth::strongly takes only ways that keep what is
+// kept one strongly connected part: both ways from a kept node, or with
+// both ends kept). A way is kept when the nodes it adds (those not kept yet)
 // and its links (one fewer than its nodes) stay within `limit` together
 // with `used`; a way that does not fit is passed over and smaller ones may
 // still fit. `used`, `node_kept` (by node, over the graph's nodes) and
@@ -207,9 +211,20 @@ way_nodes nodes_of_ways(const source_data& d, const std::vector<chain>& chains, 
 struct budget_use {
   uint64_t nodes = 0, links = 0;
 };
+enum class growth { anywhere, joined, strongly };
 budget_use keep_within_budget(const source_data& d, const way_nodes& wn,
                               const std::vector<uint32_t>& candidates, budget_use limit, budget_use& used,
-                              std::vector<char>& node_kept, std::vector<char>& way_kept);
+                              std::vector<char>& node_kept, std::vector<char>& way_kept,
+                              growth grow = growth::anywhere, const std::vector<int>* rank = nullptr);
+// The largest strongly connected part of the network the kept ways make
+// on the graph of `wn` (each way in its direction): its nodes marked in
+// `in_part`, and the share of the kept nodes it holds (1 when none is kept).
+double strong_part_of_ways(const source_data& d, const way_nodes& wn, const std::vector<char>& way_kept,
+                           std::vector<char>& in_part);
+// Keeps only the kept ways whose nodes all lie in `in_part`; `node_kept`
+// and `used` are counted anew, as keep_within_budget counts them.
+void keep_only_part(const source_data& d, const way_nodes& wn, const std::vector<char>& in_part,
+                    std::vector<char>& way_kept, std::vector<char>& node_kept, budget_use& used);
 // A way's length in metres, from the measured steps.
 double way_metres(const source_data& d, uint32_t w);
 

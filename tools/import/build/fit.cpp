@@ -242,51 +242,6 @@ void fail_without_links(const grid_graph& g) {
   if (g.links.empty()) tool_fail("the roads make no link: every road lies within one 100 m cell");
 }
 
-void build_and_check(const options& opt, const source_data& d, const int* speed, attempt& a,
-                     fit_counts& counts);
-
-// Thins the regions too dense for the 100 m cells (nodes that found no
-// free cell within max_node_shift_m): the ways of the least important kind
-// near them go, and the graph is built again, until every node has a cell.
-void thin_dense_regions(const options& opt, const source_data& d, const int* speed, attempt& a,
-                        fit_counts& counts, std::vector<std::string>& dropped) {
-  constexpr double near_m = 2 * grid_m;
-  std::vector<char> way_kept(d.ways.size(), 1);
-  for (int round = 0; a.g.positions.too_dense && round < 16; ++round) {
-    std::vector<uint32_t> near;
-    int least = 0;
-    for (uint32_t w = 0; w < d.ways.size(); ++w) {
-      if (!way_kept[w] || !opt.kept[d.ways[w].kind]) continue;
-      bool close = false;
-      for (uint32_t v : d.vertices_of(w))
-        for (const point_m& p : a.g.dense_places)
-          close = close || std::hypot(d.vertices[v].x - p.x, d.vertices[v].y - p.y) <= near_m;
-      if (!close) continue;
-      near.push_back(w);
-      const int k = d.ways[w].kind;
-      if (!least || kind_of(k).drop_rank < kind_of(least).drop_rank) least = k;
-    }
-    if (!least) break;
-    for (uint32_t w : near)
-      if (d.ways[w].kind == least) way_kept[w] = 0;
-    if (std::find(dropped.begin(), dropped.end(), kind_of(least).name) == dropped.end())
-      dropped.push_back(kind_of(least).name);
-    a.chains = make_chains(d, opt.kept, &way_kept);
-    ++counts.chained;
-    if (a.chains.empty()) break;
-    a.f = make_extent(opt, d, a.chains);
-    build_and_check(opt, d, speed, a, counts);
-  }
-  if (a.g.positions.too_dense) {
-    char buf[200];
-    std::snprintf(buf, sizeof buf,
-                  "the roads are too dense for 100 m cells: %llu nodes find no free cell within %.0f m of "
-                  "their place, even with the roads near them thinned",
-                  static_cast<unsigned long long>(a.g.positions.too_dense), max_node_shift_m);
-    tool_fail(buf);
-  }
-}
-
 // The graph of `a.chains` at `a.tolerance`, and whether it fits.
 void build_and_check(const options& opt, const source_data& d, const int* speed, attempt& a,
                      fit_counts& counts) {
@@ -452,11 +407,41 @@ struct selection {
   bool kept_kinds[kind_count + 1] = {};
   std::vector<int> whole, dropped;    // units
   std::vector<partial_unit> partial;  // units kept in part, in order
+  size_t whole_chosen = 0;            // units kept whole before the network was kept whole
   bool passed_over = false;           // some way did not fit the budget
 };
 
+// The network kept as one: while the largest strongly connected part of
+// what is kept holds less than 95 % of its nodes, what lies outside it goes
+// and the budget freed is filled again from the ways of `units` that join
+// the part, the more important units first; the last time only with ways
+// that keep it strongly connected. (Motorways that end at the data's edge
+// as one-way stubs go; roads of a kind kept in part that join the kinds
+// kept come back.)
+void keep_network_whole(const source_data& d, const way_nodes& wn, const std::vector<int>& units,
+                        const std::vector<char>& allowed, budget_use limit, budget_use& used,
+                        std::vector<char>& node_kept, std::vector<char>& way_kept) {
+  std::vector<int> rank_of_unit(kind_count + 1, -1);
+  for (size_t u = 0; u < units.size(); ++u) rank_of_unit[units[u]] = static_cast<int>(units.size() - u);
+  constexpr int rounds = 3;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<char> in_part;
+    if (strong_part_of_ways(d, wn, way_kept, in_part) >= 0.95) return;
+    keep_only_part(d, wn, in_part, way_kept, node_kept, used);
+    std::vector<uint32_t> candidates;
+    std::vector<int> rank;
+    for (uint32_t w = 0; w < d.ways.size(); ++w) {
+      const int r = rank_of_unit[unit_of(d.ways[w].kind)];
+      if (r >= 0 && allowed[w] && !way_kept[w]) candidates.push_back(w), rank.push_back(r);
+    }
+    keep_within_budget(d, wn, candidates, limit, used, node_kept, way_kept,
+                       round + 1 < rounds ? growth::joined : growth::strongly, &rank);
+  }
+}
+
 selection select_ways(const source_data& d, const way_nodes& wn, const std::vector<int>& units,
-                      budget_use limit, size_t whole_cap) {
+                      const std::vector<char>& allowed, budget_use limit, size_t whole_cap,
+                      bool whole_network) {
   selection s;
   s.way_kept.assign(d.ways.size(), 0);
   std::vector<char> node_kept(wn.nodes, 0);
@@ -472,7 +457,8 @@ selection select_ways(const source_data& d, const way_nodes& wn, const std::vect
     }
     std::vector<uint32_t> roads, ramps;
     for (uint32_t w = 0; w < d.ways.size(); ++w)
-      if (unit_of(d.ways[w].kind) == unit) (is_ramp(d.ways[w].kind) ? ramps : roads).push_back(w);
+      if (allowed[w] && unit_of(d.ways[w].kind) == unit)
+        (is_ramp(d.ways[w].kind) ? ramps : roads).push_back(w);
     // The unit whole: the nodes it adds, and its links.
     budget_use whole;
     std::vector<uint32_t> added;
@@ -528,13 +514,33 @@ selection select_ways(const source_data& d, const way_nodes& wn, const std::vect
   // Ramps of a unit kept in part that join roads of units kept after it.
   for (const std::vector<uint32_t>& ramps : partial_ramps)
     keep_ramps(d, wn, ramps, limit, used, node_kept, s.way_kept);
+  s.whole_chosen = s.whole.size();
+  if (whole_network && s.passed_over) {
+    keep_network_whole(d, wn, units, allowed, limit, used, node_kept, s.way_kept);
+    // The units whole, in part and given up as they are now.
+    std::vector<uint64_t> ways(kind_count + 1, 0), kept(kind_count + 1, 0);
+    for (uint32_t w = 0; w < d.ways.size(); ++w)
+      if (allowed[w] && wn.start[w] < wn.start[w + 1]) {
+        ++ways[unit_of(d.ways[w].kind)];
+        kept[unit_of(d.ways[w].kind)] += s.way_kept[w] ? 1 : 0;
+      }
+    s.whole.clear(), s.partial.clear(), s.dropped.clear();
+    for (int u : units) {
+      if (kept[u] == ways[u] && ways[u] > 0)
+        s.whole.push_back(u);
+      else if (kept[u] == 0)
+        s.dropped.push_back(u);
+      else
+        s.partial.push_back({u, 0, 0, 0});
+    }
+  }
   for (partial_unit& p : s.partial) {
     double total = 0, kept = 0;
-    p.ways_kept = 0;
+    p.ways = p.ways_kept = 0;
     for (uint32_t w = 0; w < d.ways.size(); ++w)
       if (unit_of(d.ways[w].kind) == p.unit) {
         const double m = way_metres(d, w);
-        total += m;
+        total += m, ++p.ways;
         if (s.way_kept[w]) kept += m, ++p.ways_kept;
       }
     p.share = total > 0 ? kept / total : 0;
@@ -542,6 +548,122 @@ selection select_ways(const source_data& d, const way_nodes& wn, const std::vect
   for (uint32_t w = 0; w < d.ways.size(); ++w)
     if (s.way_kept[w]) s.kept_kinds[d.ways[w].kind] = true;
   return s;
+}
+
+// The true places of the nodes without a cell within max_node_shift_m:
+// those that found none, and those of crowded junctions placed further.
+// (A few crowded nodes are let be where no node finds a cell; once a
+// region is thinned, it is thinned until every node lies within a cell's
+// diagonal of its place.)
+std::vector<point_m> dense_places(const grid_graph& g, const grid_extent& f) {
+  std::vector<point_m> far = g.dense_places;
+  auto check = [&](point_m at, uint32_t n) {
+    if (std::hypot(cell_centre(g.node_x[n], f.off_x) - at.x, cell_centre(g.node_y[n], f.off_y) - at.y) >
+        max_node_shift_m)
+      far.push_back(at);
+  };
+  for (uint32_t n = 0; n < g.node_vertex.size(); ++n)
+    if (!g.node_merged[n]) check(g.node_m[n], n);
+  for (const merged_member& m : g.members) check(m.at, m.node);
+  return far;
+}
+
+// Thins the regions too dense for the 100 m cells (nodes that found no
+// free cell within max_node_shift_m): the cells within near_m of those
+// nodes are the budget, and the ways with nodes there the candidates,
+// chosen as for the node limit (select_ways on the nodes in the region):
+// kinds whole while they fit, the next in part where a kind before it is
+// kept whole, the rest given up there. The graph is built again, each round
+// with a budget smaller by one more time the nodes without a cell, until
+// every node has one.
+void thin_dense_regions(const options& opt, const source_data& d, const int* speed, attempt& a,
+                        fit_counts& counts, std::vector<char>& way_kept, bool* dropped_kind) {
+  constexpr double near_m = 2 * grid_m;
+  constexpr int reach = 2;  // cells each side of a dense place that near_m can reach
+  const bool trace = std::getenv("QUORVEL_IMPORT_FIT_TRACE") != nullptr;
+  std::vector<point_m> dense;
+  if (!a.g.dense_places.empty()) dense = dense_places(a.g, a.f);
+  for (int round = 0; !dense.empty() && round < 8; ++round) {
+    const grid_graph& g = a.g;
+    // The region: the cells whose centre lies within near_m of a dense place.
+    std::unordered_map<uint64_t, char> region;
+    auto key = [](int x, int y) {
+      return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+    };
+    for (const point_m& p : dense) {
+      const int cx = cell(p.x, a.f.off_x), cy = cell(p.y, a.f.off_y);
+      for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+          if (std::hypot(cell_centre(cx + dx, a.f.off_x) - p.x, cell_centre(cy + dy, a.f.off_y) - p.y) <=
+              near_m)
+            region[key(cx + dx, cy + dy)] = 1;
+    }
+    // The nodes in it (by their true places), and each way's nodes there.
+    std::vector<char> inside(g.node_vertex.size(), 0);
+    uint64_t nodes_inside = 0;
+    for (uint32_t n = 0; n < g.node_vertex.size(); ++n)
+      if (region.count(key(cell(g.node_m[n].x, a.f.off_x), cell(g.node_m[n].y, a.f.off_y))))
+        inside[n] = 1, ++nodes_inside;
+    const way_nodes all = nodes_of_ways(d, a.chains, a.g);
+    way_nodes wn;
+    wn.nodes = all.nodes;
+    wn.start.assign(d.ways.size() + 1, 0);
+    std::vector<char> candidate(d.ways.size(), 0);
+    bool present[kind_count + 1] = {};
+    for (uint32_t w = 0; w < d.ways.size(); ++w) {
+      wn.start[w] = wn.node.size();
+      for (uint64_t k = all.start[w]; k < all.start[w + 1]; ++k)
+        if (inside[all.node[k]]) wn.node.push_back(all.node[k]);
+      if (wn.node.size() > wn.start[w] && way_kept[w] && opt.kept[d.ways[w].kind])
+        candidate[w] = 1, present[unit_of(d.ways[w].kind)] = true;
+    }
+    wn.start[d.ways.size()] = wn.node.size();
+    std::vector<int> units;
+    for (int k = 1; k <= kind_count; ++k)
+      if (present[k]) units.push_back(k);
+    if (units.empty()) break;
+    std::stable_sort(units.begin(), units.end(),
+                     [](int x, int y) { return kind_of(x).drop_rank > kind_of(y).drop_rank; });
+    const uint64_t over = static_cast<uint64_t>(dense.size()) * (round + 1);
+    const uint64_t fits = nodes_inside > over ? nodes_inside - over : 0;
+    const budget_use limit{std::min(fits, static_cast<uint64_t>(region.size())), UINT64_MAX / 4};
+    if (trace)
+      std::fprintf(stderr, "fit: thinning %llu nodes without a cell: %llu nodes in %zu cells, budget %llu\n",
+                   static_cast<unsigned long long>(dense.size()),
+                   static_cast<unsigned long long>(nodes_inside), region.size(),
+                   static_cast<unsigned long long>(limit.nodes));
+    const selection s = select_ways(d, wn, units, way_kept, limit, units.size(), false);
+    bool any = false;
+    for (uint32_t w = 0; w < d.ways.size(); ++w)
+      if (candidate[w] && !s.way_kept[w]) way_kept[w] = 0, dropped_kind[d.ways[w].kind] = true, any = true;
+    if (!any) break;
+    a.chains = make_chains(d, opt.kept, &way_kept);
+    ++counts.chained;
+    if (a.chains.empty()) break;
+    a.f = make_extent(opt, d, a.chains);
+    build_and_check(opt, d, speed, a, counts);
+    dense = dense_places(a.g, a.f);
+  }
+  if (!dense.empty() || a.chains.empty()) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "the roads are too dense for 100 m cells: %llu nodes find no free cell within %.0f m of "
+                  "their place, even with the roads near them thinned",
+                  static_cast<unsigned long long>(dense.size()), max_node_shift_m);
+    tool_fail(buf);
+  }
+}
+
+// The kinds thinned where regions were too dense, the least important first.
+std::vector<std::string> kinds_thinned(const bool* dropped_kind) {
+  std::vector<int> kinds;
+  for (int k = 1; k <= kind_count; ++k)
+    if (dropped_kind[k]) kinds.push_back(k);
+  std::stable_sort(kinds.begin(), kinds.end(),
+                   [](int x, int y) { return kind_of(x).drop_rank < kind_of(y).drop_rank; });
+  std::vector<std::string> names;
+  for (int k : kinds) names.push_back(kind_of(k).name);
+  return names;
 }
 
 }  // namespace
@@ -560,7 +682,11 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
   base.tolerance = opt.tolerance;
   build_and_check(opt, d, speed, base, counts);
   fitted_graph fit;
-  thin_dense_regions(opt, d, speed, base, counts, fit.too_dense);
+  // The ways left where regions were too dense: the choice is made among them.
+  std::vector<char> allowed(d.ways.size(), 1);
+  bool thinned[kind_count + 1] = {};
+  thin_dense_regions(opt, d, speed, base, counts, allowed, thinned);
+  fit.too_dense = kinds_thinned(thinned);
   auto finish = [&](attempt& a) {
     net.longest_path_m = a.max_d;
     net.longest_time_min = a.max_t / 1000.0 / 50.0 * 60.0;
@@ -627,18 +753,23 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
   // The counts on the graph of every way are an estimate: junctions of
   // ways left out merge away, and chains that join anew keep other points.
   // The selection's budget is the limits times a factor, found by halving
-  // the interval between a factor that fits and one that does not, from a
-  // few tries; the fullest network that fits is kept.
+  // the interval between a factor that fits and one that does not, on the
+  // nodes and links each try measures; the fullest network that fits is
+  // kept. Each try keeps only its largest strongly connected part (as
+  // --strongly-connected does), so that what is measured is what is kept.
+  options try_opt = opt;
+  try_opt.strongly_connected = true;
   attempt best;
   selection best_choice;
   bool have_best = false;
   std::map<std::vector<int>, std::unique_ptr<way_nodes>> narrowed;  // by the units kept whole and in part
   double factor = 1, fits_at = 0, over_at = 0;                      // 0: not known yet
   size_t whole_cap = units.size();                                  // units that may be kept whole
-  for (int round = 0; round < 10; ++round) {
+  size_t whole_fits = 0, whole_over = 0;  // the units kept whole at fits_at and at over_at
+  for (int round = 0; round < 14; ++round) {
     const budget_use limit{static_cast<uint64_t>(opt.max_nodes * factor),
                            static_cast<uint64_t>(opt.max_links * factor)};
-    selection s = select_ways(d, wn, units, limit, whole_cap);
+    selection s = select_ways(d, wn, units, allowed, limit, whole_cap, true);
     if (!s.partial.empty()) {
       // The units kept in part are chosen again on the graph of the kinds
       // kept: there the junctions with the kinds given up are gone, and a
@@ -652,14 +783,14 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
           kinds[k] =
               opt.kept[k] && std::find(kept_units.begin(), kept_units.end(), unit_of(k)) != kept_units.end();
         attempt a;
-        a.chains = make_chains(d, kinds);
+        a.chains = make_chains(d, kinds, &allowed);
         ++counts.chained;
         a.f = make_extent(opt, d, a.chains);
         a.tolerance = select_tol;
         build_and_check(opt, d, speed, a, counts);
         n = std::make_unique<way_nodes>(nodes_of_ways(d, a.chains, a.g));
       }
-      s = select_ways(d, *n, kept_units, limit, whole_cap);
+      s = select_ways(d, *n, kept_units, allowed, limit, whole_cap, true);
       s.dropped.clear();
       for (int u : units)
         if (std::find(s.whole.begin(), s.whole.end(), u) == s.whole.end() &&
@@ -675,7 +806,7 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
     if (a.chains.empty()) break;
     a.f = make_extent(opt, d, a.chains);
     a.tolerance = select_tol;
-    build_and_check(opt, d, speed, a, counts);
+    build_and_check(try_opt, d, speed, a, counts);
     const uint64_t n = a.nodes, l = a.links;
     if (trace)
       std::fprintf(stderr, "fit: try %d, budget %llu nodes and %llu links: %llu nodes and %llu links%s\n",
@@ -685,22 +816,24 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
     const bool passed_over = s.passed_over;
     const double fill =
         std::max(static_cast<double>(n) / opt.max_nodes, static_cast<double>(l) / opt.max_links);
+    const size_t whole_now = s.whole_chosen;
     if (a.fits) {
       if (!have_best || n > best.nodes) best = std::move(a), best_choice = std::move(s), have_best = true;
       if (fill >= 0.97 || !passed_over) break;
-      fits_at = factor;
+      fits_at = factor, whole_fits = whole_now;
       factor = over_at > 0 ? (fits_at + over_at) / 2 : factor / std::max(fill, 0.05);
-    } else if (have_best && s.whole.size() > best_choice.whole.size()) {
-      // A unit kept whole on an estimate overran: it is kept in part from
-      // now on, and the budget may grow past that estimate.
-      whole_cap = best_choice.whole.size();
-      over_at = 0;
-      factor = fits_at / std::max(static_cast<double>(best.nodes) / opt.max_nodes, 0.05);
     } else {
-      over_at = factor;
+      over_at = factor, whole_over = whole_now;
       factor = fits_at > 0 ? (fits_at + over_at) / 2 : factor / fill * 0.98;
     }
-    if (fits_at > 0 && over_at > 0 && over_at - fits_at < 0.005) break;
+    if (fits_at > 0 && over_at > 0 && over_at - fits_at < 0.01 * fits_at) {
+      // Where a unit kept whole on an estimate overran, it is kept in part
+      // from then on, and the budget may grow past that estimate.
+      if (whole_over <= whole_fits || whole_cap <= whole_fits) break;
+      whole_cap = whole_fits;
+      over_at = 0;
+      factor = fits_at / std::max(static_cast<double>(best.nodes) / opt.max_nodes, 0.05);
+    }
   }
   // What is kept must be worth a network: at least half the limit the
   // source goes beyond.
@@ -745,6 +878,13 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
     fit.partial.push_back(buf);
   }
   fit.selected = true;
+  // The ways chosen can crowd junctions that the build of every way did
+  // not: thinned as that one was. The written network is the strongly
+  // connected part that each try kept.
+  std::vector<char> chosen = best_choice.way_kept;
+  thin_dense_regions(try_opt, d, speed, best, counts, chosen, thinned);
+  fit.too_dense = kinds_thinned(thinned);
+  best.g.nodes_before_strong = best.g.strong_nodes = best.g.node_vertex.size();
   return finish(best);
 }
 
