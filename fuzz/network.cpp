@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* names[4] = {"LINKS", "NODES", "SPDCOL", "TYPES"};
   size_t offset = 8;
   for (int f = 0; f < 4; f++) {
-    size_t length = (size_t)data[2 * f] | ((size_t)data[2 * f + 1] << 8);
+    size_t length = static_cast<size_t>(data[2 * f]) | (static_cast<size_t>(data[2 * f + 1]) << 8);
     std::string path = fuzz_directory() + "/" + names[f];
     std::remove(path.c_str());
     if (length == 0xFFFF) continue;
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (bits & 1) pointer_weg_type[i] += 48;  // blocked
       if (bits & 2) pointer_weg_type[i] += 96;  // on a marked route
     }
-    for (uint16_t start : {(uint16_t)1, node_count, (uint16_t)(1 + data[1] % node_count)}) {
+    for (uint16_t start :
+         {static_cast<uint16_t>(1), node_count, static_cast<uint16_t>(1 + data[1] % node_count)}) {
       search_start = start;
       fuzz_guarded([] { shortest_path_search(); });
     }

@@ -8,6 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_guarded([] { read_parameter_file(); });
   volatile size_t total = 0;
   for (int i = 0; i < parameter_slots; i++) total = total + parameter_lines[i].size();
-  total = total + (size_t)time_percentage + (size_t)distance_factor + (size_t)coordinate_factor;
+  total = total + static_cast<size_t>(time_percentage) + static_cast<size_t>(distance_factor) +
+          static_cast<size_t>(coordinate_factor);
   return 0;
 }

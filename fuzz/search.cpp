@@ -44,12 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<stored_link> records;
   for (uint32_t i = 0; i < links; i++) {
-    uint16_t a = (uint16_t)(1 + in.word() % nodes), b = (uint16_t)(1 + in.word() % nodes);
-    uint16_t length = length_scale & 1 ? in.word() : (uint16_t)(in.byte() * (length_scale | 1) % 6554 * 10);
-    uint8_t type = (uint8_t)(1 + in.byte() % 48);
+    uint16_t a = static_cast<uint16_t>(1 + in.word() % nodes),
+             b = static_cast<uint16_t>(1 + in.word() % nodes);
+    uint16_t length =
+        length_scale & 1 ? in.word() : static_cast<uint16_t>(in.byte() * (length_scale | 1) % 6554 * 10);
+    uint8_t type = static_cast<uint8_t>(1 + in.byte() % 48);
     records.push_back({std::max(a, b), std::min(a, b), length, type});
   }
-  records.push_back({(uint16_t)nodes, 1, 10, 17});  // the highest node is some link's first node
+  records.push_back({static_cast<uint16_t>(nodes), 1, 10, 17});  // the highest node is some link's first node
   // Sorted by first node only: the order among a node's links stays the input's.
   std::vector<stored_link> sorted;
   for (size_t i : links_in_file_order(records, link_keys::first_node)) sorted.push_back(records[i]);
@@ -74,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (int round = 0; round < 3; round++) {
     // Any weights a caller might set, not only those of the parameter file.
-    time_percentage = (int32_t)(in.byte() % 201) - 50;
-    distance_percentage = (in.byte() & 1) ? 100 - time_percentage : (int32_t)in.word() - 32768;
-    search_start = (uint16_t)(1 + in.word() % node_count);
+    time_percentage = static_cast<int32_t>(in.byte() % 201) - 50;
+    distance_percentage = (in.byte() & 1) ? 100 - time_percentage : static_cast<int32_t>(in.word()) - 32768;
+    search_start = static_cast<uint16_t>(1 + in.word() % node_count);
     if (!fuzz_guarded([] { shortest_path_search(); })) std::abort();
     if (candidate_count != window_high - window_low) std::abort();
     for (uint32_t n = 0; n < node_count; n++)
