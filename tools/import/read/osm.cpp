@@ -1,15 +1,16 @@
 // OpenStreetMap input through libosmium: roads by their node ids (so the
 // topology is exactly the file's), place nodes, boundaries and coastlines.
 //
-// One pass reads nodes and ways; blocks are decoded by libosmium's thread
-// pool, without metadata, and the same pool does the work on each block: a
-// block's nodes become a run of (id, location) and its places; a block's
-// ways are read by their tags and the nodes of those kept (roads and border
-// lines, not every building) located. The main thread only takes the blocks'
-// results in reading order (vertex numbers, names, ways), so the files are
-// the same whatever the number of threads. The boundary relations (at the
-// end of a sorted file) are read by a second reader at the same time, and
-// the ways wait for them.
+// The file is read twice, its blocks decoded by libosmium's thread pool
+// without metadata, and the same pool does the work on each block: first
+// the ways, read by their tags, and the node ids of those kept (roads and
+// border lines, not every building); then the nodes, of which only those
+// ids are kept, with the places. The node locations of the whole file are
+// never held. The main thread only takes the blocks' results in reading
+// order (names, ways, vertex numbers), so the files are the same whatever
+// the number of threads. The boundary relations (at the end of a sorted
+// file) are read by another reader at the same time, and the ways wait for
+// them.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <limits>
@@ -29,7 +31,6 @@
 
 #include "import.h"
 #include "projection.h"
-#include "read/osm_nodes.h"
 #include "read/osm_tags.h"
 
 namespace importer {
@@ -51,7 +52,6 @@ namespace {
 using namespace osm;
 
 using buffer_ptr = std::shared_ptr<osmium::memory::Buffer>;
-using item_iterator = osmium::memory::Buffer::t_iterator<osmium::OSMEntity>;
 
 // What a file is read for.
 struct reading {
@@ -62,24 +62,224 @@ struct reading {
   bool borders;    // coastlines and boundaries
 };
 
-// A buffer's items of one type, in order: nodes read in the pool into their
-// run and places, ways left for a way batch (with a hold on their buffer).
-struct segment {
-  buffer_ptr buffer;
-  item_iterator begin, end;
-  osmium::item_type type;
-  node_run nodes;
-  bool sorted = true;
-  std::vector<place> places;
-};
-// The segments of a few buffers that follow each other in the file.
-struct block {
-  std::vector<segment> segments;
-};
 // libosmium hands the data over in buffers of some 64 KB (about 1 300
 // nodes of a PBF file): a pool task for each would cost about as much in
 // the pool's queue as the work itself, so a task takes this many.
 constexpr size_t buffers_per_block = 8;
+
+// The buffers of a reader, a block of them at a time: each block read by
+// `read` in libosmium's pool, the results handed to `take` on this thread
+// in reading order, so that the data is the same whatever the number of
+// threads. Whatever happens, the pool's work ends before its data goes.
+template <class Result>
+class block_reader {
+ public:
+  using read_function = std::function<Result(std::vector<buffer_ptr>&)>;
+  using take_function = std::function<void(Result&)>;
+  block_reader(read_function read, take_function take)
+      : read_(std::move(read)),
+        take_(std::move(take)),
+        pool_(osmium::thread::Pool::default_instance()),
+        depth_(2 * static_cast<size_t>(pool_.num_threads()) + 2) {}
+  block_reader(const block_reader&) = delete;
+  block_reader& operator=(const block_reader&) = delete;
+  ~block_reader() {
+    // (A future whose get() threw is no longer valid.)
+    for (auto& f : blocks_)
+      if (f.valid()) f.wait();
+  }
+
+  void push(osmium::memory::Buffer&& buffer) {
+    pending_.push_back(std::make_shared<osmium::memory::Buffer>(std::move(buffer)));
+    if (pending_.size() == buffers_per_block) submit();
+  }
+
+  void finish() {
+    submit();
+    while (!blocks_.empty()) take();
+  }
+
+ private:
+  void submit() {
+    if (pending_.empty()) return;
+    blocks_.push_back(
+        pool_.submit([this, buffers = std::move(pending_)]() mutable { return read_(buffers); }));
+    pending_.clear();
+    while (blocks_.size() > depth_) take();
+  }
+
+  void take() {
+    Result r = blocks_.front().get();
+    blocks_.pop_front();
+    take_(r);
+  }
+
+  read_function read_;
+  take_function take_;
+  osmium::thread::Pool& pool_;
+  const size_t depth_;               // blocks in the pool at most
+  std::vector<buffer_ptr> pending_;  // buffers not yet in a block
+  std::deque<std::future<Result>> blocks_;
+};
+
+// Reads every buffer of `reader` through `blocks`; the bar counts from `done`.
+template <class Result>
+void read_all(osmium::io::Reader& reader, block_reader<Result>& blocks, progress_bar& bar, uint64_t done) {
+  while (osmium::memory::Buffer buffer = reader.read()) {
+    blocks.push(std::move(buffer));
+    bar.update(done + reader.offset());
+  }
+  blocks.finish();
+  reader.close();
+}
+
+// ---------------------------------------------------------------- the ways
+// The file is read twice: its ways first, for the nodes that roads and
+// border lines use, then its nodes, of which only those are kept (and the
+// places). The locations of every node of the file (buildings and all)
+// are never held.
+
+// A way that is kept: a road (kind > 0), a border, or both.
+struct kept_way {
+  bool border;
+  uint8_t kind;
+  int8_t direction;
+  std::string name, ref;
+  float duration_min = 0;  // of a ferry
+  uint32_t nodes = 0;      // its node ids in the batch's `ids`
+};
+// The ways of a block, as read in the pool.
+struct way_batch {
+  std::vector<kept_way> ways;
+  std::vector<osmium::object_id_type> ids;
+  uint64_t features = 0, skipped_geometry = 0, skipped_access = 0;
+};
+
+// The ways of a block read by their tags; `boundary_ways` is complete.
+way_batch read_ways(const reading& how, const std::unordered_set<int64_t>& boundary_ways,
+                    std::vector<buffer_ptr>& buffers) {
+  way_batch b;
+  for (buffer_ptr& buffer : buffers) {
+    for (const osmium::Way& w : buffer->select<osmium::Way>()) {
+      const way_tags tags = pick_tags(w.tags(), way_keys);
+      ++b.features;
+      kept_way k{false, 0, 0, {}, {}};
+      // A border file is read whole: its every line, closed way and ring of a
+      // multipolygon (rings are made of its ways), tagged or not, as the
+      // outlines editors ship are. Of a roads file only its coastlines and
+      // administrative boundaries are border.
+      if (how.role == osm_role::border)
+        k.border = true;
+      else if (how.borders)
+        k.border = is(tags[way_key::natural], "coastline") || boundary_ways.count(w.id()) ||
+                   (is(tags[way_key::boundary], "administrative") &&
+                    admin_level_within(tags[way_key::admin_level], how.opt.admin_level));
+      if (how.role == osm_role::roads) {
+        int kind = 0;
+        if (const char* h = tags[way_key::highway]) kind = kind_from_highway(h);
+        if (!kind && is(tags[way_key::route], "ferry")) kind = kind_ferry;
+        if (!kind || !how.opt.kept[kind]) {
+          kind = 0;
+        } else if (kind != kind_ferry && is(tags[way_key::area], "yes")) {
+          ++b.skipped_geometry;
+          kind = 0;
+        } else if (closed_to_cars(tags)) {
+          ++b.skipped_access;
+          kind = 0;
+        }
+        if (kind) {
+          k.kind = static_cast<uint8_t>(kind);
+          k.direction = static_cast<int8_t>(oneway_of(tags, kind));
+          if (const char* name = tags[way_key::name]) k.name = name;
+          k.ref = first_ref(tags[way_key::ref]);
+          if (kind == kind_ferry) k.duration_min = duration_minutes(tags[way_key::duration]);
+        }
+      }
+      if (!k.border && !k.kind) continue;
+      for (const osmium::NodeRef& nr : w.nodes()) b.ids.push_back(nr.ref());
+      k.nodes = static_cast<uint32_t>(w.nodes().size());
+      b.ways.push_back(std::move(k));
+    }
+    buffer.reset();  // its ways are read: it goes at once
+  }
+  return b;
+}
+
+// A way kept, on the main thread: its node ids (then their places in the
+// nodes needed) are ways_read::nodes from `first`, `count` of them.
+struct way_read {
+  uint64_t first;
+  uint32_t count;
+  uint32_t name, ref;
+  float duration_min;
+  uint8_t kind;
+  int8_t direction;
+  bool border;
+};
+struct ways_read {
+  std::vector<way_read> ways;
+  std::vector<osmium::object_id_type> ids;  // of every way's nodes, in order
+};
+
+// The distinct values of `v`, in order: sorted in parts on the pool's
+// threads, then merged.
+std::vector<osmium::object_id_type> sorted_distinct(std::vector<osmium::object_id_type> v) {
+  osmium::thread::Pool& pool = osmium::thread::Pool::default_instance();
+  const size_t parts = std::clamp<size_t>(v.size() / 65536, 1, static_cast<size_t>(pool.num_threads()));
+  std::vector<size_t> bounds(parts + 1);
+  for (size_t i = 0; i <= parts; ++i) bounds[i] = v.size() * i / parts;
+  {
+    std::vector<std::future<void>> sorted;
+    for (size_t i = 0; i < parts; ++i)
+      sorted.push_back(pool.submit([&v, b = bounds[i], e = bounds[i + 1]] {
+        std::sort(v.begin() + static_cast<ptrdiff_t>(b), v.begin() + static_cast<ptrdiff_t>(e));
+      }));
+    for (auto& f : sorted) f.get();
+  }
+  // Neighbouring parts merged in rounds, each round's merges side by side.
+  for (size_t step = 1; step < parts; step *= 2) {
+    std::vector<std::future<void>> merged;
+    for (size_t i = 0; i + step < parts; i += 2 * step)
+      merged.push_back(
+          pool.submit([&v, b = bounds[i], m = bounds[i + step], e = bounds[std::min(parts, i + 2 * step)]] {
+            std::inplace_merge(v.begin() + static_cast<ptrdiff_t>(b), v.begin() + static_cast<ptrdiff_t>(m),
+                               v.begin() + static_cast<ptrdiff_t>(e));
+          }));
+    for (auto& f : merged) f.get();
+  }
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  v.shrink_to_fit();
+  return v;
+}
+
+// Each node id replaced by its place among `needed`, on the pool's threads.
+std::vector<uint32_t> places_among(const std::vector<osmium::object_id_type>& ids,
+                                   const std::vector<osmium::object_id_type>& needed) {
+  std::vector<uint32_t> at(ids.size());
+  osmium::thread::Pool& pool = osmium::thread::Pool::default_instance();
+  constexpr size_t part = size_t{1} << 18;
+  std::vector<std::future<void>> done;
+  for (size_t b = 0; b < ids.size(); b += part)
+    done.push_back(pool.submit([&, b] {
+      const size_t e = std::min(ids.size(), b + part);
+      for (size_t i = b; i < e; ++i)
+        at[i] =
+            static_cast<uint32_t>(std::lower_bound(needed.begin(), needed.end(), ids[i]) - needed.begin());
+    }));
+  for (auto& f : done) f.get();
+  return at;
+}
+
+// ---------------------------------------------------------------- the nodes
+// A node needed, as a block found it: its place among the nodes needed.
+struct node_hit {
+  uint32_t at;
+  osmium::Location location;
+};
+struct node_batch {
+  std::vector<node_hit> hits;
+  std::vector<place> places;
+};
 
 // A node that is a place of one of the kinds listed goes into `places`.
 void read_place(const reading& how, const osmium::Node& n, std::vector<place>& places) {
@@ -107,210 +307,117 @@ void read_place(const reading& how, const osmium::Node& n, std::vector<place>& p
   places.push_back(std::move(pl));
 }
 
-// One buffer's segments, its nodes read, after `segments`. The buffer is
-// kept only by segments of ways, which are left to read.
-void cut_into_segments(const reading& how, buffer_ptr buffer, std::vector<segment>& segments) {
-  auto end = buffer->end<osmium::OSMEntity>();
-  for (auto it = buffer->begin<osmium::OSMEntity>(); it != end;) {
-    segment s;
-    s.begin = it;
-    s.type = it->type();
-    size_t items = 0;
-    for (; it != end && it->type() == s.type; ++it) ++items;
-    s.end = it;
-    if (s.type == osmium::item_type::node) {
-      // The run is made to measure; the locations keep it packed (osm_nodes.h).
-      if (how.locations) s.nodes.reserve(items);
-      osmium::object_id_type last = std::numeric_limits<osmium::object_id_type>::min();
-      for (auto n_it = s.begin; n_it != s.end; ++n_it) {
-        const auto& n = static_cast<const osmium::Node&>(*n_it);
-        if (how.locations) {
-          if (n.id() < last) s.sorted = false;
-          last = n.id();
-          s.nodes.push_back({n.id(), n.location()});
-        }
-        if (how.places) read_place(how, n, s.places);
+// The nodes of a block: those needed (found by their ids, which mostly
+// rise: each search starts where the one before ended) and the places.
+node_batch read_nodes(const reading& how, const std::vector<osmium::object_id_type>& needed,
+                      std::vector<buffer_ptr>& buffers) {
+  node_batch b;
+  auto from = needed.begin();
+  osmium::object_id_type last = std::numeric_limits<osmium::object_id_type>::min();
+  for (buffer_ptr& buffer : buffers) {
+    for (const osmium::Node& n : buffer->select<osmium::Node>()) {
+      if (how.places) read_place(how, n, b.places);
+      if (needed.empty()) continue;
+      const osmium::object_id_type id = n.id();
+      if (id < last) from = needed.begin();
+      last = id;
+      // A galloping search from the last place found.
+      size_t step = 1;
+      auto hi = from;
+      while (hi != needed.end() && *hi < id) {
+        from = hi;
+        hi = static_cast<size_t>(needed.end() - hi) > step ? hi + static_cast<ptrdiff_t>(step) : needed.end();
+        step *= 2;
       }
-    } else if (s.type == osmium::item_type::way) {
-      s.buffer = buffer;
+      from = std::lower_bound(from, hi, id);
+      if (from != needed.end() && *from == id)
+        b.hits.push_back({static_cast<uint32_t>(from - needed.begin()), n.location()});
     }
-    segments.push_back(std::move(s));
-  }
-}
-
-// In the pool: a block's buffers cut into segments.
-block read_block(const reading& how, std::vector<buffer_ptr> buffers) {
-  block b;
-  for (buffer_ptr& buffer : buffers) cut_into_segments(how, std::move(buffer), b.segments);
-  return b;
-}
-
-// A way that is kept: a road (kind > 0), a border, or both.
-struct kept_way {
-  bool border;
-  std::vector<line> lines;  // of a border: its parts between nodes missing from the file
-  uint8_t kind;
-  int8_t direction;
-  std::string name, ref;
-  size_t first_node, nodes;  // of a road: its nodes in the batch's `nodes`
-  float duration_min = 0;    // of a ferry
-};
-// The ways of segments that follow each other, as read in the pool,
-// without the buffers they came in.
-struct way_batch {
-  std::vector<kept_way> ways;
-  std::vector<road_node> nodes;
-  uint64_t features = 0, skipped_geometry = 0, skipped_access = 0;
-};
-
-// A border way's lines: its located nodes, cut where one is missing.
-void add_border_lines(const osmium::Way& w, std::vector<line>& lines) {
-  line l;
-  for (const auto& nr : w.nodes()) {
-    if (!nr.location().valid()) {
-      if (l.points.size() >= 2) lines.push_back(std::move(l));
-      l.points.clear();
-      continue;
-    }
-    border_point p;
-    p.lon = nr.location().lon();
-    p.lat = nr.location().lat();
-    l.points.push_back(p);
-  }
-  if (l.points.size() >= 2) lines.push_back(std::move(l));
-}
-
-// The ways of one segment read by their tags into `b`, the nodes of those
-// kept located. `boundary_ways` is complete.
-void read_ways(const reading& how, const node_locations& locations,
-               const std::unordered_set<int64_t>& boundary_ways, item_iterator begin, item_iterator end,
-               way_batch& b) {
-  for (auto it = begin; it != end; ++it) {
-    auto& w = static_cast<osmium::Way&>(*it);
-    const way_tags tags = pick_tags(w.tags(), way_keys);
-    ++b.features;
-    kept_way k{false, {}, 0, 0, {}, {}, b.nodes.size(), 0};
-    // A border file is read whole: its every line, closed way and ring of a
-    // multipolygon (rings are made of its ways), tagged or not, as the
-    // outlines editors ship are. Of a roads file only its coastlines and
-    // administrative boundaries are border.
-    if (how.role == osm_role::border)
-      k.border = true;
-    else if (how.borders)
-      k.border = is(tags[way_key::natural], "coastline") || boundary_ways.count(w.id()) ||
-                 (is(tags[way_key::boundary], "administrative") &&
-                  admin_level_within(tags[way_key::admin_level], how.opt.admin_level));
-    if (how.role == osm_role::roads) {
-      int kind = 0;
-      if (const char* h = tags[way_key::highway]) kind = kind_from_highway(h);
-      if (!kind && is(tags[way_key::route], "ferry")) kind = kind_ferry;
-      if (!kind || !how.opt.kept[kind]) {
-        kind = 0;
-      } else if (kind != kind_ferry && is(tags[way_key::area], "yes")) {
-        ++b.skipped_geometry;
-        kind = 0;
-      } else if (closed_to_cars(tags)) {
-        ++b.skipped_access;
-        kind = 0;
-      }
-      if (kind) {
-        k.kind = static_cast<uint8_t>(kind);
-        k.direction = static_cast<int8_t>(oneway_of(tags, kind));
-        if (const char* name = tags[way_key::name]) k.name = name;
-        k.ref = first_ref(tags[way_key::ref]);
-        if (kind == kind_ferry) k.duration_min = duration_minutes(tags[way_key::duration]);
-      }
-    }
-    if (!k.border && !k.kind) continue;
-    locations.locate(w, k.kind ? &b.nodes : nullptr);
-    k.nodes = b.nodes.size() - k.first_node;
-    // Nodes outside the area cut the road there, as nodes missing do.
-    if (k.kind && how.opt.cut.given)
-      for (size_t i = k.first_node; i < b.nodes.size(); ++i) {
-        road_node& n = b.nodes[i];
-        if (n.location.valid() && !how.opt.cut.inside(n.location.lon(), n.location.lat()))
-          n.location = osmium::Location{}, n.place = {node_place::outside, 0};
-      }
-    if (k.border) add_border_lines(w, k.lines);
-    b.ways.push_back(std::move(k));
-  }
-}
-
-// In the pool: the ways of segments that follow each other; each buffer is
-// let go once its ways are read.
-way_batch read_ways(const reading& how, const node_locations& locations,
-                    const std::unordered_set<int64_t>& boundary_ways, std::vector<segment> segments) {
-  way_batch b;
-  for (segment& s : segments) {
-    read_ways(how, locations, boundary_ways, s.begin, s.end, b);
-    s.buffer.reset();
+    buffer.reset();
   }
   return b;
 }
 
-// On the main thread, in reading order: the places, border lines and roads
-// of the blocks into the data.
-class collector {
+// ---------------------------------------------------------------- the data
+// What the nodes needed were found to be.
+enum node_state : uint8_t { not_read = 0, read_inside, read_outside };
+
+// The ways and border lines of a file into the data, in reading order,
+// once its nodes are read: a road's vertices are its nodes that were read
+// and lie inside the area, numbered as first met, a road cut where one is
+// not (an extract cut through the way, or --bbox); border lines are cut
+// only where a node is missing.
+class way_builder {
  public:
-  collector(const reading& how, source_data& d, source_count& count, node_locations& locations)
-      : how_(how), d_(d), count_(count), locations_(locations) {}
+  way_builder(const reading& how, source_data& d, source_count& count) : how_(how), d_(d), count_(count) {}
 
-  void add_places(std::vector<place>& places) {
-    if (how_.role == osm_role::places) count_.items += places.size();
-    for (place& pl : places) d_.places.push_back(std::move(pl));
-  }
-
-  void add_ways(way_batch& b) {
-    if (!ways_seen_) make_room_for_vertices();
-    ways_seen_ = true;
-    d_.stats.features += b.features;
-    d_.stats.skipped_geometry += b.skipped_geometry;
-    d_.stats.skipped_access += b.skipped_access;
-    for (kept_way& k : b.ways) {
-      if (k.border) {
-        for (line& l : k.lines) d_.border.push_back(std::move(l));
-        if (how_.role == osm_role::border) ++count_.items;
-      }
-      if (k.kind) add_road(k, b.nodes.data() + k.first_node);
+  void add(const ways_read& w, const std::vector<uint32_t>& at, const std::vector<osmium::Location>& where,
+           const std::vector<uint8_t>& state) {
+    at_ = &at, where_ = &where, state_ = &state;
+    vertex_.assign(where.size(), no_vertex);
+    uint64_t refs = 0, found = 0;
+    for (const way_read& r : w.ways)
+      if (r.kind) refs += r.count;
+    for (uint8_t s : state) found += s == read_inside;
+    d_.locations.reserve(d_.locations.size() + found);
+    d_.way_vertices.reserve(d_.way_vertices.size() + refs);
+    for (const way_read& r : w.ways) {
+      if (r.border) add_border_lines(r);
+      if (r.kind) add_road(r);
     }
+    std::vector<uint32_t>().swap(vertex_);
   }
 
  private:
-  // Before the first ways. A file sorted by type (as extracts are) has all
-  // its nodes before its ways, and the roads' vertices are some of those
-  // nodes: room for that many, up to a limit, spares the vertex list its
-  // regrowth, each a copy onto fresh pages, on this thread that every block
-  // waits for. Only address space is taken; pages are used as vertices come.
-  // Only roads have vertices.
-  void make_room_for_vertices() {
-    if (how_.role != osm_role::roads) return;
-    constexpr size_t most = size_t{1} << 22;
-    d_.locations.reserve(d_.locations.size() + std::min(locations_.count(), most));
+  static constexpr uint32_t no_vertex = std::numeric_limits<uint32_t>::max();
+
+  void add_border_lines(const way_read& r) {
+    line l;
+    for (uint64_t i = r.first; i < r.first + r.count; ++i) {
+      const uint32_t n = (*at_)[i];
+      const osmium::Location loc = (*state_)[n] != not_read ? (*where_)[n] : osmium::Location{};
+      if (!loc.valid()) {
+        if (l.points.size() >= 2) d_.border.push_back(std::move(l));
+        l.points.clear();
+        continue;
+      }
+      border_point p;
+      p.lon = loc.lon();
+      p.lat = loc.lat();
+      l.points.push_back(p);
+    }
+    if (l.points.size() >= 2) d_.border.push_back(std::move(l));
+    if (how_.role == osm_role::border) ++count_.items;
   }
 
-  void add_road(const kept_way& k, const road_node* nodes) {
+  void add_road(const way_read& r) {
     importer::way base;
-    base.kind = k.kind;
-    base.direction = k.direction;
-    base.name = d_.intern(k.name);
-    base.ref = d_.intern(k.ref);
-    base.duration_min = k.duration_min;
-    // Nodes missing from the file (an extract cut through the way) split it.
+    base.kind = r.kind;
+    base.direction = r.direction;
+    base.name = r.name;
+    base.ref = r.ref;
+    base.duration_min = r.duration_min;
     cur_.clear();
-    uint64_t ways_before = d_.stats.ways;
+    const uint64_t ways_before = d_.stats.ways;
     bool missing = false;
-    for (const road_node* n = nodes; n != nodes + k.nodes; ++n) {
-      if (!n->location.valid()) {
-        ++(n->place.run == node_place::outside ? d_.stats.outside : d_.stats.missing_vertices);
+    for (uint64_t i = r.first; i < r.first + r.count; ++i) {
+      const uint32_t n = (*at_)[i];
+      const uint8_t state = (*state_)[n];
+      if (state != read_inside || !(*where_)[n].valid()) {
+        ++(state == read_outside ? d_.stats.outside : d_.stats.missing_vertices);
         missing = true;  // (no zero-length line, whatever is left)
         finish_way(base);
         continue;
       }
-      uint32_t v = vertex_of(*n);
+      uint32_t& v = vertex_[n];
+      if (v == no_vertex) {
+        v = static_cast<uint32_t>(d_.locations.size());
+        d_.locations.push_back({(*where_)[n].x(), (*where_)[n].y()});
+      }
       if (cur_.empty() || cur_.back() != v) cur_.push_back(v);
     }
     finish_way(base);
-    if (d_.stats.ways == ways_before && !missing && k.nodes >= 2) ++d_.stats.zero_length;
+    if (d_.stats.ways == ways_before && !missing && r.count >= 2) ++d_.stats.zero_length;
   }
 
   void finish_way(const importer::way& base) {
@@ -323,117 +430,14 @@ class collector {
     cur_.clear();
   }
 
-  // A node with a location (so it was found).
-  uint32_t vertex_of(const road_node& n) {
-    uint32_t& number = locations_.vertex(n.place);
-    if (number == node_locations::no_vertex) {
-      number = static_cast<uint32_t>(d_.locations.size());
-      d_.locations.push_back({n.location.x(), n.location.y()});
-    }
-    return number;
-  }
-
   const reading& how_;
   source_data& d_;
   source_count& count_;
-  node_locations& locations_;
-  bool ways_seen_ = false;
-  std::vector<uint32_t> cur_;  // the vertices of the way being added
-};
-
-// The buffers as they come from the reader, a block of them at a time: each
-// block read in the pool, then taken in order. A block's nodes go into the
-// locations once no way batch is being read (those read the locations); a
-// way batch (the ways of a block up to its next nodes) is read in the pool
-// once the nodes before it are in, and the boundary relations are known.
-// Whatever happens, the pool's work on these blocks ends before they go.
-class block_queue {
- public:
-  block_queue(const reading& how, node_locations& locations, collector& out, std::future<void>& boundaries,
-              const std::unordered_set<int64_t>& boundary_ways)
-      : how_(how),
-        locations_(locations),
-        out_(out),
-        boundaries_(boundaries),
-        boundary_ways_(boundary_ways),
-        pool_(osmium::thread::Pool::default_instance()),
-        depth_(2 * static_cast<size_t>(pool_.num_threads()) + 2) {}
-  block_queue(const block_queue&) = delete;
-  block_queue& operator=(const block_queue&) = delete;
-  ~block_queue() {
-    // (A future whose get() threw is no longer valid.)
-    for (auto& f : blocks_)
-      if (f.valid()) f.wait();
-    for (auto& f : batches_)
-      if (f.valid()) f.wait();
-  }
-
-  void push(osmium::memory::Buffer&& buffer) {
-    pending_.push_back(std::make_shared<osmium::memory::Buffer>(std::move(buffer)));
-    if (pending_.size() == buffers_per_block) submit_block();
-  }
-
-  void finish() {
-    submit_block();
-    while (!blocks_.empty()) take_block();
-    while (!batches_.empty()) take_batch();
-  }
-
- private:
-  void submit_block() {
-    if (pending_.empty()) return;
-    blocks_.push_back(pool_.submit([&how = how_, buffers = std::move(pending_)]() mutable {
-      return read_block(how, std::move(buffers));
-    }));
-    pending_.clear();
-    while (blocks_.size() > depth_) take_block();
-  }
-
-  void take_block() {
-    block b = blocks_.front().get();
-    blocks_.pop_front();
-    std::vector<segment> ways;
-    for (segment& s : b.segments) {
-      if (s.type == osmium::item_type::node) {
-        submit_batch(ways);
-        while (!batches_.empty()) take_batch();
-        locations_.add(std::move(s.nodes), s.sorted);
-        out_.add_places(s.places);
-      } else if (s.type == osmium::item_type::way) {
-        if (boundaries_.valid()) boundaries_.get();
-        locations_.sort();
-        ways.push_back(std::move(s));
-      }
-    }
-    submit_batch(ways);
-  }
-
-  // The segments' hold on their buffers goes with them into the pool.
-  void submit_batch(std::vector<segment>& ways) {
-    if (ways.empty()) return;
-    batches_.push_back(pool_.submit([this, segments = std::move(ways)]() mutable {
-      return read_ways(how_, locations_, boundary_ways_, std::move(segments));
-    }));
-    ways.clear();
-    while (batches_.size() > depth_) take_batch();
-  }
-
-  void take_batch() {
-    way_batch b = batches_.front().get();
-    batches_.pop_front();
-    out_.add_ways(b);
-  }
-
-  const reading& how_;
-  node_locations& locations_;
-  collector& out_;
-  std::future<void>& boundaries_;
-  const std::unordered_set<int64_t>& boundary_ways_;
-  osmium::thread::Pool& pool_;
-  const size_t depth_;               // blocks and batches in the pool at most
-  std::vector<buffer_ptr> pending_;  // buffers not yet in a block
-  std::deque<std::future<block>> blocks_;
-  std::deque<std::future<way_batch>> batches_;
+  const std::vector<uint32_t>* at_ = nullptr;
+  const std::vector<osmium::Location>* where_ = nullptr;
+  const std::vector<uint8_t>* state_ = nullptr;
+  std::vector<uint32_t> vertex_;  // the vertex of each node needed, once it has one
+  std::vector<uint32_t> cur_;     // the vertices of the way being added
 };
 
 // The file as libosmium reads it. Its reader fills a buffer of 1 MiB for
@@ -486,24 +490,71 @@ void read_osm(const options& opt, const std::string& path, osm_role role, source
         if (f.valid()) f.wait();
       }
     } wait{boundaries};
-    // A places file is read for its nodes alone.
-    const auto entities = role == osm_role::places
-                              ? osmium::osm_entity_bits::node
-                              : osmium::osm_entity_bits::node | osmium::osm_entity_bits::way;
-    osmium::io::Reader reader{file, entities, osmium::io::read_meta::no};
+    std::error_code size_error;
+    const uintmax_t size = std::filesystem::file_size(path, size_error);
+    progress_bar bar(opt, "reading", size_error ? 0 : (how.locations ? 2 : 1) * size);
+    bool loading = false;
     // The readers' threads run now: PROJ may load beside them (no thread
     // can start while the dynamic loader works).
-    start_loading_projection(opt);
-    progress_bar bar(opt, "reading", reader.file_size());
-    node_locations locations;
-    collector out(how, d, count, locations);
-    block_queue blocks(how, locations, out, boundaries, boundary_ways);
-    while (osmium::memory::Buffer buffer = reader.read()) {
-      blocks.push(std::move(buffer));
-      bar.update(reader.offset());
+    auto load_projection = [&] {
+      if (!loading) start_loading_projection(opt);
+      loading = true;
+    };
+    ways_read ways;
+    std::vector<osmium::object_id_type> needed;
+    std::vector<uint32_t> at;
+    uint64_t done = 0;
+    if (how.locations) {
+      osmium::io::Reader reader{file, osmium::osm_entity_bits::way, osmium::io::read_meta::no};
+      load_projection();
+      // The ways are read by the relations they are in.
+      if (boundaries.valid()) boundaries.get();
+      block_reader<way_batch> blocks(
+          [&how, &boundary_ways](std::vector<buffer_ptr>& buffers) {
+            return read_ways(how, boundary_ways, buffers);
+          },
+          [&](way_batch& b) {
+            d.stats.features += b.features;
+            d.stats.skipped_geometry += b.skipped_geometry;
+            d.stats.skipped_access += b.skipped_access;
+            const osmium::object_id_type* id = b.ids.data();
+            for (kept_way& k : b.ways) {
+              way_read r{ways.ids.size(), k.nodes, 0, 0, k.duration_min, k.kind, k.direction, k.border};
+              if (k.kind) r.name = d.intern(k.name), r.ref = d.intern(k.ref);
+              ways.ids.insert(ways.ids.end(), id, id + k.nodes);
+              id += k.nodes;
+              ways.ways.push_back(r);
+            }
+          });
+      read_all(reader, blocks, bar, 0);
+      done = reader.file_size();
+      needed = sorted_distinct(ways.ids);
+      at = places_among(ways.ids, needed);
+      std::vector<osmium::object_id_type>().swap(ways.ids);
     }
-    blocks.finish();
-    reader.close();
+    std::vector<osmium::Location> where(needed.size());
+    std::vector<uint8_t> state(needed.size(), not_read);
+    {
+      osmium::io::Reader reader{file, osmium::osm_entity_bits::node, osmium::io::read_meta::no};
+      load_projection();
+      block_reader<node_batch> blocks(
+          [&how, &needed](std::vector<buffer_ptr>& buffers) { return read_nodes(how, needed, buffers); },
+          [&](node_batch& b) {
+            // Of two nodes of one id the first read counts.
+            for (const node_hit& h : b.hits) {
+              if (state[h.at] != not_read) continue;
+              where[h.at] = h.location;
+              const bool inside = !how.opt.cut.given || !h.location.valid() ||
+                                  how.opt.cut.inside(h.location.lon(), h.location.lat());
+              state[h.at] = inside ? read_inside : read_outside;
+            }
+            if (how.role == osm_role::places) count.items += b.places.size();
+            for (place& pl : b.places) d.places.push_back(std::move(pl));
+          });
+      read_all(reader, blocks, bar, done);
+    }
+    std::vector<osmium::object_id_type>().swap(needed);
+    way_builder(how, d, count).add(ways, at, where, state);
     if (boundaries.valid()) boundaries.get();  // a file without ways
   } catch (const tool_error&) {
     throw;
