@@ -207,10 +207,11 @@ TEST_F(Roundtrip, SampleKnownRoutesMatchTheSourceGeometry) {
     double metres = pointer_kortste[b - 1].distance * distance_factor * 10.0;
     const double expected = path[last][2].get<double>() - path[first][2].get<double>();
     ASSERT_GT(expected, j["metres"].get<double>() * 0.8);
-    // Merged junctions leave a route that turns there about half the way
-    // across them off (SampleRouteDistancesMatchTheSourceGeometry holds the
-    // mean over many routes within 1 %).
-    EXPECT_NEAR(metres, expected, expected * 0.03) << "nodes " << a << " and " << b;
+    // Within 1.5 %: these routes of 7 to 11 km pass a few dozen merged
+    // junctions, each of which gives the ways through it within its
+    // largest difference (see SampleRouteDistancesMatchTheSourceGeometry);
+    // they are off by 1.4 %, 0.4 % and 0.4 %.
+    EXPECT_NEAR(metres, expected, expected * 0.015) << "nodes " << a << " and " << b;
   }
 }
 
@@ -321,47 +322,109 @@ TEST_F(Roundtrip, SampleBlockExampleByPointing) {
 
 // Route distances in the network against the shortest paths over the
 // source geometry, between the junctions nearest a grid of points over
-// the sample: every pair both ways.
+// the sample: every pair of their nodes both ways.
+//
+// What is measured: the reference is the shortest path over the roads the
+// network keeps (the sample keeps every main road), measured on the
+// ellipsoid as the importer measures. A node that is a merged junction
+// stands for all the places merged into it, and a route from or to it may
+// begin or end at any of them, as a user who picks the junction on the map
+// expects: the reference is then the range from the shortest to the
+// longest of the paths between those places, and a distance within the
+// range is no error. Routes through merged junctions are held to the
+// paths through them. Routes under a kilometre are left out: there the
+// distance unit of 10 m alone is a share of more than 1 %.
 TEST_F(Roundtrip, SampleRouteDistancesMatchTheSourceGeometry) {
   NEED_SAMPLE();
   ASSERT_EQ(load_imported(s.dir, "gothenburg.qvl"), "");
+  const std::string dir = make_test_dir();
   std::string points;
   for (int i = 0; i < 12; ++i)
     for (int k = 0; k < 12; ++k)
       points += std::to_string(11.88 + 0.016 * i) + "," + std::to_string(57.645 + 0.01 * k) + "\n";
-  std::string in = fixture(make_test_dir(), "points.txt", points);
-  std::string roads = s.modules + "/geojson-path-finder/test/large-network.json";
-  // The points on standard input: the shell's $0 is their file.
-  auto ref = run_program(installed_programs::sh,
-                         {"-c", "exec \"$@\" pairs <\"$0\"", in, installed_path(installed_programs::node),
-                          QUORVEL_SOURCE_DIR "/tests/tools/import/known_route.js", s.modules, roads});
-  ASSERT_EQ(ref.status, 0) << ref.err;
-  auto j = nlohmann::json::parse(ref.out);
+  const std::string roads = s.modules + "/geojson-path-finder/test/large-network.json";
+  auto reference = [&](const std::string& mode, const std::string& input) {
+    const std::string in = fixture(dir, mode + ".txt", input);
+    // The input on standard input: the shell's $0 is its file.
+    auto ref =
+        run_program(installed_programs::sh,
+                    {"-c", "exec \"$@\" " + mode + " <\"$0\"", in, installed_path(installed_programs::node),
+                     QUORVEL_SOURCE_DIR "/tests/tools/import/known_route.js", s.modules, roads});
+    EXPECT_EQ(ref.status, 0) << ref.err;
+    return ref.status == 0 ? nlohmann::json::parse(ref.out) : nlohmann::json();
+  };
+  const auto j = reference("pairs", points);
+  ASSERT_TRUE(j.contains("junctions"));
   const auto lines = lines_lon_lat(s.dir, "gothenburg");
   std::vector<uint16_t> node;
-  for (const auto& p : j["junctions"]) node.push_back(node_at(lines, p[0], p[1]));
-  int pairs = 0;
+  for (const auto& p : j["junctions"]) {
+    const uint16_t n = node_at(lines, p[0], p[1]);
+    if (n && std::find(node.begin(), node.end(), n) == node.end()) node.push_back(n);
+  }
+  // The places of every node: the junctions of the roads at it, or where
+  // nodes were merged, those at its lines' first pieces (node_at).
+  const uint16_t no_node = 0;
+  std::map<uint16_t, std::vector<std::pair<double, double>>> at_node;
+  for (const auto& p : j["all"]) {
+    const uint16_t n = node_at(lines, p[0], p[1]);
+    if (n != no_node) at_node[n].push_back({p[0], p[1]});
+  }
+  std::string groups;
+  for (uint16_t n : node) {
+    // A node that was not merged lies at one of them: that one alone.
+    std::vector<std::pair<double, double>> places = at_node[n];
+    for (uint16_t i = 0; i < link_count; ++i) {
+      if (pointer_segment[i].first_node != n && pointer_segment[i].second_node != n) continue;
+      const auto end = pointer_segment[i].first_node == n ? lines[i].front() : lines[i].back();
+      for (const auto& p : at_node[n])
+        if (std::hypot((p.first - end.first) * 60000, (p.second - end.second) * 111000) < 1) places = {p};
+      break;
+    }
+    std::string line;
+    for (const auto& p : places) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.9f,%.9f", p.first, p.second);
+      line += (line.empty() ? "" : " ") + std::string(buf);
+    }
+    groups += line + "\n";
+  }
+  const auto range = reference("groups", groups);
+  ASSERT_TRUE(range.contains("metres"));
+  int pairs = 0, shorter = 0;
   double worst = 0, sum = 0;
+  std::string worst_pair;
   for (size_t a = 0; a < node.size(); ++a) {
-    if (!node[a]) continue;
     search_from(node[a], 0);
     for (size_t b = 0; b < node.size(); ++b) {
-      if (!node[b] || node[b] == node[a] || j["metres"][a][b].is_null()) continue;
-      const double expected = j["metres"][a][b];
-      // Below a kilometre the 10 m distance unit alone is a share.
-      if (expected < 1000) continue;
+      const auto& r = range["metres"][a][b];
+      if (a == b || r.is_null() || r[0].get<double>() < 1000) continue;
+      const double least = r[0], most = r[1];
       EXPECT_TRUE(reached(node[b])) << "nodes " << node[a] << " and " << node[b];
       if (!reached(node[b])) continue;
       const double metres = pointer_kortste[node[b] - 1].distance * distance_factor * 10.0;
-      const double e = std::fabs(metres / expected - 1);
-      ++pairs, sum += e, worst = std::max(worst, e);
+      const double e = metres < least ? 1 - metres / least : metres > most ? metres / most - 1 : 0;
+      ++pairs, sum += e, shorter += metres < least;
+      if (e > worst)
+        worst = e, worst_pair = std::to_string(node[a]) + " to " + std::to_string(node[b]) + ": " +
+                                std::to_string(metres) + " m for " + std::to_string(least) + " to " +
+                                std::to_string(most) + " m";
     }
   }
-  ASSERT_GT(pairs, 5000);
-  // On the mean within 1 %; a route that turns at a merged junction is off
-  // by about half the way across it, which on a short route is more.
-  EXPECT_LT(sum / pairs, 0.01) << pairs << " pairs";
-  EXPECT_LT(worst, 0.12) << pairs << " pairs";
+  ASSERT_GT(pairs, 4000);
+  const std::string figures = std::to_string(pairs) + " pairs, mean " + std::to_string(sum / pairs) +
+                              ", worst " + std::to_string(worst) + " (" + worst_pair + "), " +
+                              std::to_string(shorter) + " shorter";
+  std::printf("%s\n", figures.c_str());
+  // Measured: mean 0.38 %, worst 4.8 %, of which the format's 10 m unit
+  // (each link's length rounded to it) makes at most 0.5 %. The rest comes
+  // from the merged junctions: one node gives every way through it the sum
+  // of two lengths, one for the link in and one for the link out, and no
+  // such sums give every way its own length (a roundabout 60 m across, merged,
+  // has ways from 0 to 155 m between its arms; the best sums are within
+  // 59 m of every one). So the worst is bounded here, not by 1 %, and
+  // the mean is held within half a per cent.
+  EXPECT_LT(sum / pairs, 0.005) << figures;
+  EXPECT_LT(worst, 0.05) << figures;
 }
 
 namespace {

@@ -63,6 +63,10 @@ struct raw_link {
   uint32_t name, ref;
   uint32_t chain = 0, from = 0, to = 0;
   double piece_from = 0, piece_to = 1;
+  // The length merged junctions carry into the link (lengths.cpp): apart
+  // from metres while the junctions are generalised, so that the nodes'
+  // places are chosen by the roads' own lengths, then added to them.
+  double carried = 0;
 };
 
 // Where the network lies: the roads' box, the box that border and places
@@ -173,6 +177,14 @@ void place_new_nodes(grid_graph& g, const grid_extent& f, size_t first_new);
 // The summary's figures of the nodes' places: `net` gets the counts and the
 // largest and mean distance of every node from its true place.
 void position_figures(const grid_graph& g, const grid_extent& f, network& net);
+
+// ---------------------------------------------------------------- lengths.cpp
+// The lengths that merging the nodes of each junction (`junction` numbers
+// the junction of every node, `count` of them) carries into every link that
+// reaches a junction from outside, so that the routes through it, from it
+// and to it keep the lengths of the links contracted; 0 for the others.
+std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint32_t>& junction,
+                                    uint32_t count);
 
 // ---------------------------------------------------------------- budget.cpp
 // Keeping the most important ways within a budget: the one mechanism for

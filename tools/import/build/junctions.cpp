@@ -253,9 +253,6 @@ double distance(point_m a, point_m b) { return std::hypot(a.x - b.x, a.y - b.y);
 point_m centre_of(const grid_extent& f, int x, int y) {
   return {cell_centre(x, f.off_x), cell_centre(y, f.off_y)};
 }
-bool same_road(const raw_link& a, const raw_link& b) {
-  return a.kind == b.kind && a.name == b.name && a.ref == b.ref;
-}
 uint32_t other_end(const raw_link& l, uint32_t n) { return l.a == n ? l.b : l.a; }
 
 // The links at every node, all in one array.
@@ -351,104 +348,6 @@ std::vector<uint32_t> junction_roots(const grid_graph& g) {
   return root;
 }
 
-// The lengths a junction's contracted links leave to the links that reach
-// it, so that a route through it keeps about the length it had. Between a
-// link that enters a junction at node m and one that leaves it at node m'
-// a route went the way from m to m' over the links within the junction; once
-// merged, it goes the two links' added lengths. Each link gets half the way
-// on to where its road leaves the junction (the straightest way on, where
-// the road goes on), else half the mean of the ways to where every other
-// link leaves; the same for the ways from where the others enter, and the
-// mean of both for a link both ways. Routes along a road keep their length;
-// a route that turns is off by about half the way across the junction.
-std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint32_t>& junction,
-                                    uint32_t count) {
-  const size_t n = g.node_vertex.size();
-  std::vector<double> carried(g.links.size(), 0);
-  std::vector<std::vector<uint32_t>> nodes(count);
-  for (uint32_t v = 0; v < n; ++v) nodes[junction[v]].push_back(v);
-  const incidence at(g);
-  // A link's ends at a junction: whether a route enters (or leaves) the
-  // junction at node x by it.
-  auto enters = [&](const raw_link& l, uint32_t x) {
-    return l.direction == 0 || (l.direction > 0) == (l.b == x);
-  };
-  auto leaves = [&](const raw_link& l, uint32_t x) {
-    return l.direction == 0 || (l.direction > 0) == (l.a == x);
-  };
-  std::unordered_map<uint32_t, uint32_t> index;
-  for (uint32_t j = 0; j < count; ++j) {
-    const std::vector<uint32_t>& m = nodes[j];
-    if (m.size() < 2) continue;
-    // The ways between the junction's nodes over its own links (Floyd and
-    // Warshall: a junction has a few nodes).
-    const size_t k = m.size();
-    index.clear();
-    for (uint32_t i = 0; i < k; ++i) index[m[i]] = i;
-    std::vector<double> way(k * k, INFINITY);
-    for (size_t i = 0; i < k; ++i) way[i * k + i] = 0;
-    for (uint32_t v : m)
-      for (uint32_t e = at.first[v]; e < at.first[v + 1]; ++e) {
-        const raw_link& l = g.links[at.link[e]];
-        if (l.a != v || junction[l.b] != j) continue;
-        const size_t a = index[l.a], b = index[l.b];
-        if (l.direction >= 0) way[a * k + b] = std::min(way[a * k + b], l.metres);
-        if (l.direction <= 0) way[b * k + a] = std::min(way[b * k + a], l.metres);
-      }
-    for (size_t c = 0; c < k; ++c)
-      for (size_t a = 0; a < k; ++a)
-        for (size_t b = 0; b < k; ++b)
-          way[a * k + b] = std::min(way[a * k + b], way[a * k + c] + way[c * k + b]);
-    // The links that reach the junction, and the node of it each reaches.
-    struct end {
-      uint32_t link, at;
-      bool in, out;
-    };
-    std::vector<end> ends;
-    for (uint32_t v : m)
-      for (uint32_t e = at.first[v]; e < at.first[v + 1]; ++e) {
-        const raw_link& l = g.links[at.link[e]];
-        if (junction[l.a] == junction[l.b]) continue;
-        ends.push_back({at.link[e], index[v], enters(l, v), leaves(l, v)});
-      }
-    // How straight a route goes on from x to y: the cosine of the turn.
-    auto straight = [&](const end& x, const end& y) {
-      const raw_link &lx = g.links[x.link], &ly = g.links[y.link];
-      const point_m& from = g.node_m[other_end(lx, m[x.at])];
-      const point_m& to = g.node_m[other_end(ly, m[y.at])];
-      const point_m &p = g.node_m[m[x.at]], &q = g.node_m[m[y.at]];
-      const double ix = p.x - from.x, iy = p.y - from.y, ox = to.x - q.x, oy = to.y - q.y;
-      const double norm = std::hypot(ix, iy) * std::hypot(ox, oy);
-      return norm > 0 ? (ix * ox + iy * oy) / norm : 0;
-    };
-    for (const end& x : ends) {
-      double in_sum = 0, out_sum = 0;
-      int in_count = 0, out_count = 0;
-      // The way on along the same road, the straightest, where there is one.
-      double in_through = INFINITY, out_through = INFINITY, in_cos = -2, out_cos = -2;
-      for (const end& y : ends) {
-        if (y.link == x.link) continue;
-        const double there = way[x.at * k + y.at], back = way[y.at * k + x.at];
-        const bool road = same_road(g.links[x.link], g.links[y.link]);
-        if (x.in && y.out && there < INFINITY) {
-          in_sum += there, ++in_count;
-          if (road && straight(x, y) > in_cos) in_cos = straight(x, y), in_through = there;
-        }
-        if (x.out && y.in && back < INFINITY) {
-          out_sum += back, ++out_count;
-          if (road && straight(y, x) > out_cos) out_cos = straight(y, x), out_through = back;
-        }
-      }
-      double share = 0;
-      int shares = 0;
-      if (in_count) share += in_through < INFINITY ? in_through : in_sum / in_count, ++shares;
-      if (out_count) share += out_through < INFINITY ? out_through : out_sum / out_count, ++shares;
-      if (shares) carried[x.link] += share / shares / 2;
-    }
-  }
-  return carried;
-}
-
 // Where every node really lies: a merged junction's nodes, or its own place.
 std::vector<std::vector<point_m>> true_places(const grid_graph& g) {
   std::vector<std::vector<point_m>> places(g.node_vertex.size());
@@ -516,14 +415,15 @@ void merge_junctions(grid_graph& g, const grid_extent& f, const std::vector<uint
     raw_link l = g.links[i];
     l.a = junction[l.a], l.b = junction[l.b];
     if (l.a == l.b) continue;
-    l.metres += carried[i];
+    l.carried += carried[i];
     if (h.node_merged[l.a] || h.node_merged[l.b]) {
       const key k{std::min(l.a, l.b), std::max(l.a, l.b), l.kind,
                   static_cast<int8_t>(l.a < l.b ? l.direction : -l.direction)};
       auto [it, inserted] = parallel.try_emplace(k, static_cast<uint32_t>(h.links.size()));
       if (!inserted) {
         ++g.positions.parallel;
-        if (l.metres < h.links[it->second].metres) h.links[it->second] = l;
+        const raw_link& kept = h.links[it->second];
+        if (l.metres + l.carried < kept.metres + kept.carried) h.links[it->second] = l;
         continue;
       }
     }
@@ -561,7 +461,7 @@ std::vector<uint32_t> drop_shape_points(grid_graph& g, const std::vector<char>& 
     raw_link joined = l;
     while (drop[joined.b] == 1 && leaving[joined.b] != UINT32_MAX) {
       const raw_link& next = g.links[leaving[joined.b]];
-      joined.b = next.b, joined.to = next.to, joined.metres += next.metres;
+      joined.b = next.b, joined.to = next.to, joined.metres += next.metres, joined.carried += next.carried;
     }
     links.push_back(joined);
   }
@@ -827,6 +727,7 @@ void generalise_junctions(grid_graph& g, const grid_extent& f) {
     merge_junctions(g, f, root);
   }
   place_crowded(g, f, dense);
+  for (raw_link& l : g.links) l.metres += l.carried, l.carried = 0;
 }
 
 void place_new_nodes(grid_graph& g, const grid_extent& f, size_t first_new) {
