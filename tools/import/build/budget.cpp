@@ -9,14 +9,14 @@
 
 namespace importer {
 
-way_nodes nodes_of_ways(const source_data& d, const std::vector<chain>& chains, const grid_graph& g) {
+way_nodes nodes_of_ways(const source_data& d, const chain_list& chains, const grid_graph& g) {
   constexpr uint32_t none = UINT32_MAX;
   // The node of every vertex that ends a link (and of every node's own vertex).
   std::vector<uint32_t> node_of(d.vertices.size(), none);
   for (uint32_t n = 0; n < g.node_vertex.size(); ++n) node_of[g.node_vertex[n]] = n;
   for (const raw_link& l : g.links) {
     if (l.chain >= chains.size()) continue;
-    const std::vector<uint32_t>& pts = chains[l.chain].vertices;
+    const std::span<const uint32_t> pts = chains[l.chain].vertices;
     if (l.piece_from <= 0 && l.from < pts.size()) node_of[pts[l.from]] = l.a;
     if (l.piece_to >= 1 && l.to < pts.size()) node_of[pts[l.to]] = l.b;
   }
@@ -27,7 +27,7 @@ way_nodes nodes_of_ways(const source_data& d, const std::vector<chain>& chains, 
   for (uint32_t i = 0; i < g.links.size(); ++i) {
     const raw_link& l = g.links[i];
     if (l.chain >= chains.size()) continue;
-    const std::vector<uint32_t>& pts = chains[l.chain].vertices;
+    const std::span<const uint32_t> pts = chains[l.chain].vertices;
     for (uint32_t k = l.from; k <= l.to && k < pts.size(); ++k) link_of[pts[k]] = i;
   }
   way_nodes wn;

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,13 +44,48 @@ struct union_find {
   }
 };
 
-// A maximal run of road between junctions, with one kind, direction and name.
+// A maximal run of road between junctions, with one kind, direction and
+// name: its vertices are chain_list::vertex from `first` on, `count` of them.
 struct chain {
-  std::vector<uint32_t> vertices;
-  std::vector<double> along;  // metres from the first vertex, from the ways' measured steps
+  uint64_t first;
+  uint32_t count;
   uint8_t kind;
   int8_t direction;  // relative to the order of vertices
   uint32_t name, ref;
+};
+// A chain as make_chains' list shows it.
+struct chain_view {
+  std::span<const uint32_t> vertices;
+  std::span<const double> along;  // metres from the first vertex (none once dropped)
+  uint8_t kind;
+  int8_t direction;
+  uint32_t name, ref;
+};
+// The chains of a network, their vertices and the metres along them (from
+// the ways' measured steps) in one array each: no storage of their own.
+struct chain_list {
+  std::vector<chain> items;
+  std::vector<uint32_t> vertex;
+  std::vector<double> along;
+  size_t size() const { return items.size(); }
+  bool empty() const { return items.empty(); }
+  chain_view operator[](size_t i) const {
+    const chain& c = items[i];
+    return {
+        {vertex.data() + c.first, c.count},
+        along.empty() ? std::span<const double>{} : std::span<const double>{along.data() + c.first, c.count},
+        c.kind,
+        c.direction,
+        c.name,
+        c.ref};
+  }
+  chain_view at(size_t i) const {
+    if (i >= items.size()) throw std::out_of_range("chain_list::at");
+    return (*this)[i];
+  }
+  // The metres along the chains are for building the graph: the links
+  // have theirs.
+  void drop_along() { std::vector<double>().swap(along); }
 };
 
 // A link before numbering: vertices (union-find roots) and metres. Its
@@ -120,15 +157,14 @@ struct numbered_link {
 
 // ---------------------------------------------------------------- graph.cpp
 // Douglas-Peucker: marks the points of pts that must stay.
-void simplify(const std::vector<vertex>& vs, const std::vector<uint32_t>& pts, double tol,
+void simplify(const std::vector<vertex>& vs, std::span<const uint32_t> pts, double tol,
               std::vector<char>& keep);
 // Splits the roads of the kept kinds at shared vertices and merges runs
 // that agree; with `ways_kept`, only the ways it marks (by way index).
 // Needs the ways measured (measure_ways).
-std::vector<chain> make_chains(const source_data& d, const bool* kept,
-                               const std::vector<char>* ways_kept = nullptr);
+chain_list make_chains(const source_data& d, const bool* kept, const std::vector<char>* ways_kept = nullptr);
 // The extent of the chains' vertices; fails when they do not fit 16-bit coordinates.
-grid_extent make_extent(const options& opt, const source_data& d, const std::vector<chain>& chains);
+grid_extent make_extent(const options& opt, const source_data& d, const chain_list& chains);
 // Border and places fill the planner's first view: the roads' box widened
 // to the screen's 4:3 shape, plus the margin.
 void set_clip(const options& opt, grid_extent& f);
@@ -141,7 +177,7 @@ inline double cell_centre(int cell, double offset) { return offset + cell * grid
 void clip_to_grid(grid_extent& f);
 // Links and nodes of the chains at tolerance `tol`, without self-loops, and
 // with --strongly-connected and --min-component applied.
-grid_graph make_graph(const options& opt, const source_data& d, const std::vector<chain>& chains,
+grid_graph make_graph(const options& opt, const source_data& d, const chain_list& chains,
                       const grid_extent& f, double tol, progress_bar& bar);
 // The arcs out of every node, in the order of the links (a link both ways
 // gives its first node's arc, then its second's), all in one array.
@@ -155,7 +191,7 @@ arc_table make_arc_table(const grid_graph& g, const int* speed = nullptr);
 // recursion): the component of every node and the largest component.
 std::vector<uint32_t> strongly_connected_components(const grid_graph& g, uint32_t* largest);
 // The source geometry of a link from its vertex a to b, projected metres.
-std::vector<point_m> link_points(const source_data& d, const std::vector<chain>& chains, const raw_link& l);
+std::vector<point_m> link_points(const source_data& d, const chain_list& chains, const raw_link& l);
 // The point at `share` (0 to 1) of a line's length.
 point_m point_along(const std::vector<point_m>& line, double share);
 
@@ -219,7 +255,7 @@ struct way_nodes {
   std::vector<uint32_t> node;   // graph nodes along each way, in its order (none twice in a row)
   size_t nodes = 0;             // nodes of the graph
 };
-way_nodes nodes_of_ways(const source_data& d, const std::vector<chain>& chains, const grid_graph& g);
+way_nodes nodes_of_ways(const source_data& d, const chain_list& chains, const grid_graph& g);
 struct budget_use {
   uint64_t nodes = 0, links = 0;
 };
@@ -242,7 +278,7 @@ double way_metres(const source_data& d, uint32_t w);
 
 // ---------------------------------------------------------------- fit.cpp
 struct fitted_graph {
-  std::vector<chain> chains;  // the links' source geometry
+  chain_list chains;  // the links' source geometry
   grid_graph g;
   grid_extent f;
   double tolerance = 0;
@@ -271,8 +307,8 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net);
 std::string strong_part_note(const grid_graph& g);
 // Cuts links too long for the LINKS file into equal pieces; the nodes
 // between them lie on the road.
-void split_long_links(const source_data& d, const std::vector<chain>& chains, const grid_extent& f,
-                      grid_graph& g, double unit_m, network& net);
+void split_long_links(const source_data& d, const chain_list& chains, const grid_extent& f, grid_graph& g,
+                      double unit_m, network& net);
 
 // ---------------------------------------------------------------- ferries.cpp
 // Car ferries: a landing on no kept road joined to the nearest kept road

@@ -222,7 +222,7 @@ struct fit_counts {
 // One network tried: the chains of the ways taken, its extent and graph,
 // and what it needs of the planner's limits.
 struct attempt {
-  std::vector<chain> chains;
+  chain_list chains;
   grid_extent f{};
   grid_graph g;
   double tolerance = 0;
@@ -273,14 +273,13 @@ void build_and_check(const options& opt, const source_data& d, const int* speed,
 // The points every chain keeps between its ends at tolerance `tol` (the
 // nodes of degree two that a higher tolerance can save), as chain_links
 // keeps them.
-uint64_t inner_points(const source_data& d, const std::vector<chain>& chains, const grid_extent& f,
-                      double tol) {
+uint64_t inner_points(const source_data& d, const chain_list& chains, const grid_extent& f, double tol) {
   std::vector<uint64_t> per_block((chains.size() + 255) / 256, 0);
   run_in_blocks(chains.size(), 256, [&](size_t begin, size_t end) {
     std::vector<char> keep;
     uint64_t n = 0;
     for (size_t ci = begin; ci < end; ++ci) {
-      const std::vector<uint32_t>& pts = chains[ci].vertices;
+      const std::span<const uint32_t> pts = chains[ci].vertices;
       simplify(d.vertices, pts, tol, keep);
       int px = cell(d.vertices[pts[0]].x, f.off_x), py = cell(d.vertices[pts[0]].y, f.off_y);
       for (size_t i = 1; i + 1 < pts.size(); ++i) {
@@ -696,7 +695,7 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
     fit.tolerance = a.tolerance;
     fit.distance_factor = a.distance_factor;
     // The lengths along the chains were for building: the links have theirs.
-    for (chain& c : fit.chains) std::vector<double>().swap(c.along);
+    fit.chains.drop_along();
     if (trace)
       std::fprintf(stderr, "fit: measured %llu steps once; chains made %llu times, graphs %llu times\n",
                    static_cast<unsigned long long>(counts.measured),
@@ -918,8 +917,8 @@ std::string strong_part_note(const grid_graph& g) {
   return buf;
 }
 
-void split_long_links(const source_data& d, const std::vector<chain>& chains, const grid_extent& f,
-                      grid_graph& g, double unit_m, network& net) {
+void split_long_links(const source_data& d, const chain_list& chains, const grid_extent& f, grid_graph& g,
+                      double unit_m, network& net) {
   std::vector<raw_link> links;
   links.reserve(g.links.size());
   for (const raw_link& l : g.links) {

@@ -10,7 +10,7 @@
 namespace importer {
 
 // Douglas-Peucker: marks the points of pts[first..last] that must stay.
-void simplify(const std::vector<vertex>& vs, const std::vector<uint32_t>& pts, double tol,
+void simplify(const std::vector<vertex>& vs, std::span<const uint32_t> pts, double tol,
               std::vector<char>& keep) {
   keep.assign(pts.size(), 0);
   keep.front() = keep.back() = 1;
@@ -101,7 +101,7 @@ std::vector<way_piece> split_ways(const source_data& d, const bool* kept,
 }  // namespace
 
 // Splits the roads at shared vertices and merges runs that agree.
-std::vector<chain> make_chains(const source_data& d, const bool* kept, const std::vector<char>* ways_kept) {
+chain_list make_chains(const source_data& d, const bool* kept, const std::vector<char>* ways_kept) {
   const std::vector<way_piece> pieces = split_ways(d, kept, ways_kept);
   auto vertex_at = [&](const way_piece& p, bool last) {
     return d.vertices_of(p.way)[last ? p.last : p.first];
@@ -116,7 +116,14 @@ std::vector<chain> make_chains(const source_data& d, const bool* kept, const std
     return x.kind == y.kind && x.name == y.name && x.ref == y.ref;
   };
   std::vector<char> used(pieces.size(), 0);
-  std::vector<chain> chains;
+  chain_list chains;
+  {
+    // Room for every piece's vertices: a chain of several shares one a join.
+    size_t vertices = 0;
+    for (const way_piece& p : pieces) vertices += p.last - p.first + 1;
+    chains.vertex.reserve(vertices);
+    chains.along.reserve(vertices);
+  }
   // The pieces joined at either end, each with whether it runs backwards.
   std::vector<std::pair<uint32_t, bool>> before, after;
   for (uint32_t i = 0; i < pieces.size(); ++i) {
@@ -157,7 +164,7 @@ std::vector<chain> make_chains(const source_data& d, const bool* kept, const std
     };
     extend(tail, tail_piece, head, true, after);
     extend(head, head_piece, tail, false, before);
-    chain c{{}, {}, w.kind, w.direction, w.name, w.ref};
+    chain c{chains.vertex.size(), 0, w.kind, w.direction, w.name, w.ref};
     // A piece's vertices in the chain's order, but for the one shared with
     // the piece before it (`skip_first`); the metres along the
     // chain from the way's measured steps (the length between two vertices
@@ -168,26 +175,23 @@ std::vector<chain> make_chains(const source_data& d, const bool* kept, const std
       uint32_t lo = pieces[p].first, hi = pieces[p].last;
       if (skip_first) backwards ? --hi : ++lo;
       auto put = [&](uint32_t k, double metres) {
-        c.along.push_back(c.vertices.empty() ? 0 : c.along.back() + metres);
-        c.vertices.push_back(vs[k]);
+        chains.along.push_back(c.count == 0 ? 0 : chains.along.back() + metres);
+        chains.vertex.push_back(vs[k]);
+        ++c.count;
       };
       if (backwards)
-        for (uint32_t k = hi + 1; k-- > lo;) put(k, c.vertices.empty() ? 0 : step[k]);
+        for (uint32_t k = hi + 1; k-- > lo;) put(k, c.count == 0 ? 0 : step[k]);
       else
         for (uint32_t k = lo; k <= hi; ++k) put(k, k > 0 ? step[k - 1] : 0);
     };
-    size_t length = pieces[i].last - pieces[i].first + 1;
-    for (const auto& [p, b] : before) length += pieces[p].last - pieces[p].first;
-    for (const auto& [p, b] : after) length += pieces[p].last - pieces[p].first;
-    c.vertices.reserve(length);
-    c.along.reserve(length);
     // Each piece after the first leaves out the vertex it shares with the
     // one before, so that the step into every vertex is its own way's.
     for (size_t k = before.size(); k-- > 0;) append(before[k].first, before[k].second, k + 1 < before.size());
     append(i, false, !before.empty());
     for (const auto& [p, b] : after) append(p, b, true);
-    chains.push_back(std::move(c));
+    chains.items.push_back(c);
   }
+  chains.items.shrink_to_fit();
   return chains;
 }
 
@@ -200,13 +204,12 @@ void set_clip(const options& opt, grid_extent& f) {
   f.clip_x0 = cx - vw, f.clip_x1 = cx + vw, f.clip_y0 = cy - vh, f.clip_y1 = cy + vh;
 }
 
-grid_extent make_extent(const options& opt, const source_data& d, const std::vector<chain>& chains) {
+grid_extent make_extent(const options& opt, const source_data& d, const chain_list& chains) {
   grid_extent f{1e18, 1e18, -1e18, -1e18, 0, 0, 0, 0, 0, 0};
-  for (const chain& c : chains)
-    for (uint32_t v : c.vertices) {
-      f.min_x = std::min(f.min_x, d.vertices[v].x), f.max_x = std::max(f.max_x, d.vertices[v].x);
-      f.min_y = std::min(f.min_y, d.vertices[v].y), f.max_y = std::max(f.max_y, d.vertices[v].y);
-    }
+  for (uint32_t v : chains.vertex) {
+    f.min_x = std::min(f.min_x, d.vertices[v].x), f.max_x = std::max(f.max_x, d.vertices[v].x);
+    f.min_y = std::min(f.min_y, d.vertices[v].y), f.max_y = std::max(f.max_y, d.vertices[v].y);
+  }
   set_clip(opt, f);
   double w = f.max_x - f.min_x, h = f.max_y - f.min_y;
   // With a named CRS its own coordinates are kept when the roads fit them;
@@ -251,8 +254,8 @@ namespace {
 // The links of the chains between their kept points (in vertices and metres
 // along the road); chain ends that meet on the grid with nothing between
 // them are joined in `uf` instead.
-std::vector<raw_link> chain_links(const source_data& d, const std::vector<chain>& chains,
-                                  const grid_extent& f, double tol, union_find& uf, progress_bar& bar) {
+std::vector<raw_link> chain_links(const source_data& d, const chain_list& chains, const grid_extent& f,
+                                  double tol, union_find& uf, progress_bar& bar) {
   // Every chain on threads first: the points it keeps, none when its ends
   // become one node.
   std::vector<std::vector<uint32_t>> emitted_of(chains.size());
@@ -260,9 +263,9 @@ std::vector<raw_link> chain_links(const source_data& d, const std::vector<chain>
   run_in_blocks(chains.size(), per_job, [&](size_t begin, size_t end) {
     std::vector<char> keep;
     for (size_t ci = begin; ci < end; ++ci) {
-      const chain& c = chains[ci];
-      const auto& pts = c.vertices;
-      const std::vector<double>& along = c.along;
+      const chain_view c = chains[ci];
+      const std::span<const uint32_t> pts = c.vertices;
+      const std::span<const double> along = c.along;
       simplify(d.vertices, pts, tol, keep);
       // Kept points that fall on the cell of the point before them are left
       // out; the end of the chain always stays.
@@ -296,9 +299,9 @@ std::vector<raw_link> chain_links(const source_data& d, const std::vector<chain>
   links.reserve(count);
   for (size_t ci = 0; ci < chains.size(); ++ci) {
     if ((ci & 1023) == 0) bar.update(ci);
-    const chain& c = chains[ci];
-    const auto& pts = c.vertices;
-    const std::vector<double>& along = c.along;
+    const chain_view c = chains[ci];
+    const std::span<const uint32_t> pts = c.vertices;
+    const std::span<const double> along = c.along;
     const std::vector<uint32_t>& emitted = emitted_of[ci];
     if (emitted.empty()) {
       uf.unite(pts.front(), pts.back());
@@ -405,7 +408,7 @@ void drop_small_pieces(const options& opt, grid_graph& g) {
 
 }  // namespace
 
-grid_graph make_graph(const options& opt, const source_data& d, const std::vector<chain>& chains,
+grid_graph make_graph(const options& opt, const source_data& d, const chain_list& chains,
                       const grid_extent& f, double tol, progress_bar& bar) {
   union_find uf(d.vertices.size());
   std::vector<raw_link> chained = chain_links(d, chains, f, tol, uf, bar);
@@ -520,9 +523,9 @@ point_m point_along(const std::vector<point_m>& line, double share) {
   return line.back();
 }
 
-std::vector<point_m> link_points(const source_data& d, const std::vector<chain>& chains, const raw_link& l) {
+std::vector<point_m> link_points(const source_data& d, const chain_list& chains, const raw_link& l) {
   std::vector<point_m> whole;
-  const std::vector<uint32_t>& pts = chains.at(l.chain).vertices;
+  const std::span<const uint32_t> pts = chains.at(l.chain).vertices;
   for (uint32_t i = l.from; i <= l.to && i < pts.size(); ++i)
     whole.push_back({d.vertices[pts[i]].x, d.vertices[pts[i]].y});
   if (l.piece_from <= 0 && l.piece_to >= 1) return whole;
