@@ -523,6 +523,10 @@ selection select_ways(const source_data& d, const way_nodes& wn, const std::vect
         ++ways[unit_of(d.ways[w].kind)];
         kept[unit_of(d.ways[w].kind)] += s.way_kept[w] ? 1 : 0;
       }
+    // Ways with no node of their own in the graph (within a merged
+    // junction) join what is kept there: they go with their units.
+    for (uint32_t w = 0; w < d.ways.size(); ++w)
+      if (allowed[w] && wn.start[w] == wn.start[w + 1] && kept[unit_of(d.ways[w].kind)]) s.way_kept[w] = 1;
     s.whole.clear(), s.partial.clear(), s.dropped.clear();
     for (int u : units) {
       if (kept[u] == ways[u] && ways[u] > 0)
@@ -681,11 +685,19 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
   base.tolerance = opt.tolerance;
   build_and_check(opt, d, speed, base, counts);
   fitted_graph fit;
-  // The ways left where regions were too dense: the choice is made among them.
+  // The ways left where regions were too dense. The build of every way is
+  // thinned where that can bring it within the limits (it fits, or is at
+  // most a quarter over them); else the choice is made among every way and
+  // the network chosen is thinned.
   std::vector<char> allowed(d.ways.size(), 1);
   bool thinned[kind_count + 1] = {};
-  thin_dense_regions(opt, d, speed, base, counts, allowed, thinned);
+  if (static_cast<double>(base.nodes) <= opt.max_nodes * 1.25 &&
+      static_cast<double>(base.links) <= opt.max_links * 1.25)
+    thin_dense_regions(opt, d, speed, base, counts, allowed, thinned);
   fit.too_dense = kinds_thinned(thinned);
+  if (trace)
+    std::fprintf(stderr, "fit: every way, %llu nodes and %llu links\n",
+                 static_cast<unsigned long long>(base.nodes), static_cast<unsigned long long>(base.links));
   auto finish = [&](attempt& a) {
     net.longest_path_m = a.max_d;
     net.longest_time_min = a.max_t / 1000.0 / 50.0 * 60.0;
@@ -725,7 +737,12 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
     a.f = base.f;
     a.tolerance = tol;
     build_and_check(opt, d, speed, a, counts);
-    if (a.fits) return finish(a);
+    if (a.fits) {
+      std::vector<char> all = allowed;
+      thin_dense_regions(opt, d, speed, a, counts, all, thinned);
+      fit.too_dense = kinds_thinned(thinned);
+      return finish(a);
+    }
   }
 
   // Ways must go: the most important within the budget, at the highest
