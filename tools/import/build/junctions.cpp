@@ -671,6 +671,12 @@ void settle_cells(grid_graph& g, const grid_extent& f, std::vector<std::pair<uin
   const std::vector<uint32_t> number = drop_shape_points(g, drop);
   for (auto& [v, u] : join) v = number[v], u = number[u];
   for (uint32_t& v : dense) v = number[v];
+  // A neighbour chosen to join can go after it was chosen (a shape point
+  // whose cell another node took, a dead end): its node finds no cell yet.
+  for (const auto& [v, u] : join)
+    if (v != UINT32_MAX && u == UINT32_MAX) dense.push_back(v);
+  std::erase_if(join, [](const auto& p) { return p.first == UINT32_MAX || p.second == UINT32_MAX; });
+  std::erase_if(dense, [](uint32_t v) { return v == UINT32_MAX; });
 }
 
 // The nodes that found no cell within max_node_shift_m (`dense`) take the
