@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "../../../bench/gothenburg_osm.h"
 #include "import_support.h"
 #include "in_process.h"
 #include "installed.h"
@@ -554,6 +556,47 @@ TEST_F(Roundtrip, ContractedLengthsKeepRouteDistances) {
   EXPECT_NEAR(shortest_between(cx, map_y_max, cx, map_y_min), along, along * 0.01);
   EXPECT_NEAR(shortest_between(map_x_min, cy, map_x_max, cy), across, across * 0.01);
   EXPECT_NEAR(shortest_between(map_x_max, cy, map_x_min, cy), across, across * 0.01);
+}
+
+// Where the 8 x 8 tiling of bench_import_scale once crashed with --roads
+// all: the sample's roads as its copy 37 (5 east, 4 north), the ways with a
+// node within 0.01 degrees of longitude and 0.005 of latitude of the place,
+// projected as the whole tiling was. A node that found no cell chose a
+// neighbour to join that was then dropped as a shape point, and the join
+// read past the end of the nodes. Now it imports, or is refused with the
+// reason.
+TEST(ImportSample, JoinWhoseNeighbourWentIsNoCrash) {
+  NEED_SAMPLE();
+  const std::string dir = make_test_dir();
+  const sample_osm sample = read_sample_osm(s.modules + "/geojson-path-finder/test/large-network.json");
+  const int64_t copy = 37, copy_nodes = static_cast<int64_t>(sample.nodes.size()) + 80010,
+                copy_ways = sample.last_way + 20010;
+  const double shift_lon = 5 * (sample.e - sample.w) * 1.1, shift_lat = 4 * (sample.n - sample.s) * 1.1;
+  const double lon = 13.2821, lat = 58.1964;
+  auto lon_of = [&](int64_t n) { return sample.nodes[n - 1].first / 1e7 + shift_lon; };
+  auto lat_of = [&](int64_t n) { return sample.nodes[n - 1].second / 1e7 + shift_lat; };
+  std::vector<char> needed(sample.nodes.size() + 1, 0);
+  std::vector<osm_way> ways;
+  for (const sample_way& w : sample.ways) {
+    bool road = false, near = false;
+    for (const auto& [key, value] : w.tags) road = road || key == "highway";
+    for (int64_t n : w.nodes)
+      near = near || (std::fabs(lon_of(n) - lon) <= 0.01 && std::fabs(lat_of(n) - lat) <= 0.005);
+    if (!road || !near) continue;
+    osm_way o{copy * copy_ways + w.id, {}, {}};
+    for (int64_t n : w.nodes) o.refs.push_back(copy * copy_nodes + n), needed[n] = 1;
+    for (const auto& [key, value] : w.tags) o.tags[key] = value;
+    ways.push_back(o);
+  }
+  std::vector<osm_node> nodes;
+  for (int64_t n = 1; n <= static_cast<int64_t>(sample.nodes.size()); ++n)
+    if (needed[n]) nodes.push_back({copy * copy_nodes + n, lat_of(n), lon_of(n)});
+  const std::string in = fixture(dir, "copy37.osm", osm_xml(nodes, ways));
+  auto r = import({in, "-o", dir + "/net", "--roads", "all", "--crs",
+                   "+proj=tmerc +lat_0=58.14 +lon_0=12.88 +k=1 +x_0=0 +y_0=0 +ellps=WGS84 +units=m +no_defs "
+                   "+type=crs"});
+  ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << r.err;
+  if (r.status == 1) EXPECT_NE(r.err.find("too dense for 100 m cells"), std::string::npos) << r.err;
 }
 
 // The sample's roads with --roads all, a city too dense for 100 m cells
