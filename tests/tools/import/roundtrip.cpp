@@ -417,8 +417,8 @@ TEST_F(Roundtrip, SampleRouteDistancesMatchTheSourceGeometry) {
                               ", worst " + std::to_string(worst) + " (" + worst_pair + "), " +
                               std::to_string(shorter) + " shorter";
   std::printf("%s\n", figures.c_str());
-  // Measured: mean 0.38 %, worst 4.8 %, of which the format's 10 m unit
-  // (each link's length rounded to it) makes at most 0.5 %. The rest comes
+  // Measured: mean 0.39 %, worst 4.5 %, of which the format's 10 m unit
+  // (the links' lengths rounded to it) makes at most 0.3 %. The rest comes
   // from the merged junctions: one node gives every way through it the sum
   // of two lengths, one for the link in and one for the link out, and no
   // such sums give every way its own length (a roundabout 60 m across, merged,
@@ -597,6 +597,30 @@ TEST(ImportSample, JoinWhoseNeighbourWentIsNoCrash) {
                    "+type=crs"});
   ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << r.err;
   if (r.status == 1) EXPECT_NE(r.err.find("too dense for 100 m cells"), std::string::npos) << r.err;
+}
+
+// A road of twenty pieces of 144 m, each a link of its own (the names
+// change at every node): the stored lengths, whole units of 10 m, are
+// rounded as they add up along the road, so that the route along it is
+// within half a unit of the road's length (each rounded alone, 14 units of
+// 14.4, it would be 80 m short).
+TEST_F(Roundtrip, StoredLengthsAddUpAlongARoad) {
+  std::string dir = make_test_dir();
+  const double lat = 50.0, step = 144.0 / 71696;  // degrees of longitude
+  std::vector<osm_node> nodes;
+  std::vector<osm_way> ways;
+  for (int k = 0; k <= 20; ++k) nodes.push_back({1 + k, lat, 10.0 + k * step});
+  for (int k = 0; k < 20; ++k)
+    ways.push_back({100 + k, {1 + k, 2 + k}, {{"highway", "tertiary"}, {"name", k % 2 ? "Ena" : "Andra"}}});
+  ASSERT_EQ(import({fixture(dir, "road.osm", osm_xml(nodes, ways)), "-o", dir + "/net"}).status, 0);
+  ASSERT_EQ(load_imported(dir + "/net", "net.qvl"), "");
+  ASSERT_EQ(node_count, 21);
+  // On the ellipsoid, with its radius along the parallel at 50 degrees.
+  const double f = 1 / 298.257223563, e2 = f * (2 - f), phi = lat * M_PI / 180;
+  const double along_parallel = 6378137 / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi)) * std::cos(phi);
+  const double road = 20 * step * M_PI / 180 * along_parallel;
+  EXPECT_NEAR(route_metres(1, 21), road, 5);
+  EXPECT_NEAR(route_metres(21, 1), road, 5);
 }
 
 // The sample's roads with --roads all, a city too dense for 100 m cells

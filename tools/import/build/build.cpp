@@ -98,13 +98,14 @@ std::vector<numbered_link> number_network(const grid_graph& g, double unit_m, ne
   // Links: larger node first, the direction class turned to match.
   std::vector<stored_link> stored;
   stored.reserve(g.links.size());
+  const std::vector<long> units = link_units(g, unit_m);
   for (uint32_t i = 0; i < g.links.size(); ++i) {
     const raw_link& r = g.links[i];
     // direction is relative to a -> b: +1 from a to b only, -1 back only.
     const link_direction direction = r.direction > 0 ? one_way : r.direction < 0 ? one_way_back : two_way;
-    long units = std::lround(r.metres / unit_m);
     stored.push_back(store_link(static_cast<uint16_t>(number[r.a]), static_cast<uint16_t>(number[r.b]),
-                                static_cast<uint16_t>(std::min<long>(65530, units * 10)), r.kind, direction));
+                                static_cast<uint16_t>(std::min<long>(65530, units[i] * 10)), r.kind,
+                                direction));
     ++net.links_per_kind[r.kind];
     net.km_per_kind[r.kind] += r.metres / 1000;
   }

@@ -221,6 +221,12 @@ void position_figures(const grid_graph& g, const grid_extent& f, network& net);
 // and to it keep the lengths of the links contracted; 0 for the others.
 std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint32_t>& junction,
                                     uint32_t count);
+// The length of every link in whole units of unit_m, as stored. Along a
+// run of links through nodes of two links each (which a route passes
+// whole, or starts or ends in) the lengths are rounded as they add up, so
+// that the run is within half a unit of its length, not half a unit for
+// each link.
+std::vector<long> link_units(const grid_graph& g, double unit_m);
 
 // ---------------------------------------------------------------- budget.cpp
 // Keeping the most important ways within a budget: the one mechanism for

@@ -2,6 +2,7 @@
 // reach it, so that the routes through it keep the lengths the roads give.
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 #include "build/build.h"
@@ -201,6 +202,37 @@ std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint3
     for (uint32_t x = 0; x < ends.size(); ++x) carried[ends[x].link] += best[x];
   }
   return carried;
+}
+
+std::vector<long> link_units(const grid_graph& g, double unit_m) {
+  const size_t n = g.node_vertex.size();
+  std::vector<uint32_t> first(n + 1, 0), link(2 * g.links.size());
+  for (const raw_link& l : g.links) ++first[l.a + 1], ++first[l.b + 1];
+  std::partial_sum(first.begin(), first.end(), first.begin());
+  std::vector<uint32_t> next(first.begin(), first.end() - 1);
+  for (uint32_t i = 0; i < g.links.size(); ++i)
+    link[next[g.links[i].a]++] = i, link[next[g.links[i].b]++] = i;
+  auto degree = [&](uint32_t v) { return first[v + 1] - first[v]; };
+  std::vector<long> units(g.links.size(), -1);
+  // From node v along link i and on through the nodes of two links.
+  auto run = [&](uint32_t i, uint32_t v) {
+    double sum = 0;
+    long given = 0;
+    while (units[i] < 0) {
+      sum += g.links[i].metres / unit_m;
+      units[i] = std::clamp(std::lround(sum) - given, 0L, static_cast<long>(max_link_units));
+      given += units[i];
+      v = g.links[i].a == v ? g.links[i].b : g.links[i].a;
+      if (degree(v) != 2) break;
+      i = link[first[v]] == i ? link[first[v] + 1] : link[first[v]];
+    }
+  };
+  for (uint32_t v = 0; v < n; ++v)
+    if (degree(v) != 2)
+      for (uint32_t k = first[v]; k < first[v + 1]; ++k) run(link[k], v);
+  // Rings of nodes of two links each.
+  for (uint32_t i = 0; i < g.links.size(); ++i) run(i, g.links[i].a);
+  return units;
 }
 
 }  // namespace importer
