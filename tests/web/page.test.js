@@ -26,8 +26,8 @@ const planner = process.env.QUORVEL_BIN || path.join(root, "build/default/quorve
 const chromium = process.env.QUORVEL_CHROMIUM || onPath("chromium");
 const sessionScript = path.join(__dirname, "session.script");
 
-// The first executable `name` in the PATH's directories; a missing one ends
-// the test at once, naming the package.
+// The first executable `name` in the PATH's directories (the package of the
+// same name holds it); a missing one ends the test at once, naming it.
 function onPath(name) {
   for (const dir of (process.env.PATH || "").split(path.delimiter)) {
     const file = path.join(dir || ".", name);
@@ -36,7 +36,7 @@ function onPath(name) {
       return file;
     } catch {}
   }
-  throw new Error(name + " is not on the PATH: install the package chromium (scripts/setup installs it)");
+  throw new Error(name + " is not on the PATH: install the package " + name + " (scripts/setup installs it)");
 }
 
 let server, browser, address;
