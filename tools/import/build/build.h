@@ -3,8 +3,11 @@
 // numbered network, the names and places, and the border. What they share
 // is declared here; each phase lives in its own file:
 //
-//   graph.cpp   roads into chains, links and nodes on the grid; pieces and
-//               the strongly connected part
+//   chains.cpp  roads into chains; a link's source geometry along its chain
+//   extent.cpp  where the network lies; the 100 m grid
+//   graph.cpp   the chains into links and nodes on the grid; small pieces
+//               and --strongly-connected
+//   components.cpp  the arcs out of every node; strongly connected parts
 //   junctions.cpp  junctions generalised for the cells; every node a cell
 //   fit.cpp     tolerance, kinds and the distance unit that make it fit;
 //               long links cut
@@ -155,7 +158,7 @@ struct numbered_link {
   uint32_t source;
 };
 
-// ---------------------------------------------------------------- graph.cpp
+// ---------------------------------------------------------------- chains.cpp
 // Douglas-Peucker: marks the points of pts that must stay.
 void simplify(const std::vector<vertex>& vs, std::span<const uint32_t> pts, double tol,
               std::vector<char>& keep);
@@ -163,6 +166,12 @@ void simplify(const std::vector<vertex>& vs, std::span<const uint32_t> pts, doub
 // that agree; with `ways_kept`, only the ways it marks (by way index).
 // Needs the ways measured (measure_ways).
 chain_list make_chains(const source_data& d, const bool* kept, const std::vector<char>* ways_kept = nullptr);
+// The source geometry of a link from its vertex a to b, projected metres.
+std::vector<point_m> link_points(const source_data& d, const chain_list& chains, const raw_link& l);
+// The point at `share` (0 to 1) of a line's length.
+point_m point_along(const std::vector<point_m>& line, double share);
+
+// ---------------------------------------------------------------- extent.cpp
 // The extent of the chains' vertices; fails when they do not fit 16-bit coordinates.
 grid_extent make_extent(const options& opt, const source_data& d, const chain_list& chains);
 // Border and places fill the planner's first view: the roads' box widened
@@ -175,10 +184,14 @@ inline double cell_centre(int cell, double offset) { return offset + cell * grid
 // Keeps the box of border and places within the 16-bit grid at the extent's
 // offset: the padding is cut, the offset stays.
 void clip_to_grid(grid_extent& f);
+
+// ---------------------------------------------------------------- graph.cpp
 // Links and nodes of the chains at tolerance `tol`, without self-loops, and
 // with --strongly-connected and --min-component applied.
 grid_graph make_graph(const options& opt, const source_data& d, const chain_list& chains,
                       const grid_extent& f, double tol, progress_bar& bar);
+
+// ---------------------------------------------------------------- components.cpp
 // The arcs out of every node, in the order of the links (a link both ways
 // gives its first node's arc, then its second's), all in one array.
 struct arc_table {
@@ -190,10 +203,6 @@ arc_table make_arc_table(const grid_graph& g, const int* speed = nullptr);
 // The strongly connected components (Tarjan's algorithm without
 // recursion): the component of every node and the largest component.
 std::vector<uint32_t> strongly_connected_components(const grid_graph& g, uint32_t* largest);
-// The source geometry of a link from its vertex a to b, projected metres.
-std::vector<point_m> link_points(const source_data& d, const chain_list& chains, const raw_link& l);
-// The point at `share` (0 to 1) of a line's length.
-point_m point_along(const std::vector<point_m>& line, double share);
 
 // ---------------------------------------------------------------- junctions.cpp
 // A node may lie this far from its true place: one cell's diagonal.
