@@ -70,21 +70,23 @@ const std::string& town_pbf() {
     char line[160];
     // Nodes of row r, column c at fine resolution: (r * shape, c * shape) on a fine grid.
     const int fine = (streets - 1) * shape + 1;
-    auto node_id = [&](int fr, int fc) { return 1 + (int64_t)fr * fine + fc; };
+    auto node_id = [&](int fr, int fc) { return 1 + static_cast<int64_t>(fr) * fine + fc; };
     for (int fr = 0; fr < fine; ++fr)
       for (int fc = 0; fc < fine; ++fc) {
         if (fr % shape && fc % shape) continue;  // only the street lines
         std::snprintf(line, sizeof line, "  <node id=\"%lld\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>\n",
-                      (long long)node_id(fr, fc), lat0 + fr * dlat / shape, lon0 + fc * dlon / shape);
+                      static_cast<long long>(node_id(fr, fc)), lat0 + fr * dlat / shape,
+                      lon0 + fc * dlon / shape);
         f << line;
       }
-    int64_t next = (int64_t)fine * fine + 1;
+    int64_t next = static_cast<int64_t>(fine) * fine + 1;
     const int buildings = 250000;
     for (int b = 0; b < buildings; ++b) {
       double la = lat0 + (b % 1000) * 0.000213 + 0.00003, lo = lon0 + (b / 1000) * 0.00133 + 0.00003;
       for (int k = 0; k < 4; ++k) {
         std::snprintf(line, sizeof line, "  <node id=\"%lld\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>\n",
-                      (long long)(next + k), la + (k / 2) * 0.00008, lo + ((k + 1) / 2 % 2) * 0.0001);
+                      static_cast<long long>(next + k), la + (k / 2) * 0.00008,
+                      lo + ((k + 1) / 2 % 2) * 0.0001);
         f << line;
       }
       next += 4;
@@ -99,9 +101,9 @@ const std::string& town_pbf() {
         f << "    <tag k=\"highway\" v=\"" << kinds[s % 4] << "\"/>\n";
         f << "    <tag k=\"name\" v=\"Street " << dir << "-" << s << "\"/>\n  </way>\n";
       }
-    int64_t first = (int64_t)fine * fine + 1;
+    int64_t first = static_cast<int64_t>(fine) * fine + 1;
     for (int b = 0; b < buildings; ++b) {
-      int64_t n = first + 4 * (int64_t)b;
+      int64_t n = first + 4 * static_cast<int64_t>(b);
       f << "  <way id=\"" << way++ << "\" version=\"1\">\n";
       for (int k : {0, 1, 3, 2, 0}) f << "    <nd ref=\"" << n + k << "\"/>\n";
       f << "    <tag k=\"building\" v=\"yes\"/>\n  </way>\n";

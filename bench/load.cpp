@@ -23,10 +23,10 @@ void BM_load_network(benchmark::State& state) {
   getrusage(RUSAGE_SELF, &usage);
   state.counters["links"] = link_count;
   state.counters["nodes"] = node_count;
-  state.counters["model_bytes"] = (double)model_bytes;
+  state.counters["model_bytes"] = static_cast<double>(model_bytes);
   // 9 bytes per link, 18 per node, the end marker, the 4096-byte table and entry 0.
   state.counters["expected_bytes"] = 9.0 * link_count + 18.0 * node_count + 8 + 4096 + 30;
-  state.counters["peak_rss_kib"] = (double)usage.ru_maxrss;
+  state.counters["peak_rss_kib"] = static_cast<double>(usage.ru_maxrss);
   state.SetLabel(name);
 }
 }  // namespace

@@ -19,7 +19,7 @@ memory_network& network_of(size_t count) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> coord(0, 60000);
     std::vector<coord_record> nodes(count);
-    for (coord_record& c : nodes) c = {(uint16_t)coord(rng), (uint16_t)coord(rng)};
+    for (coord_record& c : nodes) c = {static_cast<uint16_t>(coord(rng)), static_cast<uint16_t>(coord(rng))};
     std::sort(nodes.begin(), nodes.end(),
               [](const coord_record& a, const coord_record& b) { return a.x < b.x; });
     net.install(nodes);
@@ -29,7 +29,7 @@ memory_network& network_of(size_t count) {
 }
 
 void BM_FindNearestNode(benchmark::State& state) {
-  network_of((size_t)state.range(0));
+  network_of(static_cast<size_t>(state.range(0)));
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> p(0, 60000);
   for (auto _ : state) {
@@ -42,7 +42,7 @@ void BM_FindNearestNode(benchmark::State& state) {
 BENCHMARK(BM_FindNearestNode)->Arg(100)->Arg(4000)->Arg(32767);
 
 void BM_ScanEveryNode(benchmark::State& state) {
-  memory_network& net = network_of((size_t)state.range(0));
+  memory_network& net = network_of(static_cast<size_t>(state.range(0)));
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> p(0, 60000);
   for (auto _ : state) {
