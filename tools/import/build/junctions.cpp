@@ -707,6 +707,125 @@ void place_crowded(grid_graph& g, const grid_extent& f, const std::vector<uint32
   }
 }
 
+// How far a link drawn between two cells lies from its road: the mean
+// distance of points along the drawn line from the line between the true
+// places of its ends, and of points along that from the drawn one, times
+// their lengths (the roads' area the drawing misses, and what it draws
+// beside them). The true line stands for the link's geometry, which the
+// tolerance keeps near it.
+double drawn_off(point_m a, point_m b, point_m ta, point_m tb) {
+  auto from_line = [](point_m p, point_m s, point_m e) {
+    const double dx = e.x - s.x, dy = e.y - s.y, l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((p.x - s.x) * dx + (p.y - s.y) * dy) / l2, 0.0, 1.0) : 0;
+    const double ex = p.x - s.x - t * dx, ey = p.y - s.y - t * dy;
+    return std::sqrt(ex * ex + ey * ey);
+  };
+  constexpr int samples = 6;
+  double drawn = 0, real = 0;
+  for (int k = 0; k < samples; ++k) {
+    const double t = (k + 0.5) / samples;
+    drawn += from_line({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}, ta, tb);
+    real += from_line({ta.x + t * (tb.x - ta.x), ta.y + t * (tb.y - ta.y)}, a, b);
+  }
+  const double dx = b.x - a.x, dy = b.y - a.y, tx = tb.x - ta.x, ty = tb.y - ta.y;
+  const double drawn_m = std::sqrt(dx * dx + dy * dy);
+  double off = (drawn * drawn_m + real * std::sqrt(tx * tx + ty * ty)) / samples;
+  // A link drawn against its road's direction zigzags.
+  if (dx * tx + dy * ty < 0) off += 5 * grid_m * drawn_m;
+  return off;
+}
+
+// Every node tries the other free cells within max_node_shift_m of its
+// true places, changing cells with the node on a cell it tries where both
+// stay that near, or sending that node on to a free cell in its own reach:
+// the change that draws their links nearest the roads (drawn_off) is made.
+// Then the nodes next to one that changed cells try again, until no change
+// draws nearer (or every node has tried eight times over). Nodes that share
+// a cell (too dense: the graph is thinned and built again) stay.
+void draw_near_the_roads(grid_graph& g, const grid_extent& f) {
+  const size_t n = g.node_vertex.size();
+  const incidence at(g);
+  std::unordered_map<uint32_t, uint32_t> holder;
+  holder.reserve(2 * n);
+  for (uint32_t v = 0; v < n; ++v)
+    if (!holder.try_emplace(taken_cells::key(g.node_x[v], g.node_y[v]), v).second) return;
+  const std::vector<std::vector<point_m>> places = true_places(g);
+  auto cell_of = [&](uint32_t key) {
+    return centre_of(f, static_cast<int>(key >> 16), static_cast<int>(key & 0xFFFF));
+  };
+  std::vector<uint32_t> on(n);
+  for (uint32_t v = 0; v < n; ++v) on[v] = taken_cells::key(g.node_x[v], g.node_y[v]);
+  // The links of v drawn with v on cell `cv` (and u on `cu`).
+  auto cost = [&](uint32_t v, uint32_t cv, uint32_t u, uint32_t cu) {
+    double c = 0;
+    for (uint32_t k = at.first[v]; k < at.first[v + 1]; ++k) {
+      const raw_link& l = g.links[at.link[k]];
+      const uint32_t w = other_end(l, v);
+      const uint32_t cw = w == u ? cu : on[w];
+      c += drawn_off(cell_of(cv), cell_of(cw), g.node_m[v], g.node_m[w]);
+    }
+    return c;
+  };
+  auto pair_cost = [&](uint32_t v, uint32_t cv, uint32_t u, uint32_t cu) {
+    // The links between them counted once.
+    double shared = 0;
+    for (uint32_t k = at.first[v]; k < at.first[v + 1]; ++k) {
+      const raw_link& l = g.links[at.link[k]];
+      if (other_end(l, v) == u) shared += drawn_off(cell_of(cv), cell_of(cu), g.node_m[v], g.node_m[u]);
+    }
+    return cost(v, cv, u, cu) + cost(u, cu, v, cv) - shared;
+  };
+  // Every node once, then those next to a node that changed cells.
+  std::vector<uint32_t> work(n);
+  std::iota(work.begin(), work.end(), 0u);
+  std::vector<char> queued(n, 1);
+  auto within = [&](uint32_t v, uint32_t c) {
+    return farthest_on(f, places[v], static_cast<int>(c >> 16), static_cast<int>(c & 0xFFFF)) <=
+           max_node_shift_m;
+  };
+  for (size_t q = 0; q < work.size() && q < 8 * n; ++q) {
+    const uint32_t v = work[q];
+    queued[v] = 0;
+    double best = 0;
+    uint32_t best_cell = on[v], best_other = UINT32_MAX, other_cell = 0;
+    for (uint32_t c : cells_within_reach(g, f, places[v], v)) {
+      if (c == on[v]) continue;
+      const auto h = holder.find(c);
+      if (h == holder.end()) {
+        const double gain = cost(v, on[v], UINT32_MAX, 0) - cost(v, c, UINT32_MAX, 0);
+        if (gain > best + 1e-6) best = gain, best_cell = c, best_other = UINT32_MAX;
+        continue;
+      }
+      const uint32_t u = h->second;
+      const double before = pair_cost(v, on[v], u, on[u]);
+      if (within(u, on[v])) {
+        const double gain = before - pair_cost(v, c, u, on[v]);
+        if (gain > best + 1e-6) best = gain, best_cell = c, best_other = u, other_cell = on[v];
+      }
+      // u on to a free cell of its own.
+      for (uint32_t c2 : cells_within_reach(g, f, places[u], u)) {
+        if (c2 == c || c2 == on[v] || holder.count(c2)) continue;
+        const double gain = before - pair_cost(v, c, u, c2);
+        if (gain > best + 1e-6) best = gain, best_cell = c, best_other = u, other_cell = c2;
+      }
+    }
+    if (best_cell == on[v]) continue;
+    const uint32_t old = on[v];
+    holder.erase(old);
+    if (best_other != UINT32_MAX) on[best_other] = other_cell, holder[other_cell] = best_other;
+    on[v] = best_cell, holder[best_cell] = v;
+    for (uint32_t x : {v, best_other}) {
+      if (x == UINT32_MAX) continue;
+      for (uint32_t k = at.first[x]; k < at.first[x + 1]; ++k) {
+        const uint32_t u = other_end(g.links[at.link[k]], x);
+        if (!queued[u]) queued[u] = 1, work.push_back(u);
+      }
+    }
+  }
+  for (uint32_t v = 0; v < n; ++v)
+    g.node_x[v] = static_cast<int>(on[v] >> 16), g.node_y[v] = static_cast<int>(on[v] & 0xFFFF);
+}
+
 }  // namespace
 
 void generalise_junctions(grid_graph& g, const grid_extent& f) {
@@ -734,6 +853,7 @@ void generalise_junctions(grid_graph& g, const grid_extent& f) {
   }
   place_crowded(g, f, dense);
   for (raw_link& l : g.links) l.metres += l.carried, l.carried = 0;
+  if (!g.positions.too_dense) draw_near_the_roads(g, f);
 }
 
 void place_new_nodes(grid_graph& g, const grid_extent& f, size_t first_new) {
