@@ -259,12 +259,12 @@ std::vector<long> link_units(const grid_graph& g, double unit_m);
 // still fit. `used`, `node_kept` (by node, over the graph's nodes) and
 // `way_kept` (by way index) are updated; the result is what this call added.
 //
-// Thinning a dense region: the region's ways as candidates, `used` as what
-// the region holds without them and the region's cells as limit.nodes
-// (limit.links as large as need be); rebuild with make_chains(d, kept,
-// &way_kept). A network rebuilt from fewer ways has no more nodes than
-// were counted (junctions of ways left out can merge away), so the counts
-// are an upper bound.
+// Both limits use it through fit.cpp's select_ways (kinds whole while they
+// fit, the next in part with keep_within_budget): for the node limit over
+// every way's nodes, for a dense region over the nodes that lie in it, with
+// the region's cells as limit.nodes. A network rebuilt from fewer ways has
+// no more nodes than were counted (junctions of ways left out can merge
+// away), so the counts are an upper bound.
 struct way_nodes {
   std::vector<uint64_t> start;  // way -> its first entry in `node`; start[ways] ends the last
   std::vector<uint32_t> node;   // graph nodes along each way, in its order (none twice in a row)
@@ -313,9 +313,11 @@ void mean_speeds(const options& opt, const source_data& d, network& net);
 // The network of every kept kind, built once; where it does not fit the
 // limits, a higher tolerance on the same chains where that can pay, else
 // the kinds kept whole that fit, the most important ways of the next kind
-// (keep_within_budget) and the rest given up. Refuses a network that keeps
-// less than half the limit it had to meet. Sets the longest path figures
-// of `net`.
+// (keep_within_budget) and the rest given up, kept one strongly connected
+// network and filled to the limits by a search over the budget on the
+// counts each try measures. Regions too dense for the cells are thinned by
+// the same choice. Refuses a network that keeps less than half the limit
+// it had to meet. Sets the longest path figures of `net`.
 fitted_graph fit_graph(const options& opt, const source_data& d, network& net);
 // What cut the largest strongly connected part below 95 % of the nodes
 // ("" when it is not).

@@ -528,7 +528,10 @@ selection select_ways(const source_data& d, const way_nodes& wn, const std::vect
     for (uint32_t w = 0; w < d.ways.size(); ++w)
       if (allowed[w] && wn.start[w] == wn.start[w + 1] && kept[unit_of(d.ways[w].kind)]) s.way_kept[w] = 1;
     s.whole.clear(), s.partial.clear(), s.dropped.clear();
-    for (int u : units) {
+    std::vector<int> by_rank = units;
+    std::stable_sort(by_rank.begin(), by_rank.end(),
+                     [](int x, int y) { return kind_of(x).drop_rank > kind_of(y).drop_rank; });
+    for (int u : by_rank) {
       if (kept[u] == ways[u] && ways[u] > 0)
         s.whole.push_back(u);
       else if (kept[u] == 0)
@@ -778,78 +781,98 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
   attempt best;
   selection best_choice;
   bool have_best = false;
-  std::map<std::vector<int>, std::unique_ptr<way_nodes>> narrowed;  // by the units kept whole and in part
-  double factor = 1, fits_at = 0, over_at = 0;                      // 0: not known yet
-  size_t whole_cap = units.size();                                  // units that may be kept whole
-  size_t whole_fits = 0, whole_over = 0;  // the units kept whole at fits_at and at over_at
-  for (int round = 0; round < 14; ++round) {
-    const budget_use limit{static_cast<uint64_t>(opt.max_nodes * factor),
-                           static_cast<uint64_t>(opt.max_links * factor)};
-    selection s = select_ways(d, wn, units, allowed, limit, whole_cap, true);
-    if (!s.partial.empty()) {
-      // The units kept in part are chosen again on the graph of the kinds
-      // kept: there the junctions with the kinds given up are gone, and a
-      // way's nodes are near what it costs.
-      std::vector<int> kept_units = s.whole;
-      for (const partial_unit& p : s.partial) kept_units.push_back(p.unit);
-      std::unique_ptr<way_nodes>& n = narrowed[kept_units];
-      if (!n) {
-        bool kinds[kind_count + 1] = {};
-        for (int k = 1; k <= kind_count; ++k)
-          kinds[k] =
-              opt.kept[k] && std::find(kept_units.begin(), kept_units.end(), unit_of(k)) != kept_units.end();
-        attempt a;
-        a.chains = make_chains(d, kinds, &allowed);
-        ++counts.chained;
-        a.f = make_extent(opt, d, a.chains);
-        a.tolerance = select_tol;
-        build_and_check(opt, d, speed, a, counts);
-        n = std::make_unique<way_nodes>(nodes_of_ways(d, a.chains, a.g));
+  double factor = 1;
+  size_t whole_cap = units.size();  // units that may be kept whole
+  // The network chosen is thinned where its junctions crowd; where that
+  // leaves the budget less than 90 % full, the ways thinned are left out
+  // and the budget filled again.
+  for (int pass = 0; pass < 3; ++pass) {
+    std::map<std::vector<int>, std::unique_ptr<way_nodes>> narrowed;  // by the units kept whole and in part
+    double fits_at = 0, over_at = 0;                                  // 0: not known yet
+    size_t whole_fits = 0, whole_over = 0;  // the units kept whole at fits_at and at over_at
+    attempt tried;
+    selection tried_choice;
+    bool have_try = false;
+    for (int round = 0; round < 14; ++round) {
+      const budget_use limit{static_cast<uint64_t>(opt.max_nodes * factor),
+                             static_cast<uint64_t>(opt.max_links * factor)};
+      selection s = select_ways(d, wn, units, allowed, limit, whole_cap, true);
+      if (!s.partial.empty()) {
+        // The units kept in part are chosen again on the graph of the kinds
+        // kept: there the junctions with the kinds given up are gone, and a
+        // way's nodes are near what it costs.
+        std::vector<int> kept_units = s.whole;
+        for (const partial_unit& p : s.partial) kept_units.push_back(p.unit);
+        std::unique_ptr<way_nodes>& n = narrowed[kept_units];
+        if (!n) {
+          bool kinds[kind_count + 1] = {};
+          for (int k = 1; k <= kind_count; ++k)
+            kinds[k] = opt.kept[k] &&
+                       std::find(kept_units.begin(), kept_units.end(), unit_of(k)) != kept_units.end();
+          attempt a;
+          a.chains = make_chains(d, kinds, &allowed);
+          ++counts.chained;
+          a.f = make_extent(opt, d, a.chains);
+          a.tolerance = select_tol;
+          build_and_check(opt, d, speed, a, counts);
+          n = std::make_unique<way_nodes>(nodes_of_ways(d, a.chains, a.g));
+        }
+        s = select_ways(d, *n, kept_units, allowed, limit, whole_cap, true);
+        s.dropped.clear();
+        for (int u : units)
+          if (std::find(s.whole.begin(), s.whole.end(), u) == s.whole.end() &&
+              std::none_of(s.partial.begin(), s.partial.end(),
+                           [u](const partial_unit& p) { return p.unit == u; }))
+            s.dropped.push_back(u);
+        s.passed_over = s.passed_over || !s.dropped.empty();
       }
-      s = select_ways(d, *n, kept_units, allowed, limit, whole_cap, true);
-      s.dropped.clear();
-      for (int u : units)
-        if (std::find(s.whole.begin(), s.whole.end(), u) == s.whole.end() &&
-            std::none_of(s.partial.begin(), s.partial.end(),
-                         [u](const partial_unit& p) { return p.unit == u; }))
-          s.dropped.push_back(u);
-      s.passed_over = s.passed_over || !s.dropped.empty();
+      if (s.whole.empty() && s.partial.empty()) break;
+      attempt a;
+      a.chains = make_chains(d, s.kept_kinds, &s.way_kept);
+      ++counts.chained;
+      if (a.chains.empty()) break;
+      a.f = make_extent(opt, d, a.chains);
+      a.tolerance = select_tol;
+      build_and_check(try_opt, d, speed, a, counts);
+      const uint64_t n = a.nodes, l = a.links;
+      if (trace)
+        std::fprintf(stderr, "fit: try %d, budget %llu nodes and %llu links: %llu nodes and %llu links%s\n",
+                     round, static_cast<unsigned long long>(limit.nodes),
+                     static_cast<unsigned long long>(limit.links), static_cast<unsigned long long>(n),
+                     static_cast<unsigned long long>(l), s.passed_over ? "" : " (every way kept)");
+      const bool passed_over = s.passed_over;
+      const double fill =
+          std::max(static_cast<double>(n) / opt.max_nodes, static_cast<double>(l) / opt.max_links);
+      const size_t whole_now = s.whole_chosen;
+      if (a.fits) {
+        if (!have_try || n > tried.nodes) tried = std::move(a), tried_choice = std::move(s), have_try = true;
+        if (fill >= 0.97 || !passed_over) break;
+        fits_at = factor, whole_fits = whole_now;
+        factor = over_at > 0 ? (fits_at + over_at) / 2 : factor / std::max(fill, 0.05);
+      } else {
+        over_at = factor, whole_over = whole_now;
+        factor = fits_at > 0 ? (fits_at + over_at) / 2 : factor / fill * 0.98;
+      }
+      if (fits_at > 0 && over_at > 0 && over_at - fits_at < 0.01 * fits_at) {
+        // Where a unit kept whole on an estimate overran, it is kept in part
+        // from then on, and the budget may grow past that estimate.
+        if (whole_over <= whole_fits || whole_cap <= whole_fits) break;
+        whole_cap = whole_fits;
+        over_at = 0;
+        factor = fits_at / std::max(static_cast<double>(tried.nodes) / opt.max_nodes, 0.05);
+      }
     }
-    if (s.whole.empty() && s.partial.empty()) break;
-    attempt a;
-    a.chains = make_chains(d, s.kept_kinds, &s.way_kept);
-    ++counts.chained;
-    if (a.chains.empty()) break;
-    a.f = make_extent(opt, d, a.chains);
-    a.tolerance = select_tol;
-    build_and_check(try_opt, d, speed, a, counts);
-    const uint64_t n = a.nodes, l = a.links;
-    if (trace)
-      std::fprintf(stderr, "fit: try %d, budget %llu nodes and %llu links: %llu nodes and %llu links%s\n",
-                   round, static_cast<unsigned long long>(limit.nodes),
-                   static_cast<unsigned long long>(limit.links), static_cast<unsigned long long>(n),
-                   static_cast<unsigned long long>(l), s.passed_over ? "" : " (every way kept)");
-    const bool passed_over = s.passed_over;
-    const double fill =
-        std::max(static_cast<double>(n) / opt.max_nodes, static_cast<double>(l) / opt.max_links);
-    const size_t whole_now = s.whole_chosen;
-    if (a.fits) {
-      if (!have_best || n > best.nodes) best = std::move(a), best_choice = std::move(s), have_best = true;
-      if (fill >= 0.97 || !passed_over) break;
-      fits_at = factor, whole_fits = whole_now;
-      factor = over_at > 0 ? (fits_at + over_at) / 2 : factor / std::max(fill, 0.05);
-    } else {
-      over_at = factor, whole_over = whole_now;
-      factor = fits_at > 0 ? (fits_at + over_at) / 2 : factor / fill * 0.98;
-    }
-    if (fits_at > 0 && over_at > 0 && over_at - fits_at < 0.01 * fits_at) {
-      // Where a unit kept whole on an estimate overran, it is kept in part
-      // from then on, and the budget may grow past that estimate.
-      if (whole_over <= whole_fits || whole_cap <= whole_fits) break;
-      whole_cap = whole_fits;
-      over_at = 0;
-      factor = fits_at / std::max(static_cast<double>(best.nodes) / opt.max_nodes, 0.05);
-    }
+    if (!have_try) break;
+    std::vector<char> chosen = tried_choice.way_kept;
+    thin_dense_regions(try_opt, d, speed, tried, counts, chosen, thinned);
+    bool any_thinned = false;
+    for (uint32_t w = 0; w < d.ways.size(); ++w)
+      if (tried_choice.way_kept[w] && !chosen[w]) allowed[w] = 0, any_thinned = true;
+    if (!have_best || tried.nodes > best.nodes)
+      best = std::move(tried), best_choice = std::move(tried_choice), have_best = true;
+    const double fill = std::max(static_cast<double>(best.nodes) / opt.max_nodes,
+                                 static_cast<double>(best.links) / opt.max_links);
+    if (!any_thinned || fill >= 0.9) break;
   }
   // What is kept must be worth a network: at least half the limit the
   // source goes beyond.
@@ -894,12 +917,8 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
     fit.partial.push_back(buf);
   }
   fit.selected = true;
-  // The ways chosen can crowd junctions that the build of every way did
-  // not: thinned as that one was. The written network is the strongly
-  // connected part that each try kept.
-  std::vector<char> chosen = best_choice.way_kept;
-  thin_dense_regions(try_opt, d, speed, best, counts, chosen, thinned);
   fit.too_dense = kinds_thinned(thinned);
+  // The written network is the strongly connected part that each try kept.
   best.g.nodes_before_strong = best.g.strong_nodes = best.g.node_vertex.size();
   return finish(best);
 }
