@@ -126,11 +126,16 @@ budget_use keep_within_budget(const source_data& d, const way_nodes& wn,
   auto item_of = [&](size_t i) {
     return item{rank ? (*rank)[i] : 0, road[i], touching[i] >= 2, own[i], static_cast<uint32_t>(i)};
   };
-  // The candidates by importance alone: where nothing kept is reached, the
-  // most important candidate left starts a new part.
-  std::vector<uint32_t> order(count);
-  for (uint32_t i = 0; i < count; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return item_of(b) < item_of(a); });
+  // The candidates by importance alone (as they joined what was kept at
+  // the start): where nothing kept is reached, the most important candidate
+  // left starts a new part. Sorted when a part is first started: growing
+  // only what is kept needs no order.
+  const std::vector<char> joined_at_start = [&] {
+    std::vector<char> j(count);
+    for (size_t i = 0; i < count; ++i) j[i] = touching[i] >= 2;
+    return j;
+  }();
+  std::vector<uint32_t> order;
   std::vector<char> decided(count, 0);
   std::priority_queue<item> reached;
   for (size_t i = 0; i < count; ++i)
@@ -157,6 +162,15 @@ budget_use keep_within_budget(const source_data& d, const way_nodes& wn,
         continue;
     } else {
       if (grow != growth::anywhere && any_kept) break;
+      if (order.empty()) {
+        order.resize(count);
+        for (uint32_t k = 0; k < count; ++k) order[k] = k;
+        auto first_item = [&](uint32_t k) {
+          return item{item_of(k).rank, road[k], joined_at_start[k] != 0, own[k], k};
+        };
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t a, uint32_t b) { return first_item(b) < first_item(a); });
+      }
       while (next_seed < count && decided[order[next_seed]]) ++next_seed;
       if (next_seed == count) break;
       i = order[next_seed];
