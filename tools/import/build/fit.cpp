@@ -752,10 +752,8 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
   // tolerance where it saves a share worth having.
   const double select_tol =
       saved_at_most * 20 >= static_cast<uint64_t>(opt.max_nodes) ? opt.max_tolerance : opt.tolerance;
-  if (select_tol != base.tolerance) {
-    base.tolerance = select_tol;
-    build_and_check(opt, d, speed, base, counts);
-  }
+  // The estimate is made on the build of every way as it is: the tries,
+  // at select_tol, measure what a higher tolerance saves.
   const way_nodes wn = nodes_of_ways(d, base.chains, base.g);
   // The build of every way has given what the choice needs: its chains and
   // graph, the largest of all, go before the tries are built.
@@ -846,7 +844,7 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
       const size_t whole_now = s.whole_chosen;
       if (a.fits) {
         if (!have_try || n > tried.nodes) tried = std::move(a), tried_choice = std::move(s), have_try = true;
-        if (fill >= 0.97 || !passed_over) break;
+        if (fill >= 0.95 || !passed_over) break;
         fits_at = factor, whole_fits = whole_now;
         factor = over_at > 0 ? (fits_at + over_at) / 2 : factor / std::max(fill, 0.05);
       } else {
