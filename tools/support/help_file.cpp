@@ -128,7 +128,7 @@ help_pages help_read(const std::string& path) {
   return pages;
 }
 
-void help_write(const std::string& path, const help_pages& pages) {
+void help_write(const std::string& path, const help_pages& pages, bool synced) {
   std::string header;
   put16(&header, static_cast<uint16_t>(pages.offsets.size()));
   for (uint32_t o : pages.offsets) put32(&header, o);
@@ -137,7 +137,8 @@ void help_write(const std::string& path, const help_pages& pages) {
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
   if (fd < 0) tool_fail("cannot create a temporary file beside " + path + ": " + std::strerror(errno));
-  bool ok = write_all(fd, header) && write_all(fd, pages.body) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  bool ok = write_all(fd, header) && write_all(fd, pages.body) && ::fchmod(fd, 0644) == 0 &&
+            (!synced || ::fsync(fd) == 0);
   int saved = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;

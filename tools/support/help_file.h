@@ -38,5 +38,8 @@ void help_end(help_pages& pages, const std::string& source);
 // a file that is no help file fails the run.
 help_pages help_read(const std::string& path);
 // Writes the help file beside `path` and renames it into place: an
-// existing file is replaced whole or not at all.
-void help_write(const std::string& path, const help_pages& pages);
+// existing file is replaced whole or not at all. `synced`: on the disk
+// before it takes the name (the help tool's file replaces one in use); a
+// file of a directory that is swapped in whole, whose other files are not
+// synced either, need not wait for the disk.
+void help_write(const std::string& path, const help_pages& pages, bool synced = true);

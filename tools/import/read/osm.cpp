@@ -11,6 +11,8 @@
 // the number of threads. The boundary relations (at the end of a sorted
 // file) are read by another reader at the same time, and the ways wait for
 // them.
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -202,6 +204,7 @@ way_batch read_ways(const reading& how, const std::unordered_set<int64_t>& bound
     }
     buffer.reset();  // its ways are read: it goes at once
   }
+  b.ids.shrink_to_fit();
   return b;
 }
 
@@ -218,12 +221,18 @@ struct way_read {
 };
 struct ways_read {
   std::vector<way_read> ways;
-  std::vector<osmium::object_id_type> ids;  // of every way's nodes, in order
+  // The node ids of every way, in order, in the blocks' arrays as the pool
+  // made them: none copied, no one array grown and grown again.
+  std::vector<std::vector<osmium::object_id_type>> ids;
+  uint64_t id_count = 0;
 };
 
-// The distinct values of `v`, in order: sorted in parts on the pool's
-// threads, then merged.
-std::vector<osmium::object_id_type> sorted_distinct(std::vector<osmium::object_id_type> v) {
+// The distinct node ids of the ways, in order: sorted in parts on the
+// pool's threads, then merged.
+std::vector<osmium::object_id_type> sorted_distinct(const ways_read& w) {
+  std::vector<osmium::object_id_type> v;
+  v.reserve(w.id_count);
+  for (const auto& ids : w.ids) v.insert(v.end(), ids.begin(), ids.end());
   osmium::thread::Pool& pool = osmium::thread::Pool::default_instance();
   const size_t parts = std::clamp<size_t>(v.size() / 65536, 1, static_cast<size_t>(pool.num_threads()));
   std::vector<size_t> bounds(parts + 1);
@@ -252,20 +261,21 @@ std::vector<osmium::object_id_type> sorted_distinct(std::vector<osmium::object_i
   return v;
 }
 
-// Each node id replaced by its place among `needed`, on the pool's threads.
-std::vector<uint32_t> places_among(const std::vector<osmium::object_id_type>& ids,
-                                   const std::vector<osmium::object_id_type>& needed) {
-  std::vector<uint32_t> at(ids.size());
+// Each node id of the ways replaced by its place among `needed`, on the
+// pool's threads.
+std::vector<uint32_t> places_among(const ways_read& w, const std::vector<osmium::object_id_type>& needed) {
+  std::vector<uint32_t> at(w.id_count);
   osmium::thread::Pool& pool = osmium::thread::Pool::default_instance();
-  constexpr size_t part = size_t{1} << 18;
   std::vector<std::future<void>> done;
-  for (size_t b = 0; b < ids.size(); b += part)
-    done.push_back(pool.submit([&, b] {
-      const size_t e = std::min(ids.size(), b + part);
-      for (size_t i = b; i < e; ++i)
-        at[i] =
+  uint64_t first = 0;
+  for (const auto& ids : w.ids) {
+    done.push_back(pool.submit([&at, &needed, &ids, first] {
+      for (size_t i = 0; i < ids.size(); ++i)
+        at[first + i] =
             static_cast<uint32_t>(std::lower_bound(needed.begin(), needed.end(), ids[i]) - needed.begin());
     }));
+    first += ids.size();
+  }
   for (auto& f : done) f.get();
   return at;
 }
@@ -517,20 +527,22 @@ void read_osm(const options& opt, const std::string& path, osm_role role, source
             d.stats.features += b.features;
             d.stats.skipped_geometry += b.skipped_geometry;
             d.stats.skipped_access += b.skipped_access;
-            const osmium::object_id_type* id = b.ids.data();
             for (kept_way& k : b.ways) {
-              way_read r{ways.ids.size(), k.nodes, 0, 0, k.duration_min, k.kind, k.direction, k.border};
+              way_read r{ways.id_count, k.nodes, 0, 0, k.duration_min, k.kind, k.direction, k.border};
               if (k.kind) r.name = d.intern(k.name), r.ref = d.intern(k.ref);
-              ways.ids.insert(ways.ids.end(), id, id + k.nodes);
-              id += k.nodes;
+              ways.id_count += k.nodes;
               ways.ways.push_back(r);
             }
+            if (!b.ids.empty()) ways.ids.push_back(std::move(b.ids));
           });
       read_all(reader, blocks, bar, 0);
       done = reader.file_size();
-      needed = sorted_distinct(ways.ids);
-      at = places_among(ways.ids, needed);
-      std::vector<osmium::object_id_type>().swap(ways.ids);
+      // The pass's buffers were freed on the pool's threads, whose arenas
+      // glibc keeps for them: back to the system before the nodes come.
+      malloc_trim(0);
+      needed = sorted_distinct(ways);
+      at = places_among(ways, needed);
+      std::vector<std::vector<osmium::object_id_type>>().swap(ways.ids);
     }
     std::vector<osmium::Location> where(needed.size());
     std::vector<uint8_t> state(needed.size(), not_read);
@@ -554,6 +566,7 @@ void read_osm(const options& opt, const std::string& path, osm_role role, source
       read_all(reader, blocks, bar, done);
     }
     std::vector<osmium::object_id_type>().swap(needed);
+    malloc_trim(0);
     way_builder(how, d, count).add(ways, at, where, state);
     if (boundaries.valid()) boundaries.get();  // a file without ways
   } catch (const tool_error&) {

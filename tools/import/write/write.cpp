@@ -318,7 +318,9 @@ void write_network(const options& opt, const network& net, const source_data& d,
     help_pages pages = help_read(help.string());
     add_about_page(pages, opt, net, d);
     help_end(pages, help.string());
-    help_write((dir / help_file_name).string(), pages);
+    // Like the network's other files, not synced: the directory goes into
+    // place whole (replace.cpp), and a run cut short leaves no network.
+    help_write((dir / help_file_name).string(), pages, false);
   }
   bar.done();
 
