@@ -16,11 +16,16 @@ namespace {
 std::vector<raw_link> chain_links(const source_data& d, const chain_list& chains, const grid_extent& f,
                                   double tol, union_find& uf, progress_bar& bar) {
   // Every chain on threads first: the points it keeps, none when its ends
-  // become one node.
-  std::vector<std::vector<uint32_t>> emitted_of(chains.size());
+  // become one node. A block of chains keeps them in one array: chain k of
+  // the block has points[end[k - 1] .. end[k]).
+  struct block_points {
+    std::vector<uint32_t> points, end;
+  };
   constexpr size_t per_job = 256;
+  std::vector<block_points> blocks((chains.size() + per_job - 1) / per_job);
   run_in_blocks(chains.size(), per_job, [&](size_t begin, size_t end) {
     std::vector<char> keep;
+    block_points& b = blocks[begin / per_job];
     for (size_t ci = begin; ci < end; ++ci) {
       const chain_view c = chains[ci];
       const std::span<const uint32_t> pts = c.vertices;
@@ -28,8 +33,9 @@ std::vector<raw_link> chain_links(const source_data& d, const chain_list& chains
       simplify(d.vertices, pts, tol, keep);
       // Kept points that fall on the cell of the point before them are left
       // out; the end of the chain always stays.
-      std::vector<uint32_t>& emitted = emitted_of[ci];
-      emitted.assign(1, 0);
+      const size_t first = b.points.size();
+      std::vector<uint32_t>& emitted = b.points;
+      emitted.push_back(0);
       auto cx = [&](size_t i) { return cell(d.vertices[pts[i]].x, f.off_x); };
       auto cy = [&](size_t i) { return cell(d.vertices[pts[i]].y, f.off_y); };
       for (uint32_t i = 1; i < pts.size(); ++i) {
@@ -41,19 +47,24 @@ std::vector<raw_link> chain_links(const source_data& d, const chain_list& chains
           if (!same_cell) emitted.push_back(i);
           continue;
         }
-        if (same_cell && emitted.size() > 1) emitted.pop_back();
+        if (same_cell && emitted.size() > first + 1) emitted.pop_back();
         emitted.push_back(i);
       }
       // The ends meet on the grid and nothing lies between them: one node.
       // Ends joined by a real road (or a one-way one) stay two nodes at the
       // same point, so that no length and no direction is lost.
-      if (emitted.size() == 2 && cx(0) == cx(emitted[1]) && cy(0) == cy(emitted[1]) && c.direction == 0 &&
-          along.back() < 5.0)
-        emitted.clear();
+      if (emitted.size() == first + 2 && cx(0) == cx(emitted.back()) && cy(0) == cy(emitted.back()) &&
+          c.direction == 0 && along.back() < 5.0)
+        emitted.resize(first);
+      b.end.push_back(static_cast<uint32_t>(emitted.size()));
     }
   });
   size_t count = 0;
-  for (const std::vector<uint32_t>& e : emitted_of) count += e.empty() ? 0 : e.size() - 1;
+  for (const block_points& b : blocks)
+    for (size_t k = 0; k < b.end.size(); ++k) {
+      const uint32_t n = b.end[k] - (k ? b.end[k - 1] : 0);
+      count += n ? n - 1 : 0;
+    }
   std::vector<raw_link> links;
   links.reserve(count);
   for (size_t ci = 0; ci < chains.size(); ++ci) {
@@ -61,17 +72,22 @@ std::vector<raw_link> chain_links(const source_data& d, const chain_list& chains
     const chain_view c = chains[ci];
     const std::span<const uint32_t> pts = c.vertices;
     const std::span<const double> along = c.along;
-    const std::vector<uint32_t>& emitted = emitted_of[ci];
+    block_points& b = blocks[ci / per_job];
+    const size_t k = ci % per_job;
+    const std::span<const uint32_t> emitted(b.points.data() + (k ? b.end[k - 1] : 0),
+                                            b.end[k] - (k ? b.end[k - 1] : 0));
     if (emitted.empty()) {
       uf.unite(pts.front(), pts.back());
-      continue;
+    } else {
+      for (size_t e = 1; e < emitted.size(); ++e) {
+        uint32_t i = emitted[e - 1], j = emitted[e];
+        raw_link l{pts[i], pts[j], along[j] - along[i], c.kind, c.direction, c.name, c.ref};
+        l.chain = static_cast<uint32_t>(ci), l.from = i, l.to = j;
+        links.push_back(l);
+      }
     }
-    for (size_t k = 1; k < emitted.size(); ++k) {
-      uint32_t i = emitted[k - 1], j = emitted[k];
-      raw_link l{pts[i], pts[j], along[j] - along[i], c.kind, c.direction, c.name, c.ref};
-      l.chain = static_cast<uint32_t>(ci), l.from = i, l.to = j;
-      links.push_back(l);
-    }
+    // A block's points go once its links are made.
+    if (k + 1 == b.end.size()) b = block_points{};
   }
   return links;
 }
