@@ -248,20 +248,20 @@ TEST_F(Roundtrip, SampleNodesNeverSharePositions) {
   EXPECT_EQ(geo["coordinates"]["coordinate_factor"], 100);  // a city: metres
 }
 
-// The README's Block example, 307-308, done by pointing in the planner as
-// a user does it: Block, the pointer on node 307 (the number line names
-// it), a click, the pointer on node 308, a click; the link is drawn in the
+// The README's Block example, 339-340, done by pointing in the planner as
+// a user does it: Block, the pointer on node 339 (the number line names
+// it), a click, the pointer on node 340, a click; the link is drawn in the
 // blocked colour.
 TEST_F(Roundtrip, SampleBlockExampleByPointing) {
   NEED_SAMPLE();
-  const uint16_t a = 307, b = 308;
+  const uint16_t a = 339, b = 340;
   int16_t ax, ay, bx, by;
   {
     ASSERT_EQ(load_imported(s.dir, "gothenburg.qvl"), "");
     bool joined = false;
     for (uint32_t i = 0; i < link_count; ++i)
       joined |= pointer_segment[i].first_node == b && pointer_segment[i].second_node == a;
-    ASSERT_TRUE(joined) << "a link joins 307 and 308";
+    ASSERT_TRUE(joined) << "a link joins 339 and 340";
     // The first view, as start-up and Clear make it on the 640 x 480 screen.
     vga_bar_geometry();
     video_config.x_pixels = 640;
@@ -308,7 +308,7 @@ TEST_F(Roundtrip, SampleBlockExampleByPointing) {
   indexed_png pick, blocked;
   std::string error;
   ASSERT_TRUE(read_indexed_png(dir + "/pick.png", &pick, &error)) << error;
-  EXPECT_EQ(screen_text(pick, 1, 28, 7), "v   307");
+  EXPECT_EQ(screen_text(pick, 1, 28, 7), "v   339");
   ASSERT_TRUE(read_indexed_png(dir + "/blocked.png", &blocked, &error)) << error;
   auto n = read_network(s.dir, "gothenburg.qvl");
   int red = 0, steps = 20;
@@ -319,7 +319,7 @@ TEST_F(Roundtrip, SampleBlockExampleByPointing) {
       for (int dy = -1; dy <= 1; ++dy) near |= blocked.at(x + dx, y + dy) == n.colour[22];
     red += near;
   }
-  EXPECT_GE(red, steps - 8) << "the link between 307 and 308 in the blocked colour";
+  EXPECT_GE(red, steps - 8) << "the link between 339 and 340 in the blocked colour";
 }
 
 // Route distances in the network against the shortest paths over the

@@ -269,13 +269,9 @@ struct incidence {
   size_t degree(uint32_t n) const { return first[n + 1] - first[n]; }
 };
 
-// Merging nodes lets a route pass between them every way at no cost. That
-// opens no way the roads do not give only where the junction's own short
-// links already lead from each of its nodes to each other one: the two
-// carriageways and the road across them, the ring of a roundabout. Nodes
-// joined only one way (a slip road, a one-way street meeting another) stay
-// apart: merged, they would let a route turn back where the road does not.
-// The strongly connected part of every node over the links `inside` marks.
+// The strongly connected part of every node over the links `inside` marks:
+// a junction that would open a way the roads do not give
+// (junctions_opening_ways) is split into these parts, which open none.
 std::vector<uint32_t> parts_within(const grid_graph& g, const std::vector<char>& inside) {
   grid_graph within;
   within.node_vertex.resize(g.node_vertex.size());
@@ -285,11 +281,81 @@ std::vector<uint32_t> parts_within(const grid_graph& g, const std::vector<char>&
   return strongly_connected_components(within, &largest);
 }
 
+// Whether merging the nodes of each junction (by `root`) opens a way the
+// roads do not give. Once they are one, a route that reaches the junction
+// at one of its nodes may leave it from any other, and a route that starts
+// or ends at a junction of the roads there (a node of three or more links,
+// or a road's end) may start or end at any of its nodes; a node between two
+// links only passes traffic on. So, over the junction's own short links
+// (`inside`: a long road that leaves and comes back is no way within it),
+// every node a link from outside leads into must reach every node a link
+// leaves it from and every junction of the roads, and every junction of the
+// roads every node a link leaves from. The carriageways and the road across
+// them, a roundabout's ring, a one-way street where a road joins and a few
+// metres on another leaves, merge; a slip road joined only one way to a
+// road it does not lead back from stays apart. By root: 1 where it opens one.
+std::vector<char> junctions_opening_ways(const grid_graph& g, const std::vector<uint32_t>& root,
+                                         const std::vector<char>& inside) {
+  const size_t n = g.node_vertex.size();
+  std::vector<char> opens(n, 0), entered(n, 0), left(n, 0);
+  std::vector<uint32_t> degree(n, 0);
+  // The links within junctions out of every node, all in one array.
+  std::vector<uint32_t> first(n + 1, 0);
+  for (uint32_t i = 0; i < g.links.size(); ++i) {
+    const raw_link& l = g.links[i];
+    ++degree[l.a], ++degree[l.b];
+    if (root[l.a] != root[l.b]) {
+      if (l.direction >= 0) entered[l.b] = 1, left[l.a] = 1;
+      if (l.direction <= 0) entered[l.a] = 1, left[l.b] = 1;
+      continue;
+    }
+    if (!inside[i]) continue;
+    if (l.direction >= 0) ++first[l.a + 1];
+    if (l.direction <= 0) ++first[l.b + 1];
+  }
+  std::partial_sum(first.begin(), first.end(), first.begin());
+  std::vector<uint32_t> inner(first.back());
+  std::vector<uint32_t> next(first.begin(), first.end() - 1);
+  for (uint32_t i = 0; i < g.links.size(); ++i) {
+    const raw_link& l = g.links[i];
+    if (root[l.a] != root[l.b] || !inside[i]) continue;
+    if (l.direction >= 0) inner[next[l.a]++] = l.b;
+    if (l.direction <= 0) inner[next[l.b]++] = l.a;
+  }
+  // The nodes of every junction, junction by junction.
+  std::vector<uint32_t> start(n + 1, 0), member(n);
+  for (uint32_t v = 0; v < n; ++v) ++start[root[v] + 1];
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  next.assign(start.begin(), start.end() - 1);
+  for (uint32_t v = 0; v < n; ++v) member[next[root[v]]++] = v;
+  std::vector<uint32_t> seen(n, UINT32_MAX), stack;
+  for (uint32_t r = 0; r < n; ++r) {
+    if (start[r + 1] - start[r] < 2) continue;
+    for (uint32_t i = start[r]; i < start[r + 1] && !opens[r]; ++i) {
+      const uint32_t x = member[i];
+      seen[x] = x, stack.assign(1, x);
+      while (!stack.empty()) {
+        const uint32_t u = stack.back();
+        stack.pop_back();
+        for (uint32_t k = first[u]; k < first[u + 1]; ++k)
+          if (seen[inner[k]] != x) seen[inner[k]] = x, stack.push_back(inner[k]);
+      }
+      for (uint32_t j = start[r]; j < start[r + 1]; ++j) {
+        const uint32_t y = member[j];
+        const bool needed = (entered[x] && (left[y] || degree[y] != 2)) || (degree[x] != 2 && left[y]);
+        if (needed && seen[y] != x) opens[r] = 1;
+      }
+    }
+  }
+  return opens;
+}
+
 // Which nodes become one: the ends of short links in one cell or touching
 // cells, shortest links first, as long as every node of the junction stays
-// within merge_radius_m of its mean place, and each junction's short links
-// lead from every one of its nodes to every other (parts_within). The root
-// of every node (its junction's lowest node index).
+// within merge_radius_m of its mean place, and merging opens no way the
+// roads do not give (junctions_opening_ways; a junction that would is split
+// into the parts its short links join both ways). The root of every node
+// (its junction's lowest node index).
 std::vector<uint32_t> junction_roots(const grid_graph& g) {
   const size_t n = g.node_vertex.size();
   struct pair {
@@ -308,9 +374,9 @@ std::vector<uint32_t> junction_roots(const grid_graph& g) {
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const pair& x, const pair& y) { return x.metres < y.metres; });
   std::vector<uint32_t> root(n);
-  // Junctions grown from the candidates, then each split into the parts its
-  // short links join both ways; the candidates between parts go and the
-  // junctions grow again, until every junction is one such part.
+  // Junctions grown from the candidates; one that would open a way is
+  // split into the parts its short links join both ways: the candidates
+  // between them go and the junctions grow again, until none opens a way.
   for (;;) {
     union_find uf(n);
     std::vector<std::vector<uint32_t>> members(n);
@@ -339,11 +405,10 @@ std::vector<uint32_t> junction_roots(const grid_graph& g) {
     std::vector<char> inside(g.links.size(), 0);
     for (const pair& c : candidates)
       if (root[c.a] == root[c.b]) inside[c.link] = 1;
+    const std::vector<char> opens = junctions_opening_ways(g, root, inside);
+    if (std::find(opens.begin(), opens.end(), 1) == opens.end()) break;
     const std::vector<uint32_t> part = parts_within(g, inside);
-    bool split = false;
-    for (uint32_t v = 0; v < n; ++v) split = split || part[v] != part[root[v]];
-    if (!split) break;
-    std::erase_if(candidates, [&](const pair& c) { return part[c.a] != part[c.b]; });
+    std::erase_if(candidates, [&](const pair& c) { return opens[root[c.a]] && part[c.a] != part[c.b]; });
   }
   return root;
 }
@@ -532,12 +597,41 @@ double distance_within(const arc_table& arcs, uint32_t from, uint32_t to, double
   return INFINITY;
 }
 
+// Whether merging nodes v and u opens a way the roads do not give, as
+// junctions_opening_ways tells it for a junction of the two over the short
+// links between them.
+bool pair_opens_way(const grid_graph& g, const incidence& at, uint32_t v, uint32_t u) {
+  bool entered[2] = {false, false}, left[2] = {false, false}, reaches[2] = {false, false};
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t x = i ? u : v, y = i ? v : u;
+    for (uint32_t k = at.first[x]; k < at.first[x + 1]; ++k) {
+      const raw_link& l = g.links[at.link[k]];
+      const bool out = l.direction == 0 || (l.direction > 0) == (l.a == x);
+      const bool in = l.direction == 0 || (l.direction > 0) == (l.b == x);
+      if (other_end(l, x) == y) {
+        reaches[i] = reaches[i] || (out && l.metres <= same_cell_short_m);
+        continue;
+      }
+      entered[i] = entered[i] || in, left[i] = left[i] || out;
+    }
+  }
+  const bool ends[2] = {at.degree(v) != 2, at.degree(u) != 2};
+  for (int i = 0; i < 2; ++i) {
+    const int j = 1 - i;
+    const bool needed = (entered[i] && (left[j] || ends[j])) || (ends[i] && left[j]);
+    if (needed && !reaches[i]) return true;
+  }
+  return false;
+}
+
 // Of the nodes (not dropped) joined to v by a link no longer than
 // same_cell_short_m, in its cell or a touching one, the one it can merge
 // with: every true place of both within max_node_shift_m of that node's
-// cell or of the cell of their mean place, and the roads leading from each
-// to the other within way_back_m, so that the way merging opens is one the
-// roads give nearby; the shortest round trip first. UINT32_MAX if none.
+// cell or of the cell of their mean place, and merging them opens no way
+// (pair_opens_way) or the roads lead from each to the other within
+// way_back_m, so that the way merging opens is one the roads give nearby;
+// those that open none first, then the shortest round trip. UINT32_MAX if
+// none.
 uint32_t neighbour_to_join(const grid_graph& g, const grid_extent& f, const incidence& at,
                            const arc_table& arcs, const std::vector<std::vector<point_m>>& places,
                            const std::vector<char>& dropped, uint32_t v) {
@@ -556,7 +650,12 @@ uint32_t neighbour_to_join(const grid_graph& g, const grid_extent& f, const inci
     if (farthest_on(f, both, g.node_x[u], g.node_y[u]) > max_node_shift_m &&
         farthest_on(f, both, cell(mean.x, f.off_x), cell(mean.y, f.off_y)) > max_node_shift_m)
       continue;
-    const double round = distance_within(arcs, v, u, way_back_m) + distance_within(arcs, u, v, way_back_m);
+    // Merging a node that only passes traffic on into the junction it
+    // comes from (or leads to) opens no way; any other merge opens the way
+    // back round, which the roads must give nearby.
+    const double round = pair_opens_way(g, at, v, u) ? distance_within(arcs, v, u, way_back_m) +
+                                                           distance_within(arcs, u, v, way_back_m)
+                                                     : 0;
     if (round < best_round) best = u, best_round = round;
   }
   return best;
