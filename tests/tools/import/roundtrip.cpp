@@ -212,7 +212,7 @@ TEST_F(Roundtrip, SampleKnownRoutesMatchTheSourceGeometry) {
     // Within 1.5 %: these routes of 7 to 11 km pass a few dozen merged
     // junctions, each of which gives the ways through it within its
     // largest difference (see SampleRouteDistancesMatchTheSourceGeometry);
-    // they are off by 1.4 %, 0.4 % and 0.4 %.
+    // they are off by 1.3 %, 0.4 % and 0.1 %.
     EXPECT_NEAR(metres, expected, expected * 0.015) << "nodes " << a << " and " << b;
   }
 }
@@ -417,7 +417,7 @@ TEST_F(Roundtrip, SampleRouteDistancesMatchTheSourceGeometry) {
                               ", worst " + std::to_string(worst) + " (" + worst_pair + "), " +
                               std::to_string(shorter) + " shorter";
   std::printf("%s\n", figures.c_str());
-  // Measured: mean 0.39 %, worst 4.5 %, of which the format's 10 m unit
+  // Measured: mean 0.34 %, worst 4.5 %, of which the format's 10 m unit
   // (the links' lengths rounded to it) makes at most 0.3 %. The rest comes
   // from the merged junctions: one node gives every way through it the sum
   // of two lengths, one for the link in and one for the link out, and no

@@ -1,9 +1,9 @@
 // The lengths a merged junction's contracted links leave to the links that
-// reach it, so that the routes through it keep the lengths the roads give.
+// reach it, so that the routes through it keep the lengths the roads give;
+// and the lengths as stored, in whole units.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <unordered_map>
 
 #include "build/build.h"
 
@@ -11,8 +11,9 @@ namespace importer {
 
 namespace {
 
-// A link's end at a junction: the link, the junction's node it reaches, and
-// whether a route enters (in) or leaves (out) the junction by it.
+// A link's end at a junction: the link, the junction's node it reaches (by
+// its place among the junction's nodes), and whether a route enters (in)
+// or leaves (out) the junction by it.
 struct link_end {
   uint32_t link, at;
   bool in, out;
@@ -20,70 +21,118 @@ struct link_end {
 
 // A route entering by end x and leaving by end y (not the same link, whose
 // far ends differ: a route back to where it came from is never the
-// shortest) went way[x][y] metres within the junction.
+// shortest) went way[x][y] metres within the junction. Where the roads
+// give a shorter way between the two links' far ends than this one, it is
+// never the shortest: then the sum needs only to be at least what keeps it
+// from becoming shorter than that way (`at_least`, metres so much).
 struct through {
   uint32_t x, y;
   double metres;
+  bool at_least = false;
 };
 
-// Whether the carried lengths c (one per end) can keep every route through
-// the junction within `slack` metres of its way, with every c between 0
-// and its `most`. The sums c[x] + c[y] bounded both ways, two variables of
-// coefficient +1 each: the system of differences over the values c and -c
-// (node 2x holds c[x], node 2x+1 holds -c[x]), which has a solution exactly
-// when its graph has no negative cycle (Bellman and Ford from a virtual
-// source at 0); then c[x] is half the difference of its two nodes.
-bool carried_within(const std::vector<through>& routes, const std::vector<double>& most, double slack,
-                    std::vector<double>& c) {
-  const size_t n = 2 * most.size();
+// The system of bounds on the carried lengths c (one per end) that keeps
+// every route through the junction within a slack of its way, with every c
+// between 0 and its `most`. The sums c[x] + c[y] bounded both ways, two
+// variables of coefficient +1 each: the system of differences over the
+// values c and -c (node 2x holds c[x], node 2x+1 holds -c[x]), which has a
+// solution exactly when its graph has no negative cycle; then c[x] is half
+// the difference of its two nodes. Each edge bounds p[to] - p[from] by
+// w, plus the slack where `slack` is set. The buffers are kept from one
+// junction to the next.
+struct bound_system {
   struct edge {
-    uint32_t from, to;
-    double w;  // p[to] - p[from] <= w
+    uint32_t to;
+    double w;
+    bool slack;
   };
+  struct from_edge {
+    uint32_t from;
+    edge e;
+  };
+  std::vector<from_edge> all;
+  std::vector<uint32_t> first, next;  // node -> its first edge, by the node it leaves
   std::vector<edge> edges;
-  edges.reserve(4 * routes.size() + 2 * most.size());
-  for (const through& r : routes) {
-    const uint32_t xp = 2 * r.x, xm = xp + 1, yp = 2 * r.y, ym = yp + 1;
-    // c[x] + c[y] <= metres + slack
-    edges.push_back({ym, xp, r.metres + slack});
-    edges.push_back({xm, yp, r.metres + slack});
-    // c[x] + c[y] >= metres - slack
-    edges.push_back({yp, xm, slack - r.metres});
-    edges.push_back({xp, ym, slack - r.metres});
-  }
-  for (uint32_t x = 0; x < most.size(); ++x) {
-    edges.push_back({2 * x + 1, 2 * x, 2 * most[x]});  // c[x] <= most[x]
-    edges.push_back({2 * x, 2 * x + 1, 0});            // c[x] >= 0
-  }
-  std::vector<double> p(n, 0);
-  for (size_t round = 0; round <= n; ++round) {
-    bool changed = false;
-    for (const edge& e : edges)
-      if (p[e.from] + e.w < p[e.to] - 1e-9) p[e.to] = p[e.from] + e.w, changed = true;
-    if (!changed) {
-      c.resize(most.size());
-      for (size_t x = 0; x < most.size(); ++x) c[x] = (p[2 * x] - p[2 * x + 1]) / 2;
-      return true;
+  std::vector<double> p;
+  std::vector<uint32_t> queue, relaxed;
+  std::vector<char> queued;
+  size_t ends = 0;
+  void make(const std::vector<through>& routes, const std::vector<double>& most) {
+    ends = most.size();
+    all.clear();
+    for (const through& r : routes) {
+      const uint32_t xp = 2 * r.x, xm = xp + 1, yp = 2 * r.y, ym = yp + 1;
+      if (!r.at_least) {  // c[x] + c[y] <= metres + slack
+        all.push_back({ym, {xp, r.metres, true}});
+        all.push_back({xm, {yp, r.metres, true}});
+      }
+      // c[x] + c[y] >= metres - slack
+      all.push_back({yp, {xm, -r.metres, true}});
+      all.push_back({xp, {ym, -r.metres, true}});
     }
+    for (uint32_t x = 0; x < ends; ++x) {
+      all.push_back({2 * x + 1, {2 * x, 2 * most[x], false}});  // c[x] <= most[x]
+      all.push_back({2 * x, {2 * x + 1, 0, false}});            // c[x] >= 0
+    }
+    first.assign(2 * ends + 1, 0);
+    for (const from_edge& f : all) ++first[f.from + 1];
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    edges.resize(all.size());
+    next.assign(first.begin(), first.end() - 1);
+    for (const from_edge& f : all) edges[next[f.from]++] = f.e;
   }
-  return false;
-}
+  // Whether there is a solution within `slack`, and c one: shortest
+  // distances from a virtual source at 0 to every node (Bellman and Ford,
+  // a queue of the nodes whose distance fell); a node whose distance fell
+  // as often as there are nodes lies on a negative cycle.
+  bool solve(double slack, std::vector<double>& c) {
+    const size_t n = 2 * ends;
+    p.assign(n, 0);
+    relaxed.assign(n, 0);
+    queued.assign(n, 1);
+    queue.resize(n);
+    std::iota(queue.begin(), queue.end(), 0u);
+    for (size_t q = 0; q < queue.size(); ++q) {
+      const uint32_t u = queue[q];
+      queued[u] = 0;
+      for (uint32_t i = first[u]; i < first[u + 1]; ++i) {
+        const edge& e = edges[i];
+        const double d = p[u] + (e.slack ? e.w + slack : e.w);
+        if (d >= p[e.to] - 1e-9) continue;
+        p[e.to] = d;
+        if (++relaxed[e.to] > n) return false;
+        if (!queued[e.to]) queued[e.to] = 1, queue.push_back(e.to);
+      }
+    }
+    c.resize(ends);
+    for (size_t x = 0; x < ends; ++x) c[x] = (p[2 * x] - p[2 * x + 1]) / 2;
+    return true;
+  }
+};
 
 // Among the carried lengths that keep every route within `slack` (c one
 // such), the nearest in the mean of the squared differences: each c in
 // turn to the mean of what its routes ask of it, within what keeps its
 // routes within `slack` and within 0 and its `most`, until none moves.
+// `first` and `of` are buffers.
 void centre(const std::vector<through>& routes, const std::vector<double>& most, double slack,
-            std::vector<double>& c) {
+            std::vector<double>& c, std::vector<uint32_t>& first, std::vector<uint32_t>& of) {
+  first.assign(c.size() + 2, 0);
+  for (const through& r : routes) ++first[r.x + 2], ++first[r.y + 2];
+  std::partial_sum(first.begin(), first.end(), first.begin());
+  of.resize(2 * routes.size());
+  for (uint32_t i = 0; i < routes.size(); ++i)
+    of[first[routes[i].x + 1]++] = i, of[first[routes[i].y + 1]++] = i;
   for (int round = 0; round < 200; ++round) {
     double moved = 0;
     for (uint32_t x = 0; x < c.size(); ++x) {
       double low = 0, high = most[x], sum = 0;
       int count = 0;
-      for (const through& r : routes) {
-        if (r.x != x && r.y != x) continue;
+      for (uint32_t k = first[x]; k < first[x + 1]; ++k) {
+        const through& r = routes[of[k]];
         const double other = r.x == x ? c[r.y] : c[r.x];
         low = std::max(low, r.metres - slack - other);
+        if (r.at_least) continue;
         high = std::min(high, r.metres + slack - other);
         sum += r.metres - other, ++count;
       }
@@ -96,6 +145,54 @@ void centre(const std::vector<through>& routes, const std::vector<double>& most,
   }
 }
 
+// How far the search for a shorter way than through a junction goes.
+constexpr double alternatives_within = 1000;
+
+// Shortest distances over the links with what they carry, from one node
+// as far as a bound; the arrays span the graph and are reset by the nodes
+// reached.
+struct local_search {
+  arc_table arcs;
+  std::vector<double> dist;
+  std::vector<uint32_t> reached;
+  std::vector<std::pair<double, uint32_t>> heap;
+  explicit local_search(const grid_graph& g) {
+    static const int metres_only[kind_count + 1] = {};
+    arcs = make_arc_table(g, metres_only);
+    // make_arc_table gives each link's arcs in link order.
+    std::vector<uint32_t> next(arcs.first.begin(), arcs.first.end() - 1);
+    for (const raw_link& l : g.links) {
+      if (l.direction >= 0) arcs.d[next[l.a]++] += l.carried;
+      if (l.direction <= 0) arcs.d[next[l.b]++] += l.carried;
+    }
+    dist.assign(g.node_vertex.size(), INFINITY);
+  }
+  void from(uint32_t start, double most) {
+    for (uint32_t v : reached) dist[v] = INFINITY;
+    reached.assign(1, start);
+    dist[start] = 0;
+    heap.assign(1, {0.0, start});
+    auto later = [](const std::pair<double, uint32_t>& x, const std::pair<double, uint32_t>& y) {
+      return x.first > y.first;
+    };
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      const auto [d, u] = heap.back();
+      heap.pop_back();
+      if (d > dist[u]) continue;
+      for (uint32_t i = arcs.first[u]; i < arcs.first[u + 1]; ++i) {
+        const double nd = d + arcs.d[i];
+        const uint32_t v = arcs.to[i];
+        if (nd > most || nd >= dist[v]) continue;
+        if (dist[v] == INFINITY) reached.push_back(v);
+        dist[v] = nd;
+        heap.push_back({nd, v});
+        std::push_heap(heap.begin(), heap.end(), later);
+      }
+    }
+  }
+};
+
 }  // namespace
 
 // Between a link that enters a junction at node m and one that leaves it at
@@ -104,48 +201,62 @@ void centre(const std::vector<through>& routes, const std::vector<double>& most,
 // link end gets a length c, chosen so that c of the end a route enters by
 // plus c of the end it leaves by is as near the way it went as can be for
 // all the routes through the junction at once: the largest difference as
-// small as it can be (found to a centimetre by halving). c lies between 0
-// and the farthest way from any of the junction's nodes to the end's
-// (from the end's to any), so that a route that starts or ends at the
-// junction is as long as one from some place within it.
+// small as it can be (found to half a metre, or a twentieth, by halving),
+// then as near on the mean as that allows, no route more than half as far
+// again off. Ways through the junction that the roads around it beat count
+// only as far as they must not become shorter. c lies between 0 and the
+// farthest way from any of the junction's nodes to the end's (from the
+// end's to any), so that a route that starts or ends at the junction is as
+// long as one from some place within it.
 std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint32_t>& junction,
                                     uint32_t count) {
-  const size_t n = g.node_vertex.size();
+  const uint32_t n = static_cast<uint32_t>(g.node_vertex.size());
   std::vector<double> carried(g.links.size(), 0);
-  std::vector<std::vector<uint32_t>> nodes(count);
-  for (uint32_t v = 0; v < n; ++v) nodes[junction[v]].push_back(v);
-  // The links at every node of a junction of more than one.
-  std::unordered_map<uint32_t, std::vector<uint32_t>> at;
-  for (uint32_t i = 0; i < g.links.size(); ++i)
-    for (uint32_t v : {g.links[i].a, g.links[i].b})
-      if (nodes[junction[v]].size() > 1) at[v].push_back(i);
+  // The nodes of every junction, and the links at every node.
+  std::vector<uint32_t> first_node(count + 1, 0), nodes(n);
+  for (uint32_t v = 0; v < n; ++v) ++first_node[junction[v] + 1];
+  std::partial_sum(first_node.begin(), first_node.end(), first_node.begin());
+  {
+    std::vector<uint32_t> next(first_node.begin(), first_node.end() - 1);
+    for (uint32_t v = 0; v < n; ++v) nodes[next[junction[v]]++] = v;
+  }
+  std::vector<uint32_t> first_link(n + 1, 0), links(2 * g.links.size());
+  for (const raw_link& l : g.links) ++first_link[l.a + 1], ++first_link[l.b + 1];
+  std::partial_sum(first_link.begin(), first_link.end(), first_link.begin());
+  {
+    std::vector<uint32_t> next(first_link.begin(), first_link.end() - 1);
+    for (uint32_t i = 0; i < g.links.size(); ++i)
+      links[next[g.links[i].a]++] = i, links[next[g.links[i].b]++] = i;
+  }
   auto enters = [](const raw_link& l, uint32_t x) {
     return l.direction == 0 || (l.direction > 0) == (l.b == x);
   };
   auto leaves = [](const raw_link& l, uint32_t x) {
     return l.direction == 0 || (l.direction > 0) == (l.a == x);
   };
-  auto far_end = [&](const raw_link& l, uint32_t x) { return junction[l.a == x ? l.b : l.a]; };
-  std::unordered_map<uint32_t, uint32_t> index;
+  auto far_node = [](const raw_link& l, uint32_t x) { return l.a == x ? l.b : l.a; };
+  local_search search(g);
+  bound_system bounds;
+  std::vector<uint32_t> index(n, 0), centre_first, centre_of;
   std::vector<link_end> ends;
   std::vector<through> routes;
-  std::vector<double> most, c, best;
+  std::vector<double> way, most, c, best;
   for (uint32_t j = 0; j < count; ++j) {
-    const std::vector<uint32_t>& m = nodes[j];
-    if (m.size() < 2) continue;
+    const uint32_t* m = nodes.data() + first_node[j];
+    const size_t k = first_node[j + 1] - first_node[j];
+    if (k < 2) continue;
     // The ways between the junction's nodes over its own links (Floyd and
     // Warshall: a junction has a few nodes).
-    const size_t k = m.size();
-    index.clear();
     for (uint32_t i = 0; i < k; ++i) index[m[i]] = i;
-    std::vector<double> way(k * k, INFINITY);
+    way.assign(k * k, INFINITY);
     for (size_t i = 0; i < k; ++i) way[i * k + i] = 0;
     ends.clear();
-    for (uint32_t v : m)
-      for (uint32_t i : at[v]) {
-        const raw_link& l = g.links[i];
+    for (size_t o = 0; o < k; ++o) {
+      const uint32_t v = m[o];
+      for (uint32_t e = first_link[v]; e < first_link[v + 1]; ++e) {
+        const raw_link& l = g.links[links[e]];
         if (junction[l.a] != junction[l.b]) {
-          ends.push_back({i, index[v], enters(l, v), leaves(l, v)});
+          ends.push_back({links[e], index[v], enters(l, v), leaves(l, v)});
           continue;
         }
         if (l.a != v) continue;
@@ -154,23 +265,57 @@ std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint3
         if (l.direction >= 0) way[a * k + b] = std::min(way[a * k + b], metres);
         if (l.direction <= 0) way[b * k + a] = std::min(way[b * k + a], metres);
       }
+    }
     for (size_t c = 0; c < k; ++c)
       for (size_t a = 0; a < k; ++a)
         for (size_t b = 0; b < k; ++b)
           way[a * k + b] = std::min(way[a * k + b], way[a * k + c] + way[c * k + b]);
     if (ends.empty()) continue;
     routes.clear();
-    double longest = 0;
     for (uint32_t x = 0; x < ends.size(); ++x)
       for (uint32_t y = 0; y < ends.size(); ++y) {
         const link_end &ex = ends[x], &ey = ends[y];
         if (!ex.in || !ey.out || ex.link == ey.link) continue;
-        if (far_end(g.links[ex.link], m[ex.at]) == far_end(g.links[ey.link], m[ey.at])) continue;
+        const uint32_t fx = far_node(g.links[ex.link], m[ex.at]), fy = far_node(g.links[ey.link], m[ey.at]);
+        if (junction[fx] == junction[fy]) continue;
         const double w = way[ex.at * k + ey.at];
-        if (w == INFINITY) continue;
-        routes.push_back({x, y, w});
-        longest = std::max(longest, w);
+        if (w < INFINITY) routes.push_back({x, y, w});
       }
+    // Where the roads between two ends' far nodes give a shorter way than
+    // through the junction (searched as far as that way, at most
+    // alternatives_within), the route through it is held only to stay no
+    // shorter. (The routes are in the order of the ends they enter by.)
+    for (size_t begin = 0, end = 0; begin < routes.size(); begin = end) {
+      const uint32_t x = routes[begin].x;
+      while (end < routes.size() && routes[end].x == x) ++end;
+      const raw_link& lx = g.links[ends[x].link];
+      auto via = [&](const through& r) {
+        const raw_link& ly = g.links[ends[r.y].link];
+        return lx.metres + lx.carried + r.metres + ly.metres + ly.carried;
+      };
+      // No way between two places is shorter than the straight line, and
+      // roads seldom run much straighter than within a tenth of it: only
+      // ways through that are longer are looked into.
+      const uint32_t fx = far_node(lx, m[ends[x].at]);
+      auto straight = [&](const through& r) {
+        const point_m &p = g.node_m[fx], &q = g.node_m[far_node(g.links[ends[r.y].link], m[ends[r.y].at])];
+        return std::hypot(p.x - q.x, p.y - q.y);
+      };
+      double radius = 0;
+      for (size_t i = begin; i < end; ++i)
+        if (via(routes[i]) > 1.1 * straight(routes[i]) + 10) radius = std::max(radius, via(routes[i]));
+      if (radius == 0) continue;
+      search.from(fx, std::min(radius, alternatives_within));
+      for (size_t i = begin; i < end; ++i) {
+        through& r = routes[i];
+        const double around = search.dist[far_node(g.links[ends[r.y].link], m[ends[r.y].at])];
+        if (around >= via(r) - 1) continue;
+        r.at_least = true;
+        r.metres -= via(r) - around;
+      }
+    }
+    double longest = 0;
+    for (const through& r : routes) longest = std::max(longest, std::fabs(r.metres));
     // The farthest way to (and from) each end's node from any of the
     // junction's nodes; an end both ways keeps to the nearer of the two.
     most.assign(ends.size(), 0);
@@ -185,20 +330,19 @@ std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint3
     // Every c at 0 keeps every route within `longest`; halve from there.
     double low = 0, high = longest;
     best.assign(ends.size(), 0);
-    if (!routes.empty() && carried_within(routes, most, 0, c)) {
+    bounds.make(routes, most);
+    if (!routes.empty() && bounds.solve(0, c)) {
       best = c, high = 0;
     } else {
-      while (high - low > 0.01) {
+      while (high - low > std::max(0.5, high / 20)) {
         const double mid = (low + high) / 2;
-        if (carried_within(routes, most, mid, c))
+        if (bounds.solve(mid, c))
           high = mid, best = c;
         else
           low = mid;
       }
     }
-    // Then as near every route as can be, no route more than half as far
-    // again off as the least largest difference lets it be.
-    centre(routes, most, high * 1.5, best);
+    centre(routes, most, high * 1.5, best, centre_first, centre_of);
     for (uint32_t x = 0; x < ends.size(); ++x) carried[ends[x].link] += best[x];
   }
   return carried;
