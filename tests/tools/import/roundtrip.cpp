@@ -209,11 +209,12 @@ TEST_F(Roundtrip, SampleKnownRoutesMatchTheSourceGeometry) {
     double metres = pointer_kortste[b - 1].distance * distance_factor * 10.0;
     const double expected = path[last][2].get<double>() - path[first][2].get<double>();
     ASSERT_GT(expected, j["metres"].get<double>() * 0.8);
-    // Within 1.5 %: these routes of 7 to 11 km pass a few dozen merged
+    // Within 1 %: these routes of 7 to 11 km pass a few dozen merged
     // junctions, each of which gives the ways through it within its
-    // largest difference (see SampleRouteDistancesMatchTheSourceGeometry);
-    // they are off by 1.3 %, 0.4 % and 0.1 %.
-    EXPECT_NEAR(metres, expected, expected * 0.015) << "nodes " << a << " and " << b;
+    // largest difference (see SampleRouteDistancesMatchTheSourceGeometry),
+    // and those differences mostly even out; they are off by 0.4 %, 0.5 %
+    // and 0.1 %.
+    EXPECT_NEAR(metres, expected, expected * 0.01) << "nodes " << a << " and " << b;
   }
 }
 
@@ -417,7 +418,7 @@ TEST_F(Roundtrip, SampleRouteDistancesMatchTheSourceGeometry) {
                               ", worst " + std::to_string(worst) + " (" + worst_pair + "), " +
                               std::to_string(shorter) + " shorter";
   std::printf("%s\n", figures.c_str());
-  // Measured: mean 0.34 %, worst 4.5 %, of which the format's 10 m unit
+  // Measured: mean 0.32 %, worst 4.5 %, of which the format's 10 m unit
   // (the links' lengths rounded to it) makes at most 0.3 %. The rest comes
   // from the merged junctions: one node gives every way through it the sum
   // of two lengths, one for the link in and one for the link out, and no
