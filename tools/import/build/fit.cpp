@@ -784,9 +784,16 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
   // The network chosen is thinned where its junctions crowd; where that
   // leaves the budget less than 90 % full, the ways thinned are left out
   // and the budget filled again.
+  // The estimates on the graph of the kinds kept, by the units kept whole
+  // and in part: made once, also for the passes after ways were thinned
+  // (those are no candidates then; their junctions make the estimate a
+  // little high).
+  std::map<std::vector<int>, std::unique_ptr<way_nodes>> narrowed;
   for (int pass = 0; pass < 3; ++pass) {
-    std::map<std::vector<int>, std::unique_ptr<way_nodes>> narrowed;  // by the units kept whole and in part
-    double fits_at = 0, over_at = 0;                                  // 0: not known yet
+    // After a pass whose network thinning emptied, the budget is filled to
+    // the brim before it is thinned again.
+    const double full = pass == 0 ? 0.95 : 0.99;
+    double fits_at = 0, over_at = 0;        // 0: not known yet
     size_t whole_fits = 0, whole_over = 0;  // the units kept whole at fits_at and at over_at
     attempt tried;
     selection tried_choice;
@@ -844,7 +851,7 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
       const size_t whole_now = s.whole_chosen;
       if (a.fits) {
         if (!have_try || n > tried.nodes) tried = std::move(a), tried_choice = std::move(s), have_try = true;
-        if (fill >= 0.95 || !passed_over) break;
+        if (fill >= full || !passed_over) break;
         fits_at = factor, whole_fits = whole_now;
         factor = over_at > 0 ? (fits_at + over_at) / 2 : factor / std::max(fill, 0.05);
       } else {
