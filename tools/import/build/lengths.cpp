@@ -193,6 +193,18 @@ struct local_search {
   }
 };
 
+// The links at every node, all in one array: node v's from link[first[v]]
+// to link[first[v + 1]].
+void links_at_nodes(const grid_graph& g, std::vector<uint32_t>& first, std::vector<uint32_t>& link) {
+  first.assign(g.node_vertex.size() + 1, 0);
+  for (const raw_link& l : g.links) ++first[l.a + 1], ++first[l.b + 1];
+  std::partial_sum(first.begin(), first.end(), first.begin());
+  link.resize(2 * g.links.size());
+  std::vector<uint32_t> next(first.begin(), first.end() - 1);
+  for (uint32_t i = 0; i < g.links.size(); ++i)
+    link[next[g.links[i].a]++] = i, link[next[g.links[i].b]++] = i;
+}
+
 }  // namespace
 
 // Between a link that enters a junction at node m and one that leaves it at
@@ -220,14 +232,8 @@ std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint3
     std::vector<uint32_t> next(first_node.begin(), first_node.end() - 1);
     for (uint32_t v = 0; v < n; ++v) nodes[next[junction[v]]++] = v;
   }
-  std::vector<uint32_t> first_link(n + 1, 0), links(2 * g.links.size());
-  for (const raw_link& l : g.links) ++first_link[l.a + 1], ++first_link[l.b + 1];
-  std::partial_sum(first_link.begin(), first_link.end(), first_link.begin());
-  {
-    std::vector<uint32_t> next(first_link.begin(), first_link.end() - 1);
-    for (uint32_t i = 0; i < g.links.size(); ++i)
-      links[next[g.links[i].a]++] = i, links[next[g.links[i].b]++] = i;
-  }
+  std::vector<uint32_t> first_link, links;
+  links_at_nodes(g, first_link, links);
   auto enters = [](const raw_link& l, uint32_t x) {
     return l.direction == 0 || (l.direction > 0) == (l.b == x);
   };
@@ -350,12 +356,8 @@ std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint3
 
 std::vector<long> link_units(const grid_graph& g, double unit_m) {
   const size_t n = g.node_vertex.size();
-  std::vector<uint32_t> first(n + 1, 0), link(2 * g.links.size());
-  for (const raw_link& l : g.links) ++first[l.a + 1], ++first[l.b + 1];
-  std::partial_sum(first.begin(), first.end(), first.begin());
-  std::vector<uint32_t> next(first.begin(), first.end() - 1);
-  for (uint32_t i = 0; i < g.links.size(); ++i)
-    link[next[g.links[i].a]++] = i, link[next[g.links[i].b]++] = i;
+  std::vector<uint32_t> first, link;
+  links_at_nodes(g, first, link);
   auto degree = [&](uint32_t v) { return first[v + 1] - first[v]; };
   std::vector<long> units(g.links.size(), -1);
   // From node v along link i and on through the nodes of two links.
