@@ -112,11 +112,15 @@ TEST_F(Roundtrip, RoundaboutIsDrivenOneWayRound) {
 
 namespace {
 
-// The links' lines of an imported directory in longitude and latitude.
+// The links' lines of an imported directory in longitude and latitude, or
+// (`projected`) in the network's projected metres.
 std::vector<std::vector<std::pair<double, double>>> lines_lon_lat(const std::string& dir,
-                                                                  const std::string& name) {
-  auto dump = run_program(installed_programs::ogr2ogr, {"-f", "GeoJSON", "-t_srs", "EPSG:4326", "/vsistdout/",
-                                                        dir + "/" + name + ".lines.fgb"});
+                                                                  const std::string& name,
+                                                                  bool projected = false) {
+  std::vector<std::string> args = {"-f",        "GeoJSON",     "-t_srs",
+                                   "EPSG:4326", "/vsistdout/", dir + "/" + name + ".lines.fgb"};
+  if (projected) args.erase(args.begin() + 2, args.begin() + 4);
+  auto dump = run_program(installed_programs::ogr2ogr, args);
   EXPECT_EQ(dump.status, 0) << dump.err;
   std::vector<std::vector<std::pair<double, double>>> lines;
   const auto all = nlohmann::json::parse(dump.out);
@@ -247,6 +251,32 @@ TEST_F(Roundtrip, SampleNodesNeverSharePositions) {
   auto geo = nlohmann::json::parse(n.sidecar);
   EXPECT_GT(geo["positions"]["moved_nodes"].get<int>(), 0);
   EXPECT_EQ(geo["coordinates"]["coordinate_factor"], 100);  // a city: metres
+}
+
+// Every short link of the sample is drawn the way its road runs: at most 5
+// of those between 30 and 200 m from end to end run against it between
+// their nodes' cells (a zigzag: a node pushed past its neighbour).
+TEST_F(Roundtrip, SampleLinksAreDrawnTheWayTheirRoadsRun) {
+  NEED_SAMPLE();
+  auto n = read_network(s.dir, "gothenburg.qvl");
+  const auto lines = lines_lon_lat(s.dir, "gothenburg", true);
+  ASSERT_EQ(lines.size(), n.links.size());
+  int zigzags = 0, short_links = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto& l = lines[i];
+    if (l.size() < 2) continue;
+    double length = 0;
+    for (size_t k = 1; k < l.size(); ++k)
+      length += std::hypot(l[k].first - l[k - 1].first, l[k].second - l[k - 1].second);
+    const double tx = l.back().first - l.front().first, ty = l.back().second - l.front().second;
+    if (length > 200 || std::hypot(tx, ty) < 30) continue;
+    // The line runs from the link's first node to its second.
+    const file_node &a = n.nodes[n.links[i].first - 1], &b = n.nodes[n.links[i].second - 1];
+    ++short_links;
+    zigzags += (b.x - a.x) * tx + (b.y - a.y) * ty < 0;
+  }
+  EXPECT_GT(short_links, 100);
+  EXPECT_LE(zigzags, 5) << "of " << short_links;
 }
 
 // The README's Block example, 339-340, done by pointing in the planner as
@@ -497,6 +527,65 @@ TEST_F(Roundtrip, DualCarriagewayJunctionBecomesOneNode) {
   EXPECT_EQ(geo["positions"]["junctions"], 1);
   EXPECT_LE(geo["positions"]["largest_distance_m"].get<double>(), 141.5);
   EXPECT_NE(r.out.find("positions  2 nodes merged into 1 junctions"), std::string::npos) << r.out;
+}
+
+// Two points of a one-way road 20 m apart, each where a one-way side road
+// of 1 km meets it. Where the side road from the south joins first and the
+// one to the north leaves after, every route through passes from the first
+// point to the second: they become one junction. Where the road to the
+// north leaves first and the one from the south joins after, one node
+// would let a route from the south turn back to the north, which the roads
+// do not allow: they stay two, and no route leads from south to north.
+TEST_F(Roundtrip, OneWayJunctionsMergeWhereTheyOpenNoWay) {
+  const double lon_20m = 20.0 / 71700, lat_1km = 1000.0 / 111200;
+  struct case_ {
+    const char* what;
+    double joins_at, leaves_at;  // longitudes of the side roads
+    int junctions;
+    bool south_to_north;
+  } cases[] = {
+      {"joins, then leaves", 10.0, 10.0 + lon_20m, 1, true},
+      {"leaves, then joins", 10.0 + lon_20m, 10.0, 0, false},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = make_test_dir() + "/" + std::to_string(&c - cases);
+    fs::create_directories(dir);
+    const std::map<std::string, std::string> one_way = {{"highway", "tertiary"}, {"oneway", "yes"}};
+    // The road west to east through 2 and 3; from 5 in the south to the
+    // point at joins_at, from the point at leaves_at to 6 in the north.
+    const int64_t joins = c.joins_at == 10.0 ? 2 : 3, leaves = c.leaves_at == 10.0 ? 2 : 3;
+    auto r = import(
+        {fixture(
+             dir, "oneway.osm",
+             osm_xml({{1, 50.0, 9.986},
+                      {2, 50.0, 10.0},
+                      {3, 50.0, 10.0 + lon_20m},
+                      {4, 50.0, 10.014},
+                      {5, 50.0 - lat_1km, c.joins_at},
+                      {6, 50.0 + lat_1km, c.leaves_at}},
+                     {{10, {1, 2, 3, 4}, one_way}, {11, {5, joins}, one_way}, {12, {leaves, 6}, one_way}})),
+         "-o", dir + "/net"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto n = read_network(dir + "/net", "net.qvl");
+    expect_valid(n);
+    EXPECT_EQ(n.nodes.size(), c.junctions ? 5u : 6u);
+    EXPECT_EQ(nlohmann::json::parse(n.sidecar)["positions"]["junctions"], c.junctions);
+    ASSERT_EQ(load_imported(dir + "/net", "net.qvl"), "");
+    uint16_t south = 1, north = 1, west = 1, east = 1;
+    for (uint16_t i = 1; i <= node_count; ++i) {
+      if (pointer_coord[i - 1].y < pointer_coord[south - 1].y) south = i;
+      if (pointer_coord[i - 1].y > pointer_coord[north - 1].y) north = i;
+      if (pointer_coord[i - 1].x < pointer_coord[west - 1].x) west = i;
+      if (pointer_coord[i - 1].x > pointer_coord[east - 1].x) east = i;
+    }
+    search_from(south, 0);
+    EXPECT_EQ(reached(north), c.south_to_north);
+    EXPECT_TRUE(reached(east));
+    search_from(west, 0);
+    EXPECT_TRUE(reached(north));
+    EXPECT_NEAR(route_metres(west, east), 2000, 30);
+  }
 }
 
 // A roundabout of eight points 30 m from its centre, driven one way, with
