@@ -216,7 +216,7 @@ TEST_F(Roundtrip, SampleKnownRoutesMatchTheSourceGeometry) {
     // Within 1 %: these routes of 7 to 11 km pass a few dozen merged
     // junctions, each of which gives the ways through it within its
     // largest difference (see SampleRouteDistancesMatchTheSourceGeometry),
-    // and those differences mostly even out; they are off by 0.4 %, 0.5 %
+    // and those differences mostly even out; they are off by 0.4 %, 0.3 %
     // and 0.1 %.
     EXPECT_NEAR(metres, expected, expected * 0.01) << "nodes " << a << " and " << b;
   }
@@ -448,16 +448,17 @@ TEST_F(Roundtrip, SampleRouteDistancesMatchTheSourceGeometry) {
                               ", worst " + std::to_string(worst) + " (" + worst_pair + "), " +
                               std::to_string(shorter) + " shorter";
   std::printf("%s\n", figures.c_str());
-  // Measured: mean 0.32 %, worst 4.5 %, of which the format's 10 m unit
+  // Measured: mean 0.33 %, worst 4.0 %, of which the format's 10 m unit
   // (the links' lengths rounded to it) makes at most 0.3 %. The rest comes
   // from the merged junctions: one node gives every way through it the sum
   // of two lengths, one for the link in and one for the link out, and no
-  // such sums give every way its own length (a roundabout 60 m across, merged,
-  // has ways from 0 to 155 m between its arms; the best sums are within
-  // 59 m of every one). So the worst is bounded here, not by 1 %, and
-  // the mean is held within half a per cent.
-  EXPECT_LT(sum / pairs, 0.005) << figures;
-  EXPECT_LT(worst, 0.05) << figures;
+  // such sums give every way its own length (a roundabout 60 m across,
+  // merged, has ways from 0 to 155 m between its arms; the best sums are
+  // within 59 m of every one; an interchange merged into one node, with a
+  // way through of 150 m, more). So the worst is bounded here, not by 1 %;
+  // the mean is held within 0.4 %.
+  EXPECT_LT(sum / pairs, 0.004) << figures;
+  EXPECT_LT(worst, 0.045) << figures;
 }
 
 namespace {
@@ -632,8 +633,13 @@ TEST_F(Roundtrip, RoundaboutBecomesOneNode) {
     }
 }
 
-// Merging a junction keeps the lengths of the routes through it: along a
-// carriageway and across both, as the source geometry measures them.
+// Merging a junction keeps the lengths of the routes through it, straight
+// on and turning, as the source geometry measures them. The junction's
+// ways (0 m straight on, 21 m across between the carriageways) cannot all
+// be kept by one node: the lengths carried keep each within 11 m, at most
+// half as far again (16 m) where that brings the others nearer. Each route
+// is two links whose stored lengths are rounded to the 10 m unit, half a
+// unit each: within 1 % and 10 m.
 TEST_F(Roundtrip, ContractedLengthsKeepRouteDistances) {
   std::string dir = make_test_dir();
   ASSERT_EQ(import({dual_carriageway(dir), "-o", dir + "/net"}).status, 0);
@@ -641,11 +647,30 @@ TEST_F(Roundtrip, ContractedLengthsKeepRouteDistances) {
   // The ends lie at the edges of the network's extent, the junction in
   // its middle.
   const int32_t cx = (map_x_min + map_x_max) / 2, cy = (map_y_min + map_y_max) / 2;
-  const double along = 2 * 1112.0, across = 0.02 * 71700;  // metres at 50 degrees north
-  EXPECT_NEAR(shortest_between(cx, map_y_min, cx, map_y_max), along, along * 0.01);
-  EXPECT_NEAR(shortest_between(cx, map_y_max, cx, map_y_min), along, along * 0.01);
-  EXPECT_NEAR(shortest_between(map_x_min, cy, map_x_max, cy), across, across * 0.01);
-  EXPECT_NEAR(shortest_between(map_x_max, cy, map_x_min, cy), across, across * 0.01);
+  // Metres at 50 degrees north: a carriageway from its end to the
+  // junction, the road across from its west and east ends to the nearer
+  // carriageway, and between the carriageways.
+  const double half = 1112.3, west = 717.0, east = 0.0097 * 71696, between = 0.0003 * 71696;
+  struct {
+    const char* what;
+    int32_t x1, y1, x2, y2;
+    double metres;
+  } routes[] = {
+      {"south to north", cx, map_y_min, cx, map_y_max, 2 * half},
+      {"north to south", cx, map_y_max, cx, map_y_min, 2 * half},
+      {"west to east", map_x_min, cy, map_x_max, cy, west + between + east},
+      {"east to west", map_x_max, cy, map_x_min, cy, west + between + east},
+      {"south to east", cx, map_y_min, map_x_max, cy, half + between + east},
+      {"south to west", cx, map_y_min, map_x_min, cy, half + west},
+      {"north to east", cx, map_y_max, map_x_max, cy, half + east},
+      {"north to west", cx, map_y_max, map_x_min, cy, half + between + west},
+      {"west to north", map_x_min, cy, cx, map_y_max, west + half},
+      {"west to south", map_x_min, cy, cx, map_y_min, west + between + half},
+      {"east to north", map_x_max, cy, cx, map_y_max, east + between + half},
+      {"east to south", map_x_max, cy, cx, map_y_min, east + half},
+  };
+  for (const auto& r : routes)
+    EXPECT_NEAR(shortest_between(r.x1, r.y1, r.x2, r.y2), r.metres, r.metres * 0.01 + 10) << r.what;
 }
 
 // Where the 8 x 8 tiling of bench_import_scale once crashed with --roads

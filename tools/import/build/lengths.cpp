@@ -29,6 +29,7 @@ struct through {
   uint32_t x, y;
   double metres;
   bool at_least = false;
+  double weight = 1;  // in the mean (centre)
 };
 
 // The system of bounds on the carried lengths c (one per end) that keeps
@@ -126,15 +127,14 @@ void centre(const std::vector<through>& routes, const std::vector<double>& most,
   for (int round = 0; round < 200; ++round) {
     double moved = 0;
     for (uint32_t x = 0; x < c.size(); ++x) {
-      double low = 0, high = most[x], sum = 0;
-      int count = 0;
+      double low = 0, high = most[x], sum = 0, count = 0;
       for (uint32_t k = first[x]; k < first[x + 1]; ++k) {
         const through& r = routes[of[k]];
         const double other = r.x == x ? c[r.y] : c[r.x];
         low = std::max(low, r.metres - slack - other);
         if (r.at_least) continue;
         high = std::min(high, r.metres + slack - other);
-        sum += r.metres - other, ++count;
+        sum += r.weight * (r.metres - other), count += r.weight;
       }
       if (!count) continue;
       const double want = std::clamp(sum / count, std::min(low, c[x]), std::max(high, c[x]));
@@ -144,6 +144,10 @@ void centre(const std::vector<through>& routes, const std::vector<double>& most,
     if (moved < 0.001) break;
   }
 }
+
+// How much more the way on along the same road counts than a turn when the
+// carried lengths are brought near on the mean.
+constexpr double straight_on = 5;
 
 // How far the search for a shorter way than through a junction goes.
 constexpr double alternatives_within = 1000;
@@ -214,12 +218,11 @@ void links_at_nodes(const grid_graph& g, std::vector<uint32_t>& first, std::vect
 // plus c of the end it leaves by is as near the way it went as can be for
 // all the routes through the junction at once: the largest difference as
 // small as it can be (found to half a metre, or a twentieth, by halving),
-// then as near on the mean as that allows, no route more than half as far
-// again off. Ways through the junction that the roads around it beat count
-// only as far as they must not become shorter. c lies between 0 and the
-// farthest way from any of the junction's nodes to the end's (from the
-// end's to any), so that a route that starts or ends at the junction is as
-// long as one from some place within it.
+// then as near on the mean as that allows (the way on along the road
+// counting more), no route more than half as far again off. Ways through the junction that the roads around
+// it beat count only as far as they must not become shorter. c lies between 0 and the farthest way from any
+// of the junction's nodes to the end's (from the end's to any), so that a route that starts or ends at the
+// junction is as long as one from some place within it.
 std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint32_t>& junction,
                                     uint32_t count) {
   const uint32_t n = static_cast<uint32_t>(g.node_vertex.size());
@@ -347,6 +350,29 @@ std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint3
         else
           low = mid;
       }
+    }
+    // Routes go straight on more often than they turn: the way on along
+    // the same road, the straightest, counts straight_on times in the mean.
+    for (size_t begin = 0, end = 0; begin < routes.size(); begin = end) {
+      const uint32_t x = routes[begin].x;
+      while (end < routes.size() && routes[end].x == x) ++end;
+      const raw_link& lx = g.links[ends[x].link];
+      double best_cos = -2;
+      through* pick = nullptr;
+      for (size_t i = begin; i < end; ++i) {
+        through& r = routes[i];
+        if (r.at_least) continue;
+        const raw_link& ly = g.links[ends[r.y].link];
+        if (lx.kind != ly.kind || lx.name != ly.name || lx.ref != ly.ref) continue;
+        const point_m& from = g.node_m[far_node(lx, m[ends[x].at])];
+        const point_m& to = g.node_m[far_node(ly, m[ends[r.y].at])];
+        const point_m &p = g.node_m[m[ends[x].at]], &q = g.node_m[m[ends[r.y].at]];
+        const double ix = p.x - from.x, iy = p.y - from.y, ox = to.x - q.x, oy = to.y - q.y;
+        const double norm = std::hypot(ix, iy) * std::hypot(ox, oy);
+        const double cs = norm > 0 ? (ix * ox + iy * oy) / norm : 0;
+        if (cs > best_cos) best_cos = cs, pick = &r;
+      }
+      if (pick) pick->weight = straight_on;
     }
     centre(routes, most, high * 1.5, best, centre_first, centre_of);
     for (uint32_t x = 0; x < ends.size(); ++x) carried[ends[x].link] += best[x];
