@@ -279,20 +279,20 @@ TEST_F(Roundtrip, SampleLinksAreDrawnTheWayTheirRoadsRun) {
   EXPECT_LE(zigzags, 5) << "of " << short_links;
 }
 
-// The README's Block example, 339-340, done by pointing in the planner as
-// a user does it: Block, the pointer on node 339 (the number line names
-// it), a click, the pointer on node 340, a click; the link is drawn in the
+// The README's Block example, 340-341, done by pointing in the planner as
+// a user does it: Block, the pointer on node 340 (the number line names
+// it), a click, the pointer on node 341, a click; the link is drawn in the
 // blocked colour.
 TEST_F(Roundtrip, SampleBlockExampleByPointing) {
   NEED_SAMPLE();
-  const uint16_t a = 339, b = 340;
+  const uint16_t a = 340, b = 341;
   int16_t ax, ay, bx, by;
   {
     ASSERT_EQ(load_imported(s.dir, "gothenburg.qvl"), "");
     bool joined = false;
     for (uint32_t i = 0; i < link_count; ++i)
       joined |= pointer_segment[i].first_node == b && pointer_segment[i].second_node == a;
-    ASSERT_TRUE(joined) << "a link joins 339 and 340";
+    ASSERT_TRUE(joined) << "a link joins 340 and 341";
     // The first view, as start-up and Clear make it on the 640 x 480 screen.
     vga_bar_geometry();
     video_config.x_pixels = 640;
@@ -339,7 +339,7 @@ TEST_F(Roundtrip, SampleBlockExampleByPointing) {
   indexed_png pick, blocked;
   std::string error;
   ASSERT_TRUE(read_indexed_png(dir + "/pick.png", &pick, &error)) << error;
-  EXPECT_EQ(screen_text(pick, 1, 28, 7), "v   339");
+  EXPECT_EQ(screen_text(pick, 1, 28, 7), "v   340");
   ASSERT_TRUE(read_indexed_png(dir + "/blocked.png", &blocked, &error)) << error;
   auto n = read_network(s.dir, "gothenburg.qvl");
   int red = 0, steps = 20;
@@ -350,7 +350,7 @@ TEST_F(Roundtrip, SampleBlockExampleByPointing) {
       for (int dy = -1; dy <= 1; ++dy) near |= blocked.at(x + dx, y + dy) == n.colour[22];
     red += near;
   }
-  EXPECT_GE(red, steps - 8) << "the link between 339 and 340 in the blocked colour";
+  EXPECT_GE(red, steps - 8) << "the link between 340 and 341 in the blocked colour";
 }
 
 // Route distances in the network against the shortest paths over the

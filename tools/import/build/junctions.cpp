@@ -836,8 +836,10 @@ double drawn_off(point_m a, point_m b, point_m ta, point_m tb) {
 
 // Every node tries the other free cells within max_node_shift_m of its
 // true places, changing cells with the node on a cell it tries where both
-// stay that near, or sending that node on to a free cell in its own reach:
-// the change that draws their links nearest the roads (drawn_off) is made.
+// stay that near, or sending that node on to a free cell in its own reach
+// (a node off its own cell: or on to a third node's cell, that node on to a
+// free one): the change that draws their links nearest the roads
+// (drawn_off) is made.
 // Then the nodes next to one that changed cells try again, until no change
 // draws nearer (or every node has tried eight times over). Nodes that share
 // a cell (too dense: the graph is thinned and built again) stay.
@@ -852,27 +854,35 @@ void draw_near_the_roads(grid_graph& g, const grid_extent& f) {
   auto cell_of = [&](uint32_t key) {
     return centre_of(f, static_cast<int>(key >> 16), static_cast<int>(key & 0xFFFF));
   };
-  std::vector<uint32_t> on(n);
-  for (uint32_t v = 0; v < n; ++v) on[v] = taken_cells::key(g.node_x[v], g.node_y[v]);
-  // The links of v drawn with v on cell `cv` (and u on `cu`).
-  auto cost = [&](uint32_t v, uint32_t cv, uint32_t u, uint32_t cu) {
-    double c = 0;
-    for (uint32_t k = at.first[v]; k < at.first[v + 1]; ++k) {
-      const raw_link& l = g.links[at.link[k]];
-      const uint32_t w = other_end(l, v);
-      const uint32_t cw = w == u ? cu : on[w];
-      c += drawn_off(cell_of(cv), cell_of(cw), g.node_m[v], g.node_m[w]);
+  std::vector<uint32_t> on(n), own(n);
+  for (uint32_t v = 0; v < n; ++v) {
+    on[v] = taken_cells::key(g.node_x[v], g.node_y[v]);
+    own[v] = taken_cells::key(cell(g.node_m[v].x, f.off_x), cell(g.node_m[v].y, f.off_y));
+  }
+  // The links of the nodes given, on the cells given, each link once.
+  auto group_cost = [&](std::initializer_list<std::pair<uint32_t, uint32_t>> nodes) {
+    auto cell_at = [&](uint32_t x, size_t& index) {
+      index = 0;
+      for (const auto& [y, c] : nodes) {
+        if (y == x) return c;
+        ++index;
+      }
+      index = SIZE_MAX;
+      return on[x];
+    };
+    double total = 0;
+    size_t i = 0;
+    for (const auto& [x, cx] : nodes) {
+      for (uint32_t k = at.first[x]; k < at.first[x + 1]; ++k) {
+        const uint32_t w = other_end(g.links[at.link[k]], x);
+        size_t j;
+        const uint32_t cw = cell_at(w, j);
+        if (j < i) continue;
+        total += drawn_off(cell_of(cx), cell_of(cw), g.node_m[x], g.node_m[w]);
+      }
+      ++i;
     }
-    return c;
-  };
-  auto pair_cost = [&](uint32_t v, uint32_t cv, uint32_t u, uint32_t cu) {
-    // The links between them counted once.
-    double shared = 0;
-    for (uint32_t k = at.first[v]; k < at.first[v + 1]; ++k) {
-      const raw_link& l = g.links[at.link[k]];
-      if (other_end(l, v) == u) shared += drawn_off(cell_of(cv), cell_of(cu), g.node_m[v], g.node_m[u]);
-    }
-    return cost(v, cv, u, cu) + cost(u, cu, v, cv) - shared;
+    return total;
   };
   // Every node once, then those next to a node that changed cells.
   std::vector<uint32_t> work(n);
@@ -886,34 +896,51 @@ void draw_near_the_roads(grid_graph& g, const grid_extent& f) {
     const uint32_t v = work[q];
     queued[v] = 0;
     double best = 0;
-    uint32_t best_cell = on[v], best_other = UINT32_MAX, other_cell = 0;
+    uint32_t best_cell = on[v], best_other = UINT32_MAX, other_cell = 0, third = UINT32_MAX, third_cell = 0;
     for (uint32_t c : cells_within_reach(g, f, places[v], v)) {
       if (c == on[v]) continue;
       const auto h = holder.find(c);
       if (h == holder.end()) {
-        const double gain = cost(v, on[v], UINT32_MAX, 0) - cost(v, c, UINT32_MAX, 0);
+        const double gain = group_cost({{v, on[v]}}) - group_cost({{v, c}});
         if (gain > best + 1e-6) best = gain, best_cell = c, best_other = UINT32_MAX;
         continue;
       }
       const uint32_t u = h->second;
-      const double before = pair_cost(v, on[v], u, on[u]);
+      const double before = group_cost({{v, on[v]}, {u, on[u]}});
       if (within(u, on[v])) {
-        const double gain = before - pair_cost(v, c, u, on[v]);
+        const double gain = before - group_cost({{v, c}, {u, on[v]}});
         if (gain > best + 1e-6) best = gain, best_cell = c, best_other = u, other_cell = on[v];
       }
       // u on to a free cell of its own.
       for (uint32_t c2 : cells_within_reach(g, f, places[u], u)) {
-        if (c2 == c || c2 == on[v] || holder.count(c2)) continue;
-        const double gain = before - pair_cost(v, c, u, c2);
-        if (gain > best + 1e-6) best = gain, best_cell = c, best_other = u, other_cell = c2;
+        if (c2 == c || c2 == on[v]) continue;
+        const auto h2 = holder.find(c2);
+        if (h2 == holder.end()) {
+          const double gain = before - group_cost({{v, c}, {u, c2}});
+          if (gain > best + 1e-6)
+            best = gain, best_cell = c, best_other = u, other_cell = c2, third = UINT32_MAX;
+          continue;
+        }
+        // ...or u on to the cell of a third node w, and w on to a free cell
+        // (or v's): only for a node off its own cell, where it pays.
+        if (on[v] == own[v]) continue;
+        const uint32_t w = h2->second;
+        const double before3 = group_cost({{v, on[v]}, {u, on[u]}, {w, on[w]}});
+        for (uint32_t c3 : cells_within_reach(g, f, places[w], w)) {
+          if (c3 == c || c3 == c2 || (c3 != on[v] && holder.count(c3))) continue;
+          const double gain = before3 - group_cost({{v, c}, {u, c2}, {w, c3}});
+          if (gain > best + 1e-6)
+            best = gain, best_cell = c, best_other = u, other_cell = c2, third = w, third_cell = c3;
+        }
       }
     }
     if (best_cell == on[v]) continue;
     const uint32_t old = on[v];
     holder.erase(old);
+    if (third != UINT32_MAX) on[third] = third_cell, holder[third_cell] = third;
     if (best_other != UINT32_MAX) on[best_other] = other_cell, holder[other_cell] = best_other;
     on[v] = best_cell, holder[best_cell] = v;
-    for (uint32_t x : {v, best_other}) {
+    for (uint32_t x : {v, best_other, third}) {
       if (x == UINT32_MAX) continue;
       for (uint32_t k = at.first[x]; k < at.first[x + 1]; ++k) {
         const uint32_t u = other_end(g.links[at.link[k]], x);
