@@ -15,14 +15,16 @@ using namespace import_test;
 namespace {
 
 // A grid of `n` by `n` streets 220 m apart, every other one primary (the
-// rest residential), with a shape point halfway between junctions.
-void street_grid(int n, std::vector<osm_node>& nodes, std::vector<osm_way>& ways) {
+// rest residential), with a shape point halfway between junctions; its
+// south-west corner at (lat, 10 E), its ids from `first` on.
+void street_grid(int n, std::vector<osm_node>& nodes, std::vector<osm_way>& ways, double lat = 50.0,
+                 int64_t first = 1) {
   const int fine = 2 * (n - 1) + 1;
-  auto id = [&](int r, int c) { return static_cast<int64_t>(1 + r * fine + c); };
+  auto id = [&](int r, int c) { return static_cast<int64_t>(first + r * fine + c); };
   for (int r = 0; r < fine; ++r)
     for (int c = 0; c < fine; ++c)
-      if (r % 2 == 0 || c % 2 == 0) nodes.push_back({id(r, c), 50.0 + r * 0.001, 10.0 + c * 0.0016});
-  int64_t way = 1;
+      if (r % 2 == 0 || c % 2 == 0) nodes.push_back({id(r, c), lat + r * 0.001, 10.0 + c * 0.0016});
+  int64_t way = first;
   for (int across = 0; across < 2; ++across)
     for (int s = 0; s < n; ++s) {
       osm_way w{
@@ -166,6 +168,27 @@ TEST(ImportFit, NetworkKeptInPartStaysWhole) {
   EXPECT_EQ(largest_strong_part(n), n.nodes.size()) << r.out;
   EXPECT_EQ(summary_lines(r.out, "fitted").find("strongly connected"), std::string::npos) << r.out;
   EXPECT_EQ(summary_lines(r.out, "warning"), "") << r.out;
+}
+
+// Two islands 20 km apart that no road joins, together over the node
+// limit: each keeps its most important streets (the network is not cut to
+// the larger island), the budget stays full, and the summary names the
+// pieces.
+TEST(ImportFit, IslandsKeepTheirPieces) {
+  std::string dir = make_test_dir();
+  std::vector<osm_node> nodes;
+  std::vector<osm_way> ways;
+  street_grid(10, nodes, ways);
+  street_grid(10, nodes, ways, 50.2, 10000);
+  std::string in = fixture(dir, "islands.osm", osm_xml(nodes, ways));
+  auto r = import({in, "-o", dir + "/net", "--roads", "all", "--max-nodes", "150"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto n = read_network(dir + "/net", "net.qvl");
+  expect_valid(n);
+  EXPECT_LE(n.nodes.size(), 150u);
+  EXPECT_GE(n.nodes.size(), 135u) << r.out;
+  EXPECT_LT(largest_strong_part(n), n.nodes.size() * 3 / 4) << "both islands are kept: " << r.out;
+  EXPECT_NE(summary_lines(r.out, "fitted").find("pieces that no road joins"), std::string::npos) << r.out;
 }
 
 TEST(ImportFit, FittingRoundsReuseTheBuild) {

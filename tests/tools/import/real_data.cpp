@@ -332,20 +332,19 @@ TEST(ImportRealData, TooDenseRegionIsThinnedAndSaysSo) {
   std::string with_main = fixture(dir, "dense.osm", osm_xml(nodes, ways));
 
   struct case_ {
-    const char* what;
+    const char* name;
     std::string input;
     int primary_links;
   };
-  for (const case_& c :
-       {case_{"a primary road beside", with_main, 1}, case_{"service roads only", service_only, 0}}) {
-    SCOPED_TRACE(c.what);
-    const std::string out = dir + "/" + (c.primary_links ? "main" : "service");
+  for (const case_& c : {case_{"main", with_main, 1}, case_{"service", service_only, 0}}) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir + "/" + c.name;
     auto r = import({c.input, "-o", out, "--roads", "all"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(summary_line(r.out, "fitted").find("too dense for 100 m cells: dropped service"),
+    EXPECT_NE(summary_lines(r.out, "fitted").find("too dense for 100 m cells: dropped service"),
               std::string::npos)
         << r.out;
-    auto n = read_network(out, c.primary_links ? "main.qvl" : "service.qvl");
+    auto n = read_network(out, std::string(c.name) + ".qvl");
     expect_valid(n);
     int primary = 0, service = 0;
     for (const file_link& l : n.links) (l.kind() == 5 ? primary : service) += 1;  // kind 5: primary

@@ -574,6 +574,25 @@ std::vector<point_m> dense_places(const grid_graph& g, const grid_extent& f) {
   return far;
 }
 
+// The share of the nodes on the allowed ways that their largest piece
+// holds (the pieces the ways make, whichever way they run).
+double largest_piece_share(const source_data& d, const way_nodes& wn, const std::vector<char>& allowed) {
+  union_find pieces(wn.nodes);
+  std::vector<char> on_way(wn.nodes, 0);
+  for (uint32_t w = 0; w < d.ways.size(); ++w) {
+    if (!allowed[w]) continue;
+    for (uint64_t k = wn.start[w]; k < wn.start[w + 1]; ++k) {
+      on_way[wn.node[k]] = 1;
+      if (k > wn.start[w]) pieces.unite(wn.node[k - 1], wn.node[k]);
+    }
+  }
+  std::vector<uint32_t> size(wn.nodes, 0);
+  uint64_t nodes = 0, largest = 0;
+  for (uint32_t n = 0; n < wn.nodes; ++n)
+    if (on_way[n]) ++nodes, largest = std::max<uint64_t>(largest, ++size[pieces.find(n)]);
+  return nodes ? static_cast<double>(largest) / static_cast<double>(nodes) : 1;
+}
+
 // Thins the regions too dense for the 100 m cells (nodes that found no
 // free cell within max_node_shift_m): the cells within near_m of those
 // nodes are the budget, and the ways with nodes there the candidates,
@@ -587,8 +606,12 @@ void thin_dense_regions(const options& opt, const source_data& d, const int* spe
   constexpr double near_m = 2 * grid_m;
   constexpr int reach = 2;  // cells each side of a dense place that near_m can reach
   const bool trace = std::getenv("QUORVEL_IMPORT_FIT_TRACE") != nullptr;
+  // Once anything was thinned (here or in a network chosen before), crowded
+  // junctions count as well.
   std::vector<point_m> dense;
-  if (!a.g.dense_places.empty()) dense = dense_places(a.g, a.f);
+  if (!a.g.dense_places.empty() ||
+      std::find(dropped_kind, dropped_kind + kind_count + 1, true) != dropped_kind + kind_count + 1)
+    dense = dense_places(a.g, a.f);
   for (int round = 0; !dense.empty() && round < 8; ++round) {
     const grid_graph& g = a.g;
     // The region: the cells whose centre lies within near_m of a dense place.
@@ -772,10 +795,15 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
   // The selection's budget is the limits times a factor, found by halving
   // the interval between a factor that fits and one that does not, on the
   // nodes and links each try measures; the fullest network that fits is
-  // kept. Each try keeps only its largest strongly connected part (as
-  // --strongly-connected does), so that what is measured is what is kept.
+  // kept. Where the source is one network (its largest piece holds 95 %
+  // of its nodes), the network chosen is kept whole: each try keeps only
+  // its largest strongly connected part (as --strongly-connected does), so
+  // that what is measured is what is kept. A source of pieces that no road
+  // joins (islands without their ferries) keeps its pieces, and the summary
+  // names them.
+  const bool one_network = largest_piece_share(d, wn, allowed) >= 0.95;
   options try_opt = opt;
-  try_opt.strongly_connected = true;
+  try_opt.strongly_connected = opt.strongly_connected || one_network;
   attempt best;
   selection best_choice;
   bool have_best = false;
@@ -801,7 +829,7 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
     for (int round = 0; round < 14; ++round) {
       const budget_use limit{static_cast<uint64_t>(opt.max_nodes * factor),
                              static_cast<uint64_t>(opt.max_links * factor)};
-      selection s = select_ways(d, wn, units, allowed, limit, whole_cap, true);
+      selection s = select_ways(d, wn, units, allowed, limit, whole_cap, one_network);
       if (!s.partial.empty()) {
         // The units kept in part are chosen again on the graph of the kinds
         // kept: there the junctions with the kinds given up are gone, and a
@@ -822,7 +850,7 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
           build_and_check(opt, d, speed, a, counts);
           n = std::make_unique<way_nodes>(nodes_of_ways(d, a.chains, a.g));
         }
-        s = select_ways(d, *n, kept_units, allowed, limit, whole_cap, true);
+        s = select_ways(d, *n, kept_units, allowed, limit, whole_cap, one_network);
         s.dropped.clear();
         for (int u : units)
           if (std::find(s.whole.begin(), s.whole.end(), u) == s.whole.end() &&
@@ -924,7 +952,7 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
   fit.selected = true;
   fit.too_dense = kinds_thinned(thinned);
   // The written network is the strongly connected part that each try kept.
-  best.g.nodes_before_strong = best.g.strong_nodes = best.g.node_vertex.size();
+  if (one_network) best.g.nodes_before_strong = best.g.strong_nodes = best.g.node_vertex.size();
   return finish(best);
 }
 
