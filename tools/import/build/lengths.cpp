@@ -3,9 +3,12 @@
 // and the lengths as stored, in whole units.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <numeric>
 
 #include "build/build.h"
+#include "workers.h"
 
 namespace importer {
 
@@ -152,25 +155,28 @@ constexpr double straight_on = 5;
 // How far the search for a shorter way than through a junction goes.
 constexpr double alternatives_within = 1000;
 
+// The links' arcs with what they carry, for the searches below.
+arc_table carrying_arcs(const grid_graph& g) {
+  static const int metres_only[kind_count + 1] = {};
+  arc_table arcs = make_arc_table(g, metres_only);
+  // make_arc_table gives each link's arcs in link order.
+  std::vector<uint32_t> next(arcs.first.begin(), arcs.first.end() - 1);
+  for (const raw_link& l : g.links) {
+    if (l.direction >= 0) arcs.d[next[l.a]++] += l.carried;
+    if (l.direction <= 0) arcs.d[next[l.b]++] += l.carried;
+  }
+  return arcs;
+}
+
 // Shortest distances over the links with what they carry, from one node
 // as far as a bound; the arrays span the graph and are reset by the nodes
 // reached.
 struct local_search {
-  arc_table arcs;
+  const arc_table* arcs = nullptr;
   std::vector<double> dist;
   std::vector<uint32_t> reached;
   std::vector<std::pair<double, uint32_t>> heap;
-  explicit local_search(const grid_graph& g) {
-    static const int metres_only[kind_count + 1] = {};
-    arcs = make_arc_table(g, metres_only);
-    // make_arc_table gives each link's arcs in link order.
-    std::vector<uint32_t> next(arcs.first.begin(), arcs.first.end() - 1);
-    for (const raw_link& l : g.links) {
-      if (l.direction >= 0) arcs.d[next[l.a]++] += l.carried;
-      if (l.direction <= 0) arcs.d[next[l.b]++] += l.carried;
-    }
-    dist.assign(g.node_vertex.size(), INFINITY);
-  }
+  local_search(const arc_table& a, size_t nodes) : arcs(&a), dist(nodes, INFINITY) {}
   void from(uint32_t start, double most) {
     for (uint32_t v : reached) dist[v] = INFINITY;
     reached.assign(1, start);
@@ -184,9 +190,9 @@ struct local_search {
       const auto [d, u] = heap.back();
       heap.pop_back();
       if (d > dist[u]) continue;
-      for (uint32_t i = arcs.first[u]; i < arcs.first[u + 1]; ++i) {
-        const double nd = d + arcs.d[i];
-        const uint32_t v = arcs.to[i];
+      for (uint32_t i = arcs->first[u]; i < arcs->first[u + 1]; ++i) {
+        const double nd = d + arcs->d[i];
+        const uint32_t v = arcs->to[i];
         if (nd > most || nd >= dist[v]) continue;
         if (dist[v] == INFINITY) reached.push_back(v);
         dist[v] = nd;
@@ -207,6 +213,165 @@ void links_at_nodes(const grid_graph& g, std::vector<uint32_t>& first, std::vect
   std::vector<uint32_t> next(first.begin(), first.end() - 1);
   for (uint32_t i = 0; i < g.links.size(); ++i)
     link[next[g.links[i].a]++] = i, link[next[g.links[i].b]++] = i;
+}
+
+}  // namespace
+
+namespace {
+
+bool enters(const raw_link& l, uint32_t x) { return l.direction == 0 || (l.direction > 0) == (l.b == x); }
+bool leaves(const raw_link& l, uint32_t x) { return l.direction == 0 || (l.direction > 0) == (l.a == x); }
+uint32_t far_node(const raw_link& l, uint32_t x) { return l.a == x ? l.b : l.a; }
+
+// What fitting one junction after another needs: the graph, each node's
+// junction and the links at every node, shared; and the buffers of one
+// thread, kept from one junction to the next.
+struct junction_fitter {
+  const grid_graph& g;
+  const std::vector<uint32_t>& junction;
+  const std::vector<uint32_t>&first_link, &links;
+  local_search search;
+  bound_system bounds;
+  std::vector<uint32_t> index, centre_first, centre_of;
+  std::vector<link_end> ends;
+  std::vector<through> routes;
+  std::vector<double> way, most, c, best;
+  junction_fitter(const grid_graph& graph, const std::vector<uint32_t>& junction_of,
+                  const std::vector<uint32_t>& first, const std::vector<uint32_t>& at, const arc_table& arcs)
+      : g(graph),
+        junction(junction_of),
+        first_link(first),
+        links(at),
+        search(arcs, graph.node_vertex.size()),
+        index(graph.node_vertex.size(), 0) {}
+  // The lengths carried by the ends of the junction of the k nodes m, as
+  // (link, length) in `out`.
+  void fit(const uint32_t* m, size_t k, std::vector<std::pair<uint32_t, double>>& out);
+};
+
+void junction_fitter::fit(const uint32_t* m, size_t k, std::vector<std::pair<uint32_t, double>>& out) {
+  // The ways between the junction's nodes over its own links (Floyd and
+  // Warshall: a junction has a few nodes).
+  for (uint32_t i = 0; i < k; ++i) index[m[i]] = i;
+  way.assign(k * k, INFINITY);
+  for (size_t i = 0; i < k; ++i) way[i * k + i] = 0;
+  ends.clear();
+  for (size_t o = 0; o < k; ++o) {
+    const uint32_t v = m[o];
+    for (uint32_t e = first_link[v]; e < first_link[v + 1]; ++e) {
+      const raw_link& l = g.links[links[e]];
+      if (junction[l.a] != junction[l.b]) {
+        ends.push_back({links[e], index[v], enters(l, v), leaves(l, v)});
+        continue;
+      }
+      if (l.a != v) continue;
+      const size_t a = index[l.a], b = index[l.b];
+      const double metres = l.metres + l.carried;
+      if (l.direction >= 0) way[a * k + b] = std::min(way[a * k + b], metres);
+      if (l.direction <= 0) way[b * k + a] = std::min(way[b * k + a], metres);
+    }
+  }
+  for (size_t c = 0; c < k; ++c)
+    for (size_t a = 0; a < k; ++a)
+      for (size_t b = 0; b < k; ++b)
+        way[a * k + b] = std::min(way[a * k + b], way[a * k + c] + way[c * k + b]);
+  if (ends.empty()) return;
+  routes.clear();
+  for (uint32_t x = 0; x < ends.size(); ++x)
+    for (uint32_t y = 0; y < ends.size(); ++y) {
+      const link_end &ex = ends[x], &ey = ends[y];
+      if (!ex.in || !ey.out || ex.link == ey.link) continue;
+      const uint32_t fx = far_node(g.links[ex.link], m[ex.at]), fy = far_node(g.links[ey.link], m[ey.at]);
+      if (junction[fx] == junction[fy]) continue;
+      const double w = way[ex.at * k + ey.at];
+      if (w < INFINITY) routes.push_back({x, y, w});
+    }
+  // Where the roads between two ends' far nodes give a shorter way than
+  // through the junction (searched as far as that way, at most
+  // alternatives_within), the route through it is held only to stay no
+  // shorter. (The routes are in the order of the ends they enter by.)
+  for (size_t begin = 0, end = 0; begin < routes.size(); begin = end) {
+    const uint32_t x = routes[begin].x;
+    while (end < routes.size() && routes[end].x == x) ++end;
+    const raw_link& lx = g.links[ends[x].link];
+    auto via = [&](const through& r) {
+      const raw_link& ly = g.links[ends[r.y].link];
+      return lx.metres + lx.carried + r.metres + ly.metres + ly.carried;
+    };
+    // No way between two places is shorter than the straight line, and
+    // roads seldom run much straighter than within a tenth of it: only
+    // ways through that are longer are looked into.
+    const uint32_t fx = far_node(lx, m[ends[x].at]);
+    auto straight = [&](const through& r) {
+      const point_m &p = g.node_m[fx], &q = g.node_m[far_node(g.links[ends[r.y].link], m[ends[r.y].at])];
+      return std::hypot(p.x - q.x, p.y - q.y);
+    };
+    double radius = 0;
+    for (size_t i = begin; i < end; ++i)
+      if (via(routes[i]) > 1.1 * straight(routes[i]) + 10) radius = std::max(radius, via(routes[i]));
+    if (radius == 0) continue;
+    search.from(fx, std::min(radius, alternatives_within));
+    for (size_t i = begin; i < end; ++i) {
+      through& r = routes[i];
+      const double around = search.dist[far_node(g.links[ends[r.y].link], m[ends[r.y].at])];
+      if (around >= via(r) - 1) continue;
+      r.at_least = true;
+      r.metres -= via(r) - around;
+    }
+  }
+  double longest = 0;
+  for (const through& r : routes) longest = std::max(longest, std::fabs(r.metres));
+  // The farthest way to (and from) each end's node from any of the
+  // junction's nodes; an end both ways keeps to the nearer of the two.
+  most.assign(ends.size(), 0);
+  for (uint32_t x = 0; x < ends.size(); ++x) {
+    double to = 0, from = 0;
+    for (size_t o = 0; o < k; ++o) {
+      if (way[o * k + ends[x].at] < INFINITY) to = std::max(to, way[o * k + ends[x].at]);
+      if (way[ends[x].at * k + o] < INFINITY) from = std::max(from, way[ends[x].at * k + o]);
+    }
+    most[x] = ends[x].in && ends[x].out ? std::min(to, from) : ends[x].out ? to : from;
+  }
+  // Every c at 0 keeps every route within `longest`; halve from there.
+  double low = 0, high = longest;
+  best.assign(ends.size(), 0);
+  bounds.make(routes, most);
+  if (!routes.empty() && bounds.solve(0, c)) {
+    best = c, high = 0;
+  } else {
+    while (high - low > std::max(0.5, high / 20)) {
+      const double mid = (low + high) / 2;
+      if (bounds.solve(mid, c))
+        high = mid, best = c;
+      else
+        low = mid;
+    }
+  }
+  // Routes go straight on more often than they turn: the way on along
+  // the same road, the straightest, counts straight_on times in the mean.
+  for (size_t begin = 0, end = 0; begin < routes.size(); begin = end) {
+    const uint32_t x = routes[begin].x;
+    while (end < routes.size() && routes[end].x == x) ++end;
+    const raw_link& lx = g.links[ends[x].link];
+    double best_cos = -2;
+    through* pick = nullptr;
+    for (size_t i = begin; i < end; ++i) {
+      through& r = routes[i];
+      if (r.at_least) continue;
+      const raw_link& ly = g.links[ends[r.y].link];
+      if (lx.kind != ly.kind || lx.name != ly.name || lx.ref != ly.ref) continue;
+      const point_m& from = g.node_m[far_node(lx, m[ends[x].at])];
+      const point_m& to = g.node_m[far_node(ly, m[ends[r.y].at])];
+      const point_m &p = g.node_m[m[ends[x].at]], &q = g.node_m[m[ends[r.y].at]];
+      const double ix = p.x - from.x, iy = p.y - from.y, ox = to.x - q.x, oy = to.y - q.y;
+      const double norm = std::hypot(ix, iy) * std::hypot(ox, oy);
+      const double cs = norm > 0 ? (ix * ox + iy * oy) / norm : 0;
+      if (cs > best_cos) best_cos = cs, pick = &r;
+    }
+    if (pick) pick->weight = straight_on;
+  }
+  centre(routes, most, high * 1.5, best, centre_first, centre_of);
+  for (uint32_t x = 0; x < ends.size(); ++x) out.push_back({ends[x].link, best[x]});
 }
 
 }  // namespace
@@ -237,146 +402,30 @@ std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint3
   }
   std::vector<uint32_t> first_link, links;
   links_at_nodes(g, first_link, links);
-  auto enters = [](const raw_link& l, uint32_t x) {
-    return l.direction == 0 || (l.direction > 0) == (l.b == x);
-  };
-  auto leaves = [](const raw_link& l, uint32_t x) {
-    return l.direction == 0 || (l.direction > 0) == (l.a == x);
-  };
-  auto far_node = [](const raw_link& l, uint32_t x) { return l.a == x ? l.b : l.a; };
-  local_search search(g);
-  bound_system bounds;
-  std::vector<uint32_t> index(n, 0), centre_first, centre_of;
-  std::vector<link_end> ends;
-  std::vector<through> routes;
-  std::vector<double> way, most, c, best;
-  for (uint32_t j = 0; j < count; ++j) {
-    const uint32_t* m = nodes.data() + first_node[j];
-    const size_t k = first_node[j + 1] - first_node[j];
-    if (k < 2) continue;
-    // The ways between the junction's nodes over its own links (Floyd and
-    // Warshall: a junction has a few nodes).
-    for (uint32_t i = 0; i < k; ++i) index[m[i]] = i;
-    way.assign(k * k, INFINITY);
-    for (size_t i = 0; i < k; ++i) way[i * k + i] = 0;
-    ends.clear();
-    for (size_t o = 0; o < k; ++o) {
-      const uint32_t v = m[o];
-      for (uint32_t e = first_link[v]; e < first_link[v + 1]; ++e) {
-        const raw_link& l = g.links[links[e]];
-        if (junction[l.a] != junction[l.b]) {
-          ends.push_back({links[e], index[v], enters(l, v), leaves(l, v)});
-          continue;
-        }
-        if (l.a != v) continue;
-        const size_t a = index[l.a], b = index[l.b];
-        const double metres = l.metres + l.carried;
-        if (l.direction >= 0) way[a * k + b] = std::min(way[a * k + b], metres);
-        if (l.direction <= 0) way[b * k + a] = std::min(way[b * k + a], metres);
-      }
+  const arc_table arcs = carrying_arcs(g);
+  // The junctions are fitted apart, in blocks over the threads, each
+  // thread with buffers of its own; what they carry is added up in the
+  // order of the junctions.
+  constexpr size_t block = 64;
+  std::vector<std::vector<std::pair<uint32_t, double>>> out((count + block - 1) / block);
+  std::mutex free_lock;
+  std::vector<std::unique_ptr<junction_fitter>> free;
+  run_in_blocks(count, block, [&](size_t begin, size_t end) {
+    std::unique_ptr<junction_fitter> f;
+    {
+      std::lock_guard<std::mutex> hold(free_lock);
+      if (!free.empty()) f = std::move(free.back()), free.pop_back();
     }
-    for (size_t c = 0; c < k; ++c)
-      for (size_t a = 0; a < k; ++a)
-        for (size_t b = 0; b < k; ++b)
-          way[a * k + b] = std::min(way[a * k + b], way[a * k + c] + way[c * k + b]);
-    if (ends.empty()) continue;
-    routes.clear();
-    for (uint32_t x = 0; x < ends.size(); ++x)
-      for (uint32_t y = 0; y < ends.size(); ++y) {
-        const link_end &ex = ends[x], &ey = ends[y];
-        if (!ex.in || !ey.out || ex.link == ey.link) continue;
-        const uint32_t fx = far_node(g.links[ex.link], m[ex.at]), fy = far_node(g.links[ey.link], m[ey.at]);
-        if (junction[fx] == junction[fy]) continue;
-        const double w = way[ex.at * k + ey.at];
-        if (w < INFINITY) routes.push_back({x, y, w});
-      }
-    // Where the roads between two ends' far nodes give a shorter way than
-    // through the junction (searched as far as that way, at most
-    // alternatives_within), the route through it is held only to stay no
-    // shorter. (The routes are in the order of the ends they enter by.)
-    for (size_t begin = 0, end = 0; begin < routes.size(); begin = end) {
-      const uint32_t x = routes[begin].x;
-      while (end < routes.size() && routes[end].x == x) ++end;
-      const raw_link& lx = g.links[ends[x].link];
-      auto via = [&](const through& r) {
-        const raw_link& ly = g.links[ends[r.y].link];
-        return lx.metres + lx.carried + r.metres + ly.metres + ly.carried;
-      };
-      // No way between two places is shorter than the straight line, and
-      // roads seldom run much straighter than within a tenth of it: only
-      // ways through that are longer are looked into.
-      const uint32_t fx = far_node(lx, m[ends[x].at]);
-      auto straight = [&](const through& r) {
-        const point_m &p = g.node_m[fx], &q = g.node_m[far_node(g.links[ends[r.y].link], m[ends[r.y].at])];
-        return std::hypot(p.x - q.x, p.y - q.y);
-      };
-      double radius = 0;
-      for (size_t i = begin; i < end; ++i)
-        if (via(routes[i]) > 1.1 * straight(routes[i]) + 10) radius = std::max(radius, via(routes[i]));
-      if (radius == 0) continue;
-      search.from(fx, std::min(radius, alternatives_within));
-      for (size_t i = begin; i < end; ++i) {
-        through& r = routes[i];
-        const double around = search.dist[far_node(g.links[ends[r.y].link], m[ends[r.y].at])];
-        if (around >= via(r) - 1) continue;
-        r.at_least = true;
-        r.metres -= via(r) - around;
-      }
+    if (!f) f = std::make_unique<junction_fitter>(g, junction, first_link, links, arcs);
+    for (size_t j = begin; j < end; ++j) {
+      const size_t k = first_node[j + 1] - first_node[j];
+      if (k >= 2) f->fit(nodes.data() + first_node[j], k, out[begin / block]);
     }
-    double longest = 0;
-    for (const through& r : routes) longest = std::max(longest, std::fabs(r.metres));
-    // The farthest way to (and from) each end's node from any of the
-    // junction's nodes; an end both ways keeps to the nearer of the two.
-    most.assign(ends.size(), 0);
-    for (uint32_t x = 0; x < ends.size(); ++x) {
-      double to = 0, from = 0;
-      for (size_t o = 0; o < k; ++o) {
-        if (way[o * k + ends[x].at] < INFINITY) to = std::max(to, way[o * k + ends[x].at]);
-        if (way[ends[x].at * k + o] < INFINITY) from = std::max(from, way[ends[x].at * k + o]);
-      }
-      most[x] = ends[x].in && ends[x].out ? std::min(to, from) : ends[x].out ? to : from;
-    }
-    // Every c at 0 keeps every route within `longest`; halve from there.
-    double low = 0, high = longest;
-    best.assign(ends.size(), 0);
-    bounds.make(routes, most);
-    if (!routes.empty() && bounds.solve(0, c)) {
-      best = c, high = 0;
-    } else {
-      while (high - low > std::max(0.5, high / 20)) {
-        const double mid = (low + high) / 2;
-        if (bounds.solve(mid, c))
-          high = mid, best = c;
-        else
-          low = mid;
-      }
-    }
-    // Routes go straight on more often than they turn: the way on along
-    // the same road, the straightest, counts straight_on times in the mean.
-    for (size_t begin = 0, end = 0; begin < routes.size(); begin = end) {
-      const uint32_t x = routes[begin].x;
-      while (end < routes.size() && routes[end].x == x) ++end;
-      const raw_link& lx = g.links[ends[x].link];
-      double best_cos = -2;
-      through* pick = nullptr;
-      for (size_t i = begin; i < end; ++i) {
-        through& r = routes[i];
-        if (r.at_least) continue;
-        const raw_link& ly = g.links[ends[r.y].link];
-        if (lx.kind != ly.kind || lx.name != ly.name || lx.ref != ly.ref) continue;
-        const point_m& from = g.node_m[far_node(lx, m[ends[x].at])];
-        const point_m& to = g.node_m[far_node(ly, m[ends[r.y].at])];
-        const point_m &p = g.node_m[m[ends[x].at]], &q = g.node_m[m[ends[r.y].at]];
-        const double ix = p.x - from.x, iy = p.y - from.y, ox = to.x - q.x, oy = to.y - q.y;
-        const double norm = std::hypot(ix, iy) * std::hypot(ox, oy);
-        const double cs = norm > 0 ? (ix * ox + iy * oy) / norm : 0;
-        if (cs > best_cos) best_cos = cs, pick = &r;
-      }
-      if (pick) pick->weight = straight_on;
-    }
-    centre(routes, most, high * 1.5, best, centre_first, centre_of);
-    for (uint32_t x = 0; x < ends.size(); ++x) carried[ends[x].link] += best[x];
-  }
+    std::lock_guard<std::mutex> hold(free_lock);
+    free.push_back(std::move(f));
+  });
+  for (const auto& o : out)
+    for (const auto& [link, c] : o) carried[link] += c;
   return carried;
 }
 
