@@ -884,6 +884,14 @@ void draw_near_the_roads(grid_graph& g, const grid_extent& f) {
     }
     return total;
   };
+  // The cells within each node's reach, found once: its place and its
+  // true places do not change here.
+  std::vector<std::vector<uint32_t>> reach(n);
+  std::vector<char> reach_found(n, 0);
+  auto reach_of = [&](uint32_t v) -> const std::vector<uint32_t>& {
+    if (!reach_found[v]) reach[v] = cells_within_reach(g, f, places[v], v), reach_found[v] = 1;
+    return reach[v];
+  };
   // Every node once, then those next to a node that changed cells.
   std::vector<uint32_t> work(n);
   std::iota(work.begin(), work.end(), 0u);
@@ -897,11 +905,13 @@ void draw_near_the_roads(grid_graph& g, const grid_extent& f) {
     queued[v] = 0;
     double best = 0;
     uint32_t best_cell = on[v], best_other = UINT32_MAX, other_cell = 0, third = UINT32_MAX, third_cell = 0;
-    for (uint32_t c : cells_within_reach(g, f, places[v], v)) {
+    double here = -1;  // v's links where they are, once needed
+    for (uint32_t c : reach_of(v)) {
       if (c == on[v]) continue;
       const auto h = holder.find(c);
       if (h == holder.end()) {
-        const double gain = group_cost({{v, on[v]}}) - group_cost({{v, c}});
+        if (here < 0) here = group_cost({{v, on[v]}});
+        const double gain = here - group_cost({{v, c}});
         if (gain > best + 1e-6) best = gain, best_cell = c, best_other = UINT32_MAX;
         continue;
       }
@@ -912,7 +922,7 @@ void draw_near_the_roads(grid_graph& g, const grid_extent& f) {
         if (gain > best + 1e-6) best = gain, best_cell = c, best_other = u, other_cell = on[v];
       }
       // u on to a free cell of its own.
-      for (uint32_t c2 : cells_within_reach(g, f, places[u], u)) {
+      for (uint32_t c2 : reach_of(u)) {
         if (c2 == c || c2 == on[v]) continue;
         const auto h2 = holder.find(c2);
         if (h2 == holder.end()) {
@@ -926,7 +936,7 @@ void draw_near_the_roads(grid_graph& g, const grid_extent& f) {
         if (on[v] == own[v]) continue;
         const uint32_t w = h2->second;
         const double before3 = group_cost({{v, on[v]}, {u, on[u]}, {w, on[w]}});
-        for (uint32_t c3 : cells_within_reach(g, f, places[w], w)) {
+        for (uint32_t c3 : reach_of(w)) {
           if (c3 == c || c3 == c2 || (c3 != on[v] && holder.count(c3))) continue;
           const double gain = before3 - group_cost({{v, c}, {u, c2}, {w, c3}});
           if (gain > best + 1e-6)
