@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <unordered_map>
 
 #include "build/build.h"
 #include "workers.h"
@@ -169,18 +170,20 @@ arc_table carrying_arcs(const grid_graph& g) {
 }
 
 // Shortest distances over the links with what they carry, from one node
-// as far as a bound; the arrays span the graph and are reset by the nodes
-// reached.
+// as far as a bound; only the nodes reached are held (one search per
+// thread at a time).
 struct local_search {
   const arc_table* arcs = nullptr;
-  std::vector<double> dist;
-  std::vector<uint32_t> reached;
+  std::unordered_map<uint32_t, double> reached;
   std::vector<std::pair<double, uint32_t>> heap;
-  local_search(const arc_table& a, size_t nodes) : arcs(&a), dist(nodes, INFINITY) {}
+  explicit local_search(const arc_table& a) : arcs(&a) {}
+  double dist(uint32_t v) const {
+    const auto i = reached.find(v);
+    return i == reached.end() ? INFINITY : i->second;
+  }
   void from(uint32_t start, double most) {
-    for (uint32_t v : reached) dist[v] = INFINITY;
-    reached.assign(1, start);
-    dist[start] = 0;
+    reached.clear();
+    reached[start] = 0;
     heap.assign(1, {0.0, start});
     auto later = [](const std::pair<double, uint32_t>& x, const std::pair<double, uint32_t>& y) {
       return x.first > y.first;
@@ -189,13 +192,14 @@ struct local_search {
       std::pop_heap(heap.begin(), heap.end(), later);
       const auto [d, u] = heap.back();
       heap.pop_back();
-      if (d > dist[u]) continue;
+      if (d > dist(u)) continue;
       for (uint32_t i = arcs->first[u]; i < arcs->first[u + 1]; ++i) {
         const double nd = d + arcs->d[i];
         const uint32_t v = arcs->to[i];
-        if (nd > most || nd >= dist[v]) continue;
-        if (dist[v] == INFINITY) reached.push_back(v);
-        dist[v] = nd;
+        if (nd > most) continue;
+        const auto [at, fresh] = reached.try_emplace(v, nd);
+        if (!fresh && nd >= at->second) continue;
+        at->second = nd;
         heap.push_back({nd, v});
         std::push_heap(heap.begin(), heap.end(), later);
       }
@@ -232,18 +236,13 @@ struct junction_fitter {
   const std::vector<uint32_t>&first_link, &links;
   local_search search;
   bound_system bounds;
-  std::vector<uint32_t> index, centre_first, centre_of;
+  std::vector<uint32_t> centre_first, centre_of;
   std::vector<link_end> ends;
   std::vector<through> routes;
   std::vector<double> way, most, c, best;
   junction_fitter(const grid_graph& graph, const std::vector<uint32_t>& junction_of,
                   const std::vector<uint32_t>& first, const std::vector<uint32_t>& at, const arc_table& arcs)
-      : g(graph),
-        junction(junction_of),
-        first_link(first),
-        links(at),
-        search(arcs, graph.node_vertex.size()),
-        index(graph.node_vertex.size(), 0) {}
+      : g(graph), junction(junction_of), first_link(first), links(at), search(arcs) {}
   // The lengths carried by the ends of the junction of the k nodes m, as
   // (link, length) in `out`.
   void fit(const uint32_t* m, size_t k, std::vector<std::pair<uint32_t, double>>& out);
@@ -252,7 +251,8 @@ struct junction_fitter {
 void junction_fitter::fit(const uint32_t* m, size_t k, std::vector<std::pair<uint32_t, double>>& out) {
   // The ways between the junction's nodes over its own links (Floyd and
   // Warshall: a junction has a few nodes).
-  for (uint32_t i = 0; i < k; ++i) index[m[i]] = i;
+  // A node's place among the junction's few nodes.
+  auto place = [&](uint32_t v) { return static_cast<uint32_t>(std::find(m, m + k, v) - m); };
   way.assign(k * k, INFINITY);
   for (size_t i = 0; i < k; ++i) way[i * k + i] = 0;
   ends.clear();
@@ -261,11 +261,11 @@ void junction_fitter::fit(const uint32_t* m, size_t k, std::vector<std::pair<uin
     for (uint32_t e = first_link[v]; e < first_link[v + 1]; ++e) {
       const raw_link& l = g.links[links[e]];
       if (junction[l.a] != junction[l.b]) {
-        ends.push_back({links[e], index[v], enters(l, v), leaves(l, v)});
+        ends.push_back({links[e], static_cast<uint32_t>(o), enters(l, v), leaves(l, v)});
         continue;
       }
       if (l.a != v) continue;
-      const size_t a = index[l.a], b = index[l.b];
+      const size_t a = place(l.a), b = place(l.b);
       const double metres = l.metres + l.carried;
       if (l.direction >= 0) way[a * k + b] = std::min(way[a * k + b], metres);
       if (l.direction <= 0) way[b * k + a] = std::min(way[b * k + a], metres);
@@ -313,7 +313,7 @@ void junction_fitter::fit(const uint32_t* m, size_t k, std::vector<std::pair<uin
     search.from(fx, std::min(radius, alternatives_within));
     for (size_t i = begin; i < end; ++i) {
       through& r = routes[i];
-      const double around = search.dist[far_node(g.links[ends[r.y].link], m[ends[r.y].at])];
+      const double around = search.dist(far_node(g.links[ends[r.y].link], m[ends[r.y].at]));
       if (around >= via(r) - 1) continue;
       r.at_least = true;
       r.metres -= via(r) - around;
