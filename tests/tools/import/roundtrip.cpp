@@ -711,7 +711,9 @@ TEST(ImportSample, JoinWhoseNeighbourWentIsNoCrash) {
                    "+proj=tmerc +lat_0=58.14 +lon_0=12.88 +k=1 +x_0=0 +y_0=0 +ellps=WGS84 +units=m +no_defs "
                    "+type=crs"});
   ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << r.err;
-  if (r.status == 1) EXPECT_NE(r.err.find("too dense for 100 m cells"), std::string::npos) << r.err;
+  if (r.status == 1) {
+    EXPECT_NE(r.err.find("too dense for 100 m cells"), std::string::npos) << r.err;
+  }
 }
 
 // A road of twenty pieces of 144 m, each a link of its own (the names

@@ -24,6 +24,8 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "import.h"
@@ -200,6 +202,17 @@ struct arc_table {
   std::vector<double> d, t;  // metres, and metres at 50 km/h: only with `speed`
 };
 arc_table make_arc_table(const grid_graph& g, const int* speed = nullptr);
+// Shortest distances over the arcs' metres from one node as far as a bound,
+// holding only the nodes reached (one search per thread at a time); with
+// `stop`, the search ends once that node's distance is known.
+struct local_search {
+  const arc_table* arcs = nullptr;
+  std::unordered_map<uint32_t, double> reached;
+  std::vector<std::pair<double, uint32_t>> heap;
+  explicit local_search(const arc_table& a) : arcs(&a) {}
+  double dist(uint32_t v) const;  // INFINITY where not reached
+  void from(uint32_t start, double most, uint32_t stop = UINT32_MAX);
+};
 // The strongly connected components (Tarjan's algorithm without
 // recursion): the component of every node and the largest component.
 std::vector<uint32_t> strongly_connected_components(const grid_graph& g, uint32_t* largest);

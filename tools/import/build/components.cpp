@@ -1,5 +1,7 @@
-// The arcs out of every node and the strongly connected components.
+// The arcs out of every node, bounded searches over them and the strongly
+// connected components.
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "build/build.h"
@@ -29,6 +31,37 @@ arc_table make_arc_table(const grid_graph& g, const int* speed) {
     if (l.direction <= 0) put(l.b, l.a, l.metres, t);
   }
   return a;
+}
+
+double local_search::dist(uint32_t v) const {
+  const auto i = reached.find(v);
+  return i == reached.end() ? INFINITY : i->second;
+}
+
+void local_search::from(uint32_t start, double most, uint32_t stop) {
+  reached.clear();
+  reached[start] = 0;
+  heap.assign(1, {0.0, start});
+  auto later = [](const std::pair<double, uint32_t>& x, const std::pair<double, uint32_t>& y) {
+    return x.first > y.first;
+  };
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    const auto [d, u] = heap.back();
+    heap.pop_back();
+    if (u == stop) return;
+    if (d > dist(u)) continue;
+    for (uint32_t i = arcs->first[u]; i < arcs->first[u + 1]; ++i) {
+      const double nd = d + arcs->d[i];
+      const uint32_t v = arcs->to[i];
+      if (nd > most) continue;
+      const auto [at, fresh] = reached.try_emplace(v, nd);
+      if (!fresh && nd >= at->second) continue;
+      at->second = nd;
+      heap.push_back({nd, v});
+      std::push_heap(heap.begin(), heap.end(), later);
+    }
+  }
 }
 
 std::vector<uint32_t> strongly_connected_components(const grid_graph& g, uint32_t* largest) {

@@ -573,28 +573,9 @@ void nearest_free_cell(const taken_cells& taken, const grid_graph& g, const grid
 // The shortest distance from node `from` to node `to` over the arcs, or
 // INFINITY when it is longer than `most` metres.
 double distance_within(const arc_table& arcs, uint32_t from, uint32_t to, double most) {
-  std::unordered_map<uint32_t, double> reached{{from, 0.0}};
-  std::vector<std::pair<double, uint32_t>> heap{{0.0, from}};
-  auto later = [](const std::pair<double, uint32_t>& x, const std::pair<double, uint32_t>& y) {
-    return x.first > y.first;
-  };
-  while (!heap.empty()) {
-    std::pop_heap(heap.begin(), heap.end(), later);
-    const auto [d, u] = heap.back();
-    heap.pop_back();
-    if (u == to) return d;
-    if (d > reached[u]) continue;
-    for (uint32_t i = arcs.first[u]; i < arcs.first[u + 1]; ++i) {
-      const double nd = d + arcs.d[i];
-      if (nd > most) continue;
-      const auto [it, added] = reached.try_emplace(arcs.to[i], nd);
-      if (!added && it->second <= nd) continue;
-      it->second = nd;
-      heap.push_back({nd, arcs.to[i]});
-      std::push_heap(heap.begin(), heap.end(), later);
-    }
-  }
-  return INFINITY;
+  local_search search(arcs);
+  search.from(from, most, to);
+  return search.dist(to);
 }
 
 // Whether merging nodes v and u opens a way the roads do not give, as

@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
-#include <unordered_map>
 
 #include "build/build.h"
 #include "workers.h"
@@ -168,44 +167,6 @@ arc_table carrying_arcs(const grid_graph& g) {
   }
   return arcs;
 }
-
-// Shortest distances over the links with what they carry, from one node
-// as far as a bound; only the nodes reached are held (one search per
-// thread at a time).
-struct local_search {
-  const arc_table* arcs = nullptr;
-  std::unordered_map<uint32_t, double> reached;
-  std::vector<std::pair<double, uint32_t>> heap;
-  explicit local_search(const arc_table& a) : arcs(&a) {}
-  double dist(uint32_t v) const {
-    const auto i = reached.find(v);
-    return i == reached.end() ? INFINITY : i->second;
-  }
-  void from(uint32_t start, double most) {
-    reached.clear();
-    reached[start] = 0;
-    heap.assign(1, {0.0, start});
-    auto later = [](const std::pair<double, uint32_t>& x, const std::pair<double, uint32_t>& y) {
-      return x.first > y.first;
-    };
-    while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), later);
-      const auto [d, u] = heap.back();
-      heap.pop_back();
-      if (d > dist(u)) continue;
-      for (uint32_t i = arcs->first[u]; i < arcs->first[u + 1]; ++i) {
-        const double nd = d + arcs->d[i];
-        const uint32_t v = arcs->to[i];
-        if (nd > most) continue;
-        const auto [at, fresh] = reached.try_emplace(v, nd);
-        if (!fresh && nd >= at->second) continue;
-        at->second = nd;
-        heap.push_back({nd, v});
-        std::push_heap(heap.begin(), heap.end(), later);
-      }
-    }
-  }
-};
 
 // The links at every node, all in one array: node v's from link[first[v]]
 // to link[first[v + 1]].
