@@ -202,6 +202,15 @@ struct arc_table {
   std::vector<double> d, t;  // metres, and metres at 50 km/h: only with `speed`
 };
 arc_table make_arc_table(const grid_graph& g, const int* speed = nullptr);
+// The node at a link's other end from node n.
+inline uint32_t other_end(const raw_link& l, uint32_t n) { return l.a == n ? l.b : l.a; }
+// The links at every node, all in one array: node n's from link[first[n]]
+// to link[first[n + 1]].
+struct incidence {
+  std::vector<uint32_t> first, link;
+  explicit incidence(const grid_graph& g);
+  size_t degree(uint32_t n) const { return first[n + 1] - first[n]; }
+};
 // Shortest distances over the arcs' metres from one node as far as a bound,
 // holding only the nodes reached (one search per thread at a time); with
 // `stop`, the search ends once that node's distance is known.

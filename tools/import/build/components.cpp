@@ -33,6 +33,15 @@ arc_table make_arc_table(const grid_graph& g, const int* speed) {
   return a;
 }
 
+incidence::incidence(const grid_graph& g) : first(g.node_vertex.size() + 1, 0) {
+  for (const raw_link& l : g.links) ++first[l.a + 1], ++first[l.b + 1];
+  std::partial_sum(first.begin(), first.end(), first.begin());
+  link.resize(first.back());
+  std::vector<uint32_t> next(first.begin(), first.end() - 1);
+  for (uint32_t i = 0; i < g.links.size(); ++i)
+    link[next[g.links[i].a]++] = i, link[next[g.links[i].b]++] = i;
+}
+
 double local_search::dist(uint32_t v) const {
   const auto i = reached.find(v);
   return i == reached.end() ? INFINITY : i->second;

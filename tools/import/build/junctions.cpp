@@ -253,21 +253,6 @@ double distance(point_m a, point_m b) { return std::hypot(a.x - b.x, a.y - b.y);
 point_m centre_of(const grid_extent& f, int x, int y) {
   return {cell_centre(x, f.off_x), cell_centre(y, f.off_y)};
 }
-uint32_t other_end(const raw_link& l, uint32_t n) { return l.a == n ? l.b : l.a; }
-
-// The links at every node, all in one array.
-struct incidence {
-  std::vector<uint32_t> first, link;
-  explicit incidence(const grid_graph& g) : first(g.node_vertex.size() + 1, 0) {
-    for (const raw_link& l : g.links) ++first[l.a + 1], ++first[l.b + 1];
-    std::partial_sum(first.begin(), first.end(), first.begin());
-    link.resize(first.back());
-    std::vector<uint32_t> next(first.begin(), first.end() - 1);
-    for (uint32_t i = 0; i < g.links.size(); ++i)
-      link[next[g.links[i].a]++] = i, link[next[g.links[i].b]++] = i;
-  }
-  size_t degree(uint32_t n) const { return first[n + 1] - first[n]; }
-};
 
 // The strongly connected part of every node over the links `inside` marks:
 // a junction that would open a way the roads do not give

@@ -168,25 +168,12 @@ arc_table carrying_arcs(const grid_graph& g) {
   return arcs;
 }
 
-// The links at every node, all in one array: node v's from link[first[v]]
-// to link[first[v + 1]].
-void links_at_nodes(const grid_graph& g, std::vector<uint32_t>& first, std::vector<uint32_t>& link) {
-  first.assign(g.node_vertex.size() + 1, 0);
-  for (const raw_link& l : g.links) ++first[l.a + 1], ++first[l.b + 1];
-  std::partial_sum(first.begin(), first.end(), first.begin());
-  link.resize(2 * g.links.size());
-  std::vector<uint32_t> next(first.begin(), first.end() - 1);
-  for (uint32_t i = 0; i < g.links.size(); ++i)
-    link[next[g.links[i].a]++] = i, link[next[g.links[i].b]++] = i;
-}
-
 }  // namespace
 
 namespace {
 
 bool enters(const raw_link& l, uint32_t x) { return l.direction == 0 || (l.direction > 0) == (l.b == x); }
 bool leaves(const raw_link& l, uint32_t x) { return l.direction == 0 || (l.direction > 0) == (l.a == x); }
-uint32_t far_node(const raw_link& l, uint32_t x) { return l.a == x ? l.b : l.a; }
 
 // What fitting one junction after another needs: the graph, each node's
 // junction and the links at every node, shared; and the buffers of one
@@ -194,7 +181,7 @@ uint32_t far_node(const raw_link& l, uint32_t x) { return l.a == x ? l.b : l.a; 
 struct junction_fitter {
   const grid_graph& g;
   const std::vector<uint32_t>& junction;
-  const std::vector<uint32_t>&first_link, &links;
+  const incidence& at;
   local_search search;
   bound_system bounds;
   std::vector<uint32_t> centre_first, centre_of;
@@ -202,8 +189,8 @@ struct junction_fitter {
   std::vector<through> routes;
   std::vector<double> way, most, c, best;
   junction_fitter(const grid_graph& graph, const std::vector<uint32_t>& junction_of,
-                  const std::vector<uint32_t>& first, const std::vector<uint32_t>& at, const arc_table& arcs)
-      : g(graph), junction(junction_of), first_link(first), links(at), search(arcs) {}
+                  const incidence& links_at, const arc_table& arcs)
+      : g(graph), junction(junction_of), at(links_at), search(arcs) {}
   // The lengths carried by the ends of the junction of the k nodes m, as
   // (link, length) in `out`.
   void fit(const uint32_t* m, size_t k, std::vector<std::pair<uint32_t, double>>& out);
@@ -219,10 +206,10 @@ void junction_fitter::fit(const uint32_t* m, size_t k, std::vector<std::pair<uin
   ends.clear();
   for (size_t o = 0; o < k; ++o) {
     const uint32_t v = m[o];
-    for (uint32_t e = first_link[v]; e < first_link[v + 1]; ++e) {
-      const raw_link& l = g.links[links[e]];
+    for (uint32_t e = at.first[v]; e < at.first[v + 1]; ++e) {
+      const raw_link& l = g.links[at.link[e]];
       if (junction[l.a] != junction[l.b]) {
-        ends.push_back({links[e], static_cast<uint32_t>(o), enters(l, v), leaves(l, v)});
+        ends.push_back({at.link[e], static_cast<uint32_t>(o), enters(l, v), leaves(l, v)});
         continue;
       }
       if (l.a != v) continue;
@@ -242,7 +229,7 @@ void junction_fitter::fit(const uint32_t* m, size_t k, std::vector<std::pair<uin
     for (uint32_t y = 0; y < ends.size(); ++y) {
       const link_end &ex = ends[x], &ey = ends[y];
       if (!ex.in || !ey.out || ex.link == ey.link) continue;
-      const uint32_t fx = far_node(g.links[ex.link], m[ex.at]), fy = far_node(g.links[ey.link], m[ey.at]);
+      const uint32_t fx = other_end(g.links[ex.link], m[ex.at]), fy = other_end(g.links[ey.link], m[ey.at]);
       if (junction[fx] == junction[fy]) continue;
       const double w = way[ex.at * k + ey.at];
       if (w < INFINITY) routes.push_back({x, y, w});
@@ -262,9 +249,9 @@ void junction_fitter::fit(const uint32_t* m, size_t k, std::vector<std::pair<uin
     // No way between two places is shorter than the straight line, and
     // roads seldom run much straighter than within a tenth of it: only
     // ways through that are longer are looked into.
-    const uint32_t fx = far_node(lx, m[ends[x].at]);
+    const uint32_t fx = other_end(lx, m[ends[x].at]);
     auto straight = [&](const through& r) {
-      const point_m &p = g.node_m[fx], &q = g.node_m[far_node(g.links[ends[r.y].link], m[ends[r.y].at])];
+      const point_m &p = g.node_m[fx], &q = g.node_m[other_end(g.links[ends[r.y].link], m[ends[r.y].at])];
       return std::hypot(p.x - q.x, p.y - q.y);
     };
     double radius = 0;
@@ -274,7 +261,7 @@ void junction_fitter::fit(const uint32_t* m, size_t k, std::vector<std::pair<uin
     search.from(fx, std::min(radius, alternatives_within));
     for (size_t i = begin; i < end; ++i) {
       through& r = routes[i];
-      const double around = search.dist(far_node(g.links[ends[r.y].link], m[ends[r.y].at]));
+      const double around = search.dist(other_end(g.links[ends[r.y].link], m[ends[r.y].at]));
       if (around >= via(r) - 1) continue;
       r.at_least = true;
       r.metres -= via(r) - around;
@@ -321,8 +308,8 @@ void junction_fitter::fit(const uint32_t* m, size_t k, std::vector<std::pair<uin
       if (r.at_least) continue;
       const raw_link& ly = g.links[ends[r.y].link];
       if (lx.kind != ly.kind || lx.name != ly.name || lx.ref != ly.ref) continue;
-      const point_m& from = g.node_m[far_node(lx, m[ends[x].at])];
-      const point_m& to = g.node_m[far_node(ly, m[ends[r.y].at])];
+      const point_m& from = g.node_m[other_end(lx, m[ends[x].at])];
+      const point_m& to = g.node_m[other_end(ly, m[ends[r.y].at])];
       const point_m &p = g.node_m[m[ends[x].at]], &q = g.node_m[m[ends[r.y].at]];
       const double ix = p.x - from.x, iy = p.y - from.y, ox = to.x - q.x, oy = to.y - q.y;
       const double norm = std::hypot(ix, iy) * std::hypot(ox, oy);
@@ -361,8 +348,7 @@ std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint3
     std::vector<uint32_t> next(first_node.begin(), first_node.end() - 1);
     for (uint32_t v = 0; v < n; ++v) nodes[next[junction[v]]++] = v;
   }
-  std::vector<uint32_t> first_link, links;
-  links_at_nodes(g, first_link, links);
+  const incidence links_at(g);
   const arc_table arcs = carrying_arcs(g);
   // The junctions are fitted apart, in blocks over the threads, each
   // thread with buffers of its own; what they carry is added up in the
@@ -377,7 +363,7 @@ std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint3
       std::lock_guard<std::mutex> hold(free_lock);
       if (!free.empty()) f = std::move(free.back()), free.pop_back();
     }
-    if (!f) f = std::make_unique<junction_fitter>(g, junction, first_link, links, arcs);
+    if (!f) f = std::make_unique<junction_fitter>(g, junction, links_at, arcs);
     for (size_t j = begin; j < end; ++j) {
       const size_t k = first_node[j + 1] - first_node[j];
       if (k >= 2) f->fit(nodes.data() + first_node[j], k, out[begin / block]);
@@ -392,9 +378,8 @@ std::vector<double> lengths_carried(const grid_graph& g, const std::vector<uint3
 
 std::vector<long> link_units(const grid_graph& g, double unit_m) {
   const size_t n = g.node_vertex.size();
-  std::vector<uint32_t> first, link;
-  links_at_nodes(g, first, link);
-  auto degree = [&](uint32_t v) { return first[v + 1] - first[v]; };
+  const incidence at(g);
+  const std::vector<uint32_t>&first = at.first, &link = at.link;
   std::vector<long> units(g.links.size(), -1);
   // From node v along link i and on through the nodes of two links.
   auto run = [&](uint32_t i, uint32_t v) {
@@ -404,13 +389,13 @@ std::vector<long> link_units(const grid_graph& g, double unit_m) {
       sum += g.links[i].metres / unit_m;
       units[i] = std::clamp(std::lround(sum) - given, 0L, static_cast<long>(max_link_units));
       given += units[i];
-      v = g.links[i].a == v ? g.links[i].b : g.links[i].a;
-      if (degree(v) != 2) break;
+      v = other_end(g.links[i], v);
+      if (at.degree(v) != 2) break;
       i = link[first[v]] == i ? link[first[v] + 1] : link[first[v]];
     }
   };
   for (uint32_t v = 0; v < n; ++v)
-    if (degree(v) != 2)
+    if (at.degree(v) != 2)
       for (uint32_t k = first[v]; k < first[v + 1]; ++k) run(link[k], v);
   // Rings of nodes of two links each.
   for (uint32_t i = 0; i < g.links.size(); ++i) run(i, g.links[i].a);
