@@ -270,6 +270,19 @@ void build_and_check(const options& opt, const source_data& d, const int* speed,
            static_cast<int64_t>(a.links) <= opt.max_links;
 }
 
+// `a` over the ways of the kinds `kinds` (only those `ways` marks, when
+// given) at its tolerance: chained, framed and built; false, and nothing
+// built, when no chain is left.
+bool chain_and_build(const options& opt, const source_data& d, const int* speed, const bool* kinds,
+                     const std::vector<char>* ways, attempt& a, fit_counts& counts) {
+  a.chains = make_chains(d, kinds, ways);
+  ++counts.chained;
+  if (a.chains.empty()) return false;
+  a.f = make_extent(opt, d, a.chains);
+  build_and_check(opt, d, speed, a, counts);
+  return true;
+}
+
 // The points every chain keeps between its ends at tolerance `tol` (the
 // nodes of degree two that a higher tolerance can save), as chain_links
 // keeps them.
@@ -666,11 +679,7 @@ void thin_dense_regions(const options& opt, const source_data& d, const int* spe
     for (uint32_t w = 0; w < d.ways.size(); ++w)
       if (candidate[w] && !s.way_kept[w]) way_kept[w] = 0, dropped_kind[d.ways[w].kind] = true, any = true;
     if (!any) break;
-    a.chains = make_chains(d, opt.kept, &way_kept);
-    ++counts.chained;
-    if (a.chains.empty()) break;
-    a.f = make_extent(opt, d, a.chains);
-    build_and_check(opt, d, speed, a, counts);
+    if (!chain_and_build(opt, d, speed, opt.kept, &way_kept, a, counts)) break;
     dense = dense_places(a.g, a.f);
   }
   if (!dense.empty() || a.chains.empty()) {
@@ -704,12 +713,8 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
   const int* speed = net.speed;
   // The one build: every kept kind at the tolerance asked for.
   attempt base;
-  base.chains = make_chains(d, opt.kept);
-  ++counts.chained;
-  if (base.chains.empty()) tool_fail(no_roads_message(opt, d));
-  base.f = make_extent(opt, d, base.chains);
   base.tolerance = opt.tolerance;
-  build_and_check(opt, d, speed, base, counts);
+  if (!chain_and_build(opt, d, speed, opt.kept, nullptr, base, counts)) tool_fail(no_roads_message(opt, d));
   fitted_graph fit;
   // The ways left where regions were too dense. The build of every way is
   // thinned where that can bring it within the limits (it fits, or is at
@@ -843,11 +848,8 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
             kinds[k] = opt.kept[k] &&
                        std::find(kept_units.begin(), kept_units.end(), unit_of(k)) != kept_units.end();
           attempt a;
-          a.chains = make_chains(d, kinds, &allowed);
-          ++counts.chained;
-          a.f = make_extent(opt, d, a.chains);
           a.tolerance = select_tol;
-          build_and_check(opt, d, speed, a, counts);
+          chain_and_build(opt, d, speed, kinds, &allowed, a, counts);
           n = std::make_unique<way_nodes>(nodes_of_ways(d, a.chains, a.g));
         }
         s = select_ways(d, *n, kept_units, allowed, limit, whole_cap, one_network);
@@ -861,12 +863,8 @@ fitted_graph fit_graph(const options& opt, const source_data& d, network& net) {
       }
       if (s.whole.empty() && s.partial.empty()) break;
       attempt a;
-      a.chains = make_chains(d, s.kept_kinds, &s.way_kept);
-      ++counts.chained;
-      if (a.chains.empty()) break;
-      a.f = make_extent(opt, d, a.chains);
       a.tolerance = select_tol;
-      build_and_check(try_opt, d, speed, a, counts);
+      if (!chain_and_build(try_opt, d, speed, s.kept_kinds, &s.way_kept, a, counts)) break;
       const uint64_t n = a.nodes, l = a.links;
       if (trace)
         std::fprintf(stderr, "fit: try %d, budget %llu nodes and %llu links: %llu nodes and %llu links%s\n",
